@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+struct LocalTime {
+  int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+// The device the game runs on: clock, links, screen, version, network reachability.
+class Device {
+ public:
+  virtual ~Device() = default;
+  virtual LocalTime localTime() = 0;
+  // Opens an outside link. Only http, https and mailto are accepted; returns false
+  // (with a log line from the caller) for anything else.
+  virtual bool openLink(const std::string& url) = 0;
+  virtual void keepScreenOn(bool on) = 0;
+  virtual std::string appVersion() = 0;
+  virtual bool internetReachable() = 0;
+  // Standard URL form escaping (RFC 3986 unreserved characters kept, the rest %XX).
+  virtual std::string escapeUrl(const std::string& text);
+};
+
+// True for the link schemes the game may hand to the desktop.
+bool isAllowedLink(const std::string& url);
+
+}  // namespace platform
