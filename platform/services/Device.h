@@ -25,4 +25,7 @@ class Device {
 // True for the link schemes the game may hand to the desktop.
 bool isAllowedLink(const std::string& url);
 
+// RFC 3986 percent-encoding: unreserved characters kept, every other byte as %XX (upper case).
+std::string percentEncode(const std::string& text);
+
 }  // namespace platform
