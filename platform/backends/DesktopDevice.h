@@ -1,0 +1,41 @@
+#pragma once
+// The device on a desktop: the OS clock, links handed to xdg-open, and the version and
+// reachability the program was started with.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/backends/LogFunction.h"
+#include "platform/services/Device.h"
+
+namespace platform {
+
+class DesktopDevice : public Device {
+ public:
+  // `internetReachable` is false in offline mode; the network is never probed.
+  DesktopDevice(std::string appVersion, bool internetReachable, LogFunction log = {});
+  ~DesktopDevice() override;
+  DesktopDevice(const DesktopDevice&) = delete;
+  DesktopDevice& operator=(const DesktopDevice&) = delete;
+
+  LocalTime localTime() override;
+  // Starts xdg-open with the link as its only argument (no shell), its standard input and
+  // output away from ours, because in headless mode those carry the driver's protocol.
+  bool openLink(const std::string& url) override;
+  // The SDL layer keeps the screen awake; this only records the wish.
+  void keepScreenOn(bool on) override { screenOn_ = on; }
+  std::string appVersion() override { return version_; }
+  bool internetReachable() override { return reachable_; }
+
+  bool screenKeptOn() const { return screenOn_; }
+
+ private:
+  void reapChildren();
+  std::string version_;
+  bool reachable_;
+  LogFunction log_;
+  bool screenOn_ = false;
+  std::vector<pid_t> children_;
+};
+
+}  // namespace platform

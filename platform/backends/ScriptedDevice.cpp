@@ -1,0 +1,14 @@
+#include "platform/backends/ScriptedDevice.h"
+
+namespace platform {
+
+bool ScriptedDevice::openLink(const std::string& url) {
+  if (!isAllowedLink(url)) {
+    refusedLinks.push_back(url);
+    return false;
+  }
+  openedLinks.push_back(url);
+  return true;
+}
+
+}  // namespace platform
