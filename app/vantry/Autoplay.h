@@ -1,0 +1,31 @@
+#pragma once
+// Plays like a patient player: presses what a player would press, stage after stage.
+#include <iosfwd>
+
+namespace app {
+
+class GameApp;
+
+class Autoplayer {
+ public:
+  Autoplayer(GameApp& app, int stages, std::ostream& out);
+  // Called before each frame; false once the stages are played.
+  bool tick();
+  int stagesPlayed() const { return played_; }
+
+ private:
+  void report();
+  GameApp& app_;
+  int target_;
+  std::ostream& out_;
+  int played_ = 0;
+  int lastStage_ = 0;
+  int cooldown_ = 0;
+  unsigned long long frames_ = 0;
+  double started_ = 0;
+};
+
+// Headless: runs frames at full speed until N stages are played. Returns the exit code.
+int runAutoplay(GameApp& app, int stages, std::ostream& out, Autoplayer* player);
+
+}  // namespace app

@@ -1,0 +1,119 @@
+#include "app/vantry/GameApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "game/core/GameManager.h"
+#include "platform/backends/CurlHttpClient.h"
+#include "platform/backends/DataDir.h"
+#include "platform/backends/DesktopDevice.h"
+#include "platform/backends/FileAnalytics.h"
+#include "platform/backends/HttpAnalytics.h"
+#include "platform/backends/LocalAdNetwork.h"
+#include "platform/backends/RestTreeDatabase.h"
+#include "platform/backends/ScriptedDevice.h"
+#include "platform/backends/SqlitePreferencesBackend.h"
+#include "platform/backends/SqliteTreeDatabase.h"
+
+namespace app {
+
+namespace {
+platform::LocalTime nowLocal() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+}  // namespace
+
+GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
+  auto logFn = [this](const std::string& s) { log(s); };
+  dataDir_ = options_.dataDir.empty() ? platform::defaultDataDir() : options_.dataDir;
+  bool haveDir = platform::ensureDir(dataDir_);
+  if (!haveDir) std::fprintf(stderr, "Data folder %s cannot be created; progress is kept in memory\n", dataDir_.c_str());
+
+  std::unique_ptr<platform::PreferencesBackend> backend;
+  if (options_.memoryStore || !haveDir)
+    backend = std::make_unique<platform::MemoryPreferencesBackend>();
+  else
+    backend = std::make_unique<platform::SqlitePreferencesBackend>(dataDir_ + "/prefs.sqlite3", logFn);
+  prefs_ = std::make_unique<platform::Preferences>(std::move(backend));
+
+  if (options_.headless) {
+    auto d = std::make_unique<platform::ScriptedDevice>();
+    d->time = nowLocal();
+    d->reachable = !options_.offline;
+    d->version = VANTRY_VERSION;
+    scripted_ = d.get();
+    device_ = std::move(d);
+  } else {
+    device_ = std::make_unique<platform::DesktopDevice>(VANTRY_VERSION, !options_.offline, logFn);
+  }
+
+  http_ = std::make_unique<platform::CurlHttpClient>();
+
+  platform::AdsSettings ads;
+  ads.manual = options_.ads == "manual";
+  ads.loadDelay = options_.adsLoadDelay;
+  ads.fillRate = options_.adsFillRate;
+  ads.videoLength = options_.adsVideoLength;
+  ads_ = std::make_unique<platform::LocalAdNetwork>(ads, options_.seed);
+
+  if (!options_.treeUrl.empty())
+    tree_ = std::make_unique<platform::RestTreeDatabase>(*http_, options_.treeUrl, options_.treeToken, logFn);
+  else
+    tree_ = std::make_unique<platform::SqliteTreeDatabase>(dataDir_ + "/tree.sqlite3", logFn);
+
+  if (!options_.collectorUrl.empty())
+    analytics_ =
+        std::make_unique<platform::HttpAnalytics>(*http_, options_.collectorUrl, options_.collectorToken, logFn);
+  else
+    analytics_ = std::make_unique<platform::FileAnalytics>(dataDir_ + "/analytics.jsonl", logFn);
+
+  platform::Services services;
+  services.prefs = prefs_.get();
+  services.device = device_.get();
+  services.http = http_.get();
+  services.ads = ads_.get();
+  services.tree = tree_.get();
+  services.analytics = analytics_.get();
+  services.dataDir = dataDir_;
+  services.offline = options_.offline;
+
+  engine::WorldOptions wo;
+  wo.assetRoots = options_.assetRoots;
+  if (wo.assetRoots.empty()) wo.assetRoots = {VANTRY_SOURCE_ASSETS_DIR, VANTRY_GENERATED_ASSETS_DIR};
+  wo.seed = options_.seed;
+  wo.screenWidth = options_.screenWidth;
+  wo.screenHeight = options_.screenHeight;
+  wo.echoLog = options_.echoLog;
+  world_ = std::make_unique<engine::World>(services, wo);
+}
+
+GameApp::~GameApp() {
+  world_.reset();
+  if (http_) http_->shutdown();
+}
+
+void GameApp::log(const std::string& line) {
+  if (world_)
+    world_->log().write(line);
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void GameApp::boot() {
+  world_->loadSceneNow("Loading");
+  if (auto* gm = game::GameManager::instance()) {
+    if (!options_.datetimeUrl.empty()) gm->datetimeUrl = options_.datetimeUrl;
+    if (!options_.locationUrl.empty()) gm->locationUrl = options_.locationUrl;
+  }
+}
+
+void GameApp::quit() {
+  if (!world_->prefs().commit()) log("Preferences: the last commit failed");
+  if (http_) http_->shutdown();
+}
+
+}  // namespace app

@@ -1,0 +1,80 @@
+#pragma once
+// Builds the services and the world for one run of the game, window or headless.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/World.h"
+
+namespace platform {
+class ScriptedDevice;
+class LocalAdNetwork;
+}  // namespace platform
+
+namespace app {
+
+struct AppOptions {
+  bool headless = false;
+  std::string dataDir;          // empty: the default data folder
+  uint64_t seed = 1;
+  bool offline = false;
+  std::string ads = "auto";     // auto | manual
+  double adsLoadDelay = 1.0;
+  double adsFillRate = 1.0;
+  double adsVideoLength = 5.0;
+  bool memoryStore = false;     // keep preferences in memory only (tests)
+  std::vector<std::string> assetRoots;  // empty: the build's asset folders
+  std::string treeUrl;          // REST tree database base URL; empty: the embedded tree
+  std::string treeToken;        // sent only as a header
+  std::string collectorUrl;     // analytics collector; empty: the JSON-lines file
+  std::string collectorToken;
+  std::string datetimeUrl;      // overrides of the game manager's endpoints
+  std::string locationUrl;
+  int screenWidth = 540;
+  int screenHeight = 960;
+  bool echoLog = true;
+};
+
+// Parses the command line; returns false with a message in `error` for a bad flag.
+struct CommandLine {
+  AppOptions app;
+  bool help = false;
+  bool version = false;
+  bool fullscreen = false;
+  bool mute = false;
+  std::string screenshot;
+  double screenshotAfter = 3.0;
+  int autoplay = 0;
+};
+bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
+std::string usage();
+
+class GameApp {
+ public:
+  explicit GameApp(AppOptions options);
+  ~GameApp();
+
+  engine::World& world() { return *world_; }
+  const AppOptions& options() const { return options_; }
+  const std::string& dataDir() const { return dataDir_; }
+  // Loads "Loading", the first scene; the next frame starts it.
+  void boot();
+  // Commits the store and lets go of the network without waiting.
+  void quit();
+  platform::ScriptedDevice* scriptedDevice() { return scripted_; }
+
+ private:
+  void log(const std::string& line);
+  AppOptions options_;
+  std::string dataDir_;
+  std::unique_ptr<platform::Preferences> prefs_;
+  std::unique_ptr<platform::Device> device_;
+  std::unique_ptr<platform::HttpClient> http_;
+  std::unique_ptr<platform::AdsNetwork> ads_;
+  std::unique_ptr<platform::TreeDatabase> tree_;
+  std::unique_ptr<platform::Analytics> analytics_;
+  platform::ScriptedDevice* scripted_ = nullptr;
+  std::unique_ptr<engine::World> world_;
+};
+
+}  // namespace app

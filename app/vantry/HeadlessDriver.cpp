@@ -1,0 +1,220 @@
+#include "app/vantry/HeadlessDriver.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "app/vantry/GameApp.h"
+
+namespace app {
+
+using nlohmann::json;
+
+namespace {
+struct CommandError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const json& member(const json& cmd, const char* key) {
+  if (!cmd.contains(key)) throw CommandError(std::string("missing \"") + key + "\"");
+  return cmd[key];
+}
+
+std::string stringMember(const json& cmd, const char* key) {
+  const json& v = member(cmd, key);
+  if (!v.is_string()) throw CommandError(std::string("\"") + key + "\" must be a string");
+  return v.get<std::string>();
+}
+
+double numberMember(const json& cmd, const char* key) {
+  const json& v = member(cmd, key);
+  if (!v.is_number()) throw CommandError(std::string("\"") + key + "\" must be a number");
+  double d = v.get<double>();
+  if (!std::isfinite(d)) throw CommandError(std::string("\"") + key + "\" must be finite");
+  return d;
+}
+
+json vec(const engine::Vec3& v) { return json::array({v.x, v.y, v.z}); }
+}  // namespace
+
+HeadlessDriver::HeadlessDriver(GameApp& app, double frameStep) : app_(app), step_(frameStep) {}
+
+json HeadlessDriver::status() {
+  auto& w = app_.world();
+  return {{"ok", true}, {"time", w.time()}, {"scene", w.sceneName()}};
+}
+
+json HeadlessDriver::frames(int n) {
+  auto& w = app_.world();
+  for (int i = 0; i < n && !w.quitRequested(); ++i) w.frame(step_);
+  return status();
+}
+
+json HeadlessDriver::describeObject(engine::World& world, const engine::GameObject& o) {
+  json j;
+  j["ok"] = true;
+  j["name"] = o.name;
+  j["tag"] = o.tag;
+  j["active"] = o.activeSelf();
+  j["activeInHierarchy"] = o.activeInHierarchy();
+  j["position"] = vec(o.transform.position());
+  j["localPosition"] = vec(o.transform.localPosition);
+  j["scale"] = vec(o.transform.localScale);
+  j["rotation"] = vec(o.transform.localEulerAngles);
+  auto* sr = o.getComponent<engine::SpriteRenderer>();
+  j["sprite"] = sr && !sr->spritePath().empty() ? json(sr->spritePath()) : json(nullptr);
+  engine::Color c = sr ? sr->color : engine::Color();
+  j["color"] = json::array({c.r, c.g, c.b, c.a});
+  j["layer"] = sr ? sr->sortingLayer : std::string();
+  j["order"] = sr ? sr->sortingOrder : 0;
+  json kids = json::array();
+  for (auto* ch : o.children()) kids.push_back(ch->name);
+  j["children"] = kids;
+  json comps = json::object();
+  for (auto& comp : o.components()) {
+    json fields = json::object();
+    engine::Fields f(engine::Fields::Mode::Dump, &fields, o.name);
+    comp->describe(f);
+    fields["enabled"] = comp->enabled();
+    std::string key = comp->typeName();
+    for (int n = 2; comps.contains(key); ++n) key = comp->typeName() + "#" + std::to_string(n);
+    comps[key] = fields;
+  }
+  j["components"] = comps;
+  (void)world;
+  return j;
+}
+
+json HeadlessDriver::command(const json& cmd, bool& quit) {
+  auto& w = app_.world();
+  w.makeCurrent();
+  std::string name = stringMember(cmd, "cmd");
+  if (name == "step") {
+    double n = cmd.contains("frames") ? numberMember(cmd, "frames") : 1;
+    if (n < 0 || n > 10'000'000 || n != std::floor(n)) throw CommandError("\"frames\" must be a whole number from 0");
+    return frames(static_cast<int>(n));
+  }
+  if (name == "advance") {
+    double s = numberMember(cmd, "seconds");
+    if (s < 0 || s > 1e6) throw CommandError("\"seconds\" must be from 0 to 1000000");
+    return frames(static_cast<int>(std::ceil(s / step_ - 1e-9)));
+  }
+  if (name == "load") {
+    std::string scene = stringMember(cmd, "scene");
+    if (!w.sceneExists(scene)) throw CommandError("no scene named '" + scene + "'");
+    w.loadScene(scene);
+    return frames(1);
+  }
+  if (name == "press" || name == "tap") {
+    engine::Vec2 p;
+    if (name == "press") {
+      std::string obj = stringMember(cmd, "object");
+      engine::GameObject* o = w.find(obj);
+      if (!o) throw CommandError("no active object named '" + obj + "'");
+      engine::Vec3 pos = o->transform.position();
+      p = {pos.x, pos.y};
+    } else {
+      p = {static_cast<float>(numberMember(cmd, "x")), static_cast<float>(numberMember(cmd, "y"))};
+    }
+    w.pointerDown(p);
+    json r = frames(1);
+    r["target"] = w.lastPressTarget().empty() ? json(nullptr) : json(w.lastPressTarget());
+    return r;
+  }
+  if (name == "scene") return {{"ok", true}, {"scene", w.sceneName()}, {"time", w.time()}};
+  if (name == "object") {
+    std::string obj = stringMember(cmd, "name");
+    bool any = cmd.contains("any") && cmd["any"].is_boolean() && cmd["any"].get<bool>();
+    engine::GameObject* o = any ? w.findAny(obj) : w.find(obj);
+    if (!o) throw CommandError("no " + std::string(any ? "" : "active ") + "object named '" + obj + "'");
+    return describeObject(w, *o);
+  }
+  if (name == "find") {
+    std::string tag = stringMember(cmd, "tag");
+    json names = json::array();
+    for (auto* o : w.findAllWithTag(tag)) names.push_back(o->name);
+    return {{"ok", true}, {"names", names}};
+  }
+  if (name == "prefs") {
+    json all = json::object();
+    for (auto& [k, v] : w.prefs().all()) {
+      switch (v.kind) {
+        case platform::PrefKind::Int: all[k] = {{"kind", "int"}, {"value", v.i}}; break;
+        case platform::PrefKind::Float: all[k] = {{"kind", "float"}, {"value", v.f}}; break;
+        case platform::PrefKind::String: all[k] = {{"kind", "string"}, {"value", v.s}}; break;
+      }
+    }
+    return {{"ok", true}, {"prefs", all}};
+  }
+  if (name == "setpref") {
+    std::string key = stringMember(cmd, "key");
+    if (cmd.contains("int")) {
+      const json& v = cmd["int"];
+      if (!v.is_number_integer() || v.get<long long>() < INT32_MIN || v.get<long long>() > INT32_MAX)
+        throw CommandError("\"int\" must be a 32-bit whole number");
+      w.prefs().setInt(key, v.get<int>());
+    } else if (cmd.contains("float")) {
+      w.prefs().setFloat(key, static_cast<float>(numberMember(cmd, "float")));
+    } else if (cmd.contains("string")) {
+      w.prefs().setString(key, stringMember(cmd, "string"));
+    } else {
+      throw CommandError("setpref needs \"int\", \"float\" or \"string\"");
+    }
+    w.prefs().commit();
+    return {{"ok", true}};
+  }
+  if (name == "delpref") {
+    w.prefs().remove(stringMember(cmd, "key"));
+    w.prefs().commit();
+    return {{"ok", true}};
+  }
+  if (name == "ads") {
+    std::string ev = stringMember(cmd, "event");
+    static const std::set<std::string> kEvents = {"loaded", "reward", "closed", "failload", "failshow"};
+    if (!kEvents.count(ev)) throw CommandError("unknown ads event '" + ev + "'");
+    auto* ads = w.services().ads;
+    if (!ads || !ads->inject(ev)) throw CommandError("no rewarded video to send '" + ev + "' to");
+    return {{"ok", true}};
+  }
+  if (name == "log") {
+    json lines = json::array();
+    for (auto& l : w.log().takeNew()) lines.push_back(l);
+    return {{"ok", true}, {"lines", lines}};
+  }
+  if (name == "quit") {
+    app_.quit();
+    quit = true;
+    return {{"ok", true}};
+  }
+  throw CommandError("unknown command '" + name + "'");
+}
+
+std::string HeadlessDriver::handle(const std::string& line, bool& quit) {
+  json reply;
+  json cmd = json::parse(line, nullptr, false);
+  if (cmd.is_discarded() || !cmd.is_object()) {
+    reply = {{"ok", false}, {"error", "not a JSON object"}};
+  } else {
+    try {
+      reply = command(cmd, quit);
+    } catch (const CommandError& e) {
+      reply = {{"ok", false}, {"error", e.what()}};
+    } catch (const std::exception& e) {
+      reply = {{"ok", false}, {"error", std::string("failed: ") + e.what()}};
+    }
+  }
+  return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+int HeadlessDriver::run(std::istream& in, std::ostream& out) {
+  std::string line;
+  bool quit = false;
+  while (!quit && std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    out << handle(line, quit) << '\n' << std::flush;
+    if (app_.world().quitRequested()) break;
+  }
+  if (!quit) app_.quit();
+  return 0;
+}
+
+}  // namespace app

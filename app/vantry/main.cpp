@@ -1,0 +1,59 @@
+#include <iostream>
+
+#include "app/vantry/Autoplay.h"
+#include "app/vantry/GameApp.h"
+#include "app/vantry/HeadlessDriver.h"
+#ifdef VANTRY_HAS_WINDOW
+#include "platform/sdl/Window.h"
+#endif
+
+int main(int argc, char** argv) {
+  app::CommandLine cl;
+  std::string error;
+  if (!app::parseCommandLine(argc, argv, cl, error)) {
+    std::cerr << "vantry: " << error << "\n" << app::usage();
+    return 2;
+  }
+  if (cl.help) {
+    std::cout << app::usage();
+    return 0;
+  }
+  if (cl.version) {
+    std::cout << "Quorble Vantry " << VANTRY_VERSION << "\n";
+    return 0;
+  }
+#ifndef VANTRY_HAS_WINDOW
+  cl.app.headless = true;
+#endif
+  try {
+    app::GameApp game(cl.app);
+    game.boot();
+    if (cl.app.headless) {
+      if (cl.autoplay > 0) return app::runAutoplay(game, cl.autoplay, std::cout, nullptr);
+      app::HeadlessDriver driver(game);
+      return driver.run(std::cin, std::cout);
+    }
+#ifdef VANTRY_HAS_WINDOW
+    platform::WindowOptions wo;
+    wo.width = cl.app.screenWidth;
+    wo.height = cl.app.screenHeight;
+    wo.fullscreen = cl.fullscreen;
+    wo.mute = cl.mute;
+    wo.screenshot = cl.screenshot;
+    wo.screenshotAfter = cl.screenshotAfter;
+    wo.dataDir = game.dataDir();
+    wo.title = "Quorble Vantry";
+    std::unique_ptr<app::Autoplayer> autoplayer;
+    if (cl.autoplay > 0) autoplayer = std::make_unique<app::Autoplayer>(game, cl.autoplay, std::cout);
+    int rc = platform::runWindow(game.world(), wo, [&] {
+      if (autoplayer && !autoplayer->tick()) game.world().requestQuit();
+    });
+    game.quit();
+    return rc;
+#endif
+  } catch (const std::exception& e) {
+    std::cerr << "vantry: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <string>
+
+#include "platform/engine/World.h"
+
+namespace game {
+
+// Lives for the whole run: cross-scene state, the game's fixed settings, and the
+// routine every scene runs when it starts.
+class GameManager : public engine::Component {
+ public:
+  static GameManager* instance() { return engine::instanceOf<GameManager>(); }
+
+  void awake() override;
+  void start() override;
+  void describe(engine::Fields& f) override;
+
+  // Asks for a rewarded video; called by the main component of every scene at its start.
+  void StartScene();
+
+  float sentidoBackground = -1;
+  std::string linkFacebook = "https://www.facebook.com/quorblevantry";
+  std::string emailContato = "contact@quorblevantry.example";
+  std::string linkPlayStore = "https://quorblevantry.example/store";
+  std::string subjectEmail = "Quorble Vantry - Contact";
+  std::string linkPrivacyPolicy = "https://quorblevantry.example/privacy";
+  bool gameStarted = false;
+  bool showPanel = false;
+  bool showSplash = false;
+  bool isFirstAccess = false;
+  std::string locationUrl = "http://127.0.0.1:8765/json";
+  std::string datetimeUrl = "http://127.0.0.1:8765/qel_ws.php";
+  std::string gameLink = "https://quorblevantry.example/store";
+  std::string country, countryCode, countryFormatted, region, regionName, city;
+  std::string serverDatetime, date, dateFormatted, dateTimeRealFormatted, hour;
+  std::string lat, lon;
+  bool makeZoomCoinOut = false, makeZoomCoinIn = false;
+  bool playingCoin = false;
+  bool flyingCoins = false;
+  bool makeZoomGemOut = false, makeZoomGemIn = false;
+  int minVersion = 1;
+
+  // Today's device date as "dd/MM/yyyy".
+  std::string deviceDate() const;
+};
+
+// Main component of "Loading": runs the scene start and hands over to the menu at once.
+class ManagerSceneLoading : public engine::Component {
+ public:
+  void start() override;
+  void LoadGame();
+};
+
+}  // namespace game

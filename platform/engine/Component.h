@@ -1,0 +1,88 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/engine/Fields.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/Routine.h"
+
+namespace platform {
+class Preferences;
+}
+
+namespace engine {
+
+class GameObject;
+class World;
+struct Transform;
+class Collider2D;
+class Random;
+
+// Base of every behaviour attached to a game object.
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  // Hooks, called by the world in the frame order.
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void fixedUpdate() {}
+  virtual void update() {}
+  // A press on the object. Components that do not override it take no presses.
+  virtual void onPress() { pressUnhandled_ = true; }
+  virtual void onTriggerEnter(Collider2D& /*other*/) {}
+  virtual void onTriggerExit(Collider2D& /*other*/) {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+
+  // The public fields, for scene settings, driver dumps and copies.
+  virtual void describe(Fields& /*f*/) {}
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  // Sets the flag with no hooks: for loaders building a tree that is not awake yet.
+  void initEnabled(bool on) { enabled_ = on; }
+  // Enabled, on an object active in the hierarchy, not destroyed.
+  bool isActiveAndEnabled() const;
+
+  GameObject& gameObject() const { return *object_; }
+  Transform& transform() const;
+  World& world() const;
+  const std::string& typeName() const { return typeName_; }
+
+  template <class T>
+  T* getComponent() const;
+
+  // Runs the routine at once up to its first wait; it ends with this component.
+  RoutineId startRoutine(Routine r);
+  void stopRoutine(RoutineId id);
+  void stopAllRoutines();
+  bool routineRunning(RoutineId id) const;
+
+  // Conveniences over the world.
+  platform::Preferences& prefs() const;
+  Random& random() const;
+  double time() const;
+  void log(const std::string& line) const;
+  GameObject* find(const std::string& name) const;
+  GameObject* findWithTag(const std::string& tag) const;
+  std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+
+ private:
+  friend class World;
+  friend class GameObject;
+  friend class SceneLoader;
+  GameObject* object_ = nullptr;
+  std::string typeName_;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableCalled_ = false;
+  bool pressUnhandled_ = false;
+};
+
+}  // namespace engine

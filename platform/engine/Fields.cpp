@@ -1,0 +1,273 @@
+#include "platform/engine/Fields.h"
+
+#include "platform/engine/GameObject.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+Fields::Fields(Mode mode, json* data, std::string context)
+    : mode_(mode), data_(data), context_(std::move(context)) {
+  if (mode_ == Mode::Dump && data_ && !data_->is_object()) *data_ = json::object();
+}
+
+void Fields::fail(const char* field, const std::string& what) const {
+  throw LoadError(context_ + ": field '" + field + "': " + what);
+}
+
+const json* Fields::in(const char* name) {
+  if (!data_ || !data_->is_object()) return nullptr;
+  auto it = data_->find(name);
+  if (it == data_->end()) return nullptr;
+  used_.insert(name);
+  return &*it;
+}
+
+json& Fields::out(const char* name) { return (*data_)[name]; }
+
+std::vector<std::string> Fields::unusedKeys() const {
+  std::vector<std::string> out;
+  if (!data_ || !data_->is_object()) return out;
+  for (auto it = data_->begin(); it != data_->end(); ++it)
+    if (!used_.count(it.key())) out.push_back(it.key());
+  return out;
+}
+
+void Fields::field(const char* name, bool& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) {
+    if (!j->is_boolean()) fail(name, "expected true or false");
+    v = j->get<bool>();
+  }
+}
+
+void Fields::field(const char* name, int& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) {
+    if (!j->is_number_integer()) fail(name, "expected a whole number");
+    long long x = j->get<long long>();
+    if (x < INT32_MIN || x > INT32_MAX) fail(name, "number out of the 32-bit range");
+    v = static_cast<int>(x);
+  }
+}
+
+void Fields::field(const char* name, long long& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) {
+    if (!j->is_number_integer()) fail(name, "expected a whole number");
+    v = j->get<long long>();
+  }
+}
+
+void Fields::field(const char* name, float& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) {
+    if (!j->is_number()) fail(name, "expected a number");
+    v = j->get<float>();
+  }
+}
+
+void Fields::field(const char* name, double& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) {
+    if (!j->is_number()) fail(name, "expected a number");
+    v = j->get<double>();
+  }
+}
+
+void Fields::field(const char* name, std::string& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) {
+    if (!j->is_string()) fail(name, "expected a string");
+    v = j->get<std::string>();
+  }
+}
+
+namespace {
+bool numbers(const json& j, size_t lo, size_t hi) {
+  if (!j.is_array() || j.size() < lo || j.size() > hi) return false;
+  for (auto& e : j)
+    if (!e.is_number()) return false;
+  return true;
+}
+}  // namespace
+
+void Fields::field(const char* name, Vec2& v) {
+  if (mode_ == Mode::Dump) { out(name) = {v.x, v.y}; return; }
+  if (auto* j = in(name)) {
+    if (!numbers(*j, 2, 2)) fail(name, "expected [x, y]");
+    v = {(*j)[0].get<float>(), (*j)[1].get<float>()};
+  }
+}
+
+void Fields::field(const char* name, Vec3& v) {
+  if (mode_ == Mode::Dump) { out(name) = {v.x, v.y, v.z}; return; }
+  if (auto* j = in(name)) {
+    if (!numbers(*j, 2, 3)) fail(name, "expected [x, y, z]");
+    v = {(*j)[0].get<float>(), (*j)[1].get<float>(), j->size() > 2 ? (*j)[2].get<float>() : 0.0f};
+  }
+}
+
+void Fields::field(const char* name, Color& v) {
+  if (mode_ == Mode::Dump) { out(name) = {v.r, v.g, v.b, v.a}; return; }
+  if (auto* j = in(name)) {
+    if (!numbers(*j, 3, 4)) fail(name, "expected [r, g, b, a] with channels 0 to 1");
+    // Whole numbers above 1 are read as 8-bit channels, so 255 stays exactly 1.
+    bool bytes = false;
+    for (auto& e : *j)
+      if (e.get<double>() > 1.0) bytes = true;
+    auto ch = [&](size_t i, float def) -> float {
+      if (i >= j->size()) return def;
+      double x = (*j)[i].get<double>();
+      return bytes ? static_cast<float>(x / 255.0) : static_cast<float>(x);
+    };
+    v = {ch(0, 1), ch(1, 1), ch(2, 1), ch(3, 1)};
+  }
+}
+
+void Fields::field(const char* name, std::vector<std::string>& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) {
+    if (!j->is_array()) fail(name, "expected a list of strings");
+    std::vector<std::string> r;
+    for (auto& e : *j) {
+      if (!e.is_string()) fail(name, "expected a list of strings");
+      r.push_back(e.get<std::string>());
+    }
+    v = std::move(r);
+  }
+}
+
+void Fields::field(const char* name, std::vector<float>& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) {
+    if (!numbers(*j, 0, SIZE_MAX)) fail(name, "expected a list of numbers");
+    v = j->get<std::vector<float>>();
+  }
+}
+
+void Fields::field(const char* name, std::vector<int>& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) {
+    if (!j->is_array()) fail(name, "expected a list of whole numbers");
+    for (auto& e : *j)
+      if (!e.is_number_integer()) fail(name, "expected a list of whole numbers");
+    v = j->get<std::vector<int>>();
+  }
+}
+
+void Fields::field(const char* name, json& v) {
+  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (auto* j = in(name)) v = *j;
+}
+
+std::string Fields::refName(GameObject* o) const {
+  if (!o || o->destroyed()) return {};
+  if (dumpIdsForRefs) return "#" + std::to_string(o->id());
+  return o->name;
+}
+
+void Fields::field(const char* name, GameObject*& v) {
+  if (mode_ == Mode::Dump) {
+    auto n = refName(v);
+    out(name) = n.empty() ? json(nullptr) : json(n);
+    return;
+  }
+  if (auto* j = in(name)) {
+    if (j->is_null()) { v = nullptr; return; }
+    if (!j->is_string()) fail(name, "expected the name of an object");
+    std::string ref = j->get<std::string>();
+    std::string ctx = context_, field = name;
+    GameObject** slot = &v;
+    pending.push_back([slot, ref, ctx, field](const RefResolver& r) {
+      GameObject* o = r.lookup(ref);
+      if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + ref + "'");
+      *slot = o;
+    });
+  }
+}
+
+void Fields::field(const char* name, std::vector<GameObject*>& v) {
+  if (mode_ == Mode::Dump) {
+    json a = json::array();
+    for (auto* o : v) a.push_back(refName(o));
+    out(name) = a;
+    return;
+  }
+  if (auto* j = in(name)) {
+    if (!j->is_array()) fail(name, "expected a list of object names");
+    std::vector<std::string> refs;
+    for (auto& e : *j) {
+      if (!e.is_string()) fail(name, "expected a list of object names");
+      refs.push_back(e.get<std::string>());
+    }
+    v.assign(refs.size(), nullptr);
+    std::string ctx = context_, field = name;
+    auto* vec = &v;
+    pending.push_back([vec, refs, ctx, field](const RefResolver& r) {
+      for (size_t i = 0; i < refs.size(); ++i) {
+        GameObject* o = r.lookup(refs[i]);
+        if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + refs[i] + "'");
+        (*vec)[i] = o;
+      }
+    });
+  }
+}
+
+void Fields::componentRef(const char* name, std::function<void(Component*)> set, std::function<Component*()> get,
+                          std::function<Component*(GameObject&)> pick) {
+  if (mode_ == Mode::Dump) {
+    Component* c = get();
+    auto n = c ? refName(&c->gameObject()) : std::string();
+    out(name) = n.empty() ? json(nullptr) : json(n);
+    return;
+  }
+  if (auto* j = in(name)) {
+    if (j->is_null()) { set(nullptr); return; }
+    if (!j->is_string()) fail(name, "expected the name of an object");
+    std::string ref = j->get<std::string>();
+    std::string ctx = context_, field = name;
+    pending.push_back([set, pick, ref, ctx, field](const RefResolver& r) {
+      GameObject* o = r.lookup(ref);
+      if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + ref + "'");
+      Component* c = pick(*o);
+      if (!c) throw LoadError(ctx + ": field '" + field + "': object '" + ref + "' lacks the component");
+      set(c);
+    });
+  }
+}
+
+void Fields::componentListRef(const char* name, size_t size, std::function<void(size_t)> resize,
+                              std::function<void(size_t, Component*)> set, std::function<Component*(size_t)> get,
+                              std::function<Component*(GameObject&)> pick) {
+  if (mode_ == Mode::Dump) {
+    json a = json::array();
+    for (size_t i = 0; i < size; ++i) {
+      Component* c = get(i);
+      a.push_back(c ? refName(&c->gameObject()) : std::string());
+    }
+    out(name) = a;
+    return;
+  }
+  if (auto* j = in(name)) {
+    if (!j->is_array()) fail(name, "expected a list of object names");
+    std::vector<std::string> refs;
+    for (auto& e : *j) {
+      if (!e.is_string()) fail(name, "expected a list of object names");
+      refs.push_back(e.get<std::string>());
+    }
+    resize(refs.size());
+    std::string ctx = context_, field = name;
+    pending.push_back([set, pick, refs, ctx, field](const RefResolver& r) {
+      for (size_t i = 0; i < refs.size(); ++i) {
+        GameObject* o = r.lookup(refs[i]);
+        if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + refs[i] + "'");
+        Component* c = pick(*o);
+        if (!c) throw LoadError(ctx + ": field '" + field + "': object '" + refs[i] + "' lacks the component");
+        set(i, c);
+      }
+    });
+  }
+}
+
+}  // namespace engine

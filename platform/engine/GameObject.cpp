@@ -1,0 +1,141 @@
+#include "platform/engine/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Registry.h"
+#include "platform/engine/World.h"
+
+namespace engine {
+
+namespace {
+Vec3 rotateZ(const Vec3& v, float degrees) {
+  float r = degrees * kDegToRad, c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+}  // namespace
+
+Vec3 Transform::transformPoint(const Vec3& local) const {
+  Vec3 scaled{local.x * localScale.x, local.y * localScale.y, local.z * localScale.z};
+  Vec3 inParent = rotateZ(scaled, localEulerAngles.z) + localPosition;
+  GameObject* p = owner ? owner->parent() : nullptr;
+  return p ? p->transform.transformPoint(inParent) : inParent;
+}
+
+Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
+  GameObject* p = owner ? owner->parent() : nullptr;
+  Vec3 inParent = p ? p->transform.inverseTransformPoint(world) : world;
+  Vec3 v = rotateZ(inParent - localPosition, -localEulerAngles.z);
+  auto div = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
+  return {div(v.x, localScale.x), div(v.y, localScale.y), div(v.z, localScale.z)};
+}
+
+Vec3 Transform::position() const {
+  GameObject* p = owner ? owner->parent() : nullptr;
+  return p ? p->transform.transformPoint(localPosition) : localPosition;
+}
+
+void Transform::setPosition(const Vec3& world) {
+  GameObject* p = owner ? owner->parent() : nullptr;
+  localPosition = p ? p->transform.inverseTransformPoint(world) : world;
+}
+
+float Transform::rotationZ() const {
+  GameObject* p = owner ? owner->parent() : nullptr;
+  return localEulerAngles.z + (p ? p->transform.rotationZ() : 0.0f);
+}
+
+Vec3 Transform::eulerAngles() const {
+  GameObject* p = owner ? owner->parent() : nullptr;
+  if (!p) return localEulerAngles;
+  Vec3 pe = p->transform.eulerAngles();
+  return localEulerAngles + pe;
+}
+
+void Transform::setEulerAngles(const Vec3& world) {
+  GameObject* p = owner ? owner->parent() : nullptr;
+  localEulerAngles = p ? world - p->transform.eulerAngles() : world;
+}
+
+void Transform::setRotationZ(float degrees) {
+  Vec3 e = eulerAngles();
+  e.z = degrees;
+  setEulerAngles(e);
+}
+
+Vec3 Transform::lossyScale() const {
+  GameObject* p = owner ? owner->parent() : nullptr;
+  if (!p) return localScale;
+  Vec3 ps = p->transform.lossyScale();
+  return {localScale.x * ps.x, localScale.y * ps.y, localScale.z * ps.z};
+}
+
+GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(&world) {
+  id_ = world.nextObjectId();
+  transform.owner = this;
+}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (!o->active_) return false;
+  return !destroyed_;
+}
+
+void GameObject::setActive(bool on) {
+  if (active_ == on || destroyed_) return;
+  bool parentActive = !parent_ || parent_->activeInHierarchy();
+  active_ = on;
+  if (!parentActive) return;
+  if (on)
+    world_->objectActivated(*this);
+  else
+    world_->objectDeactivated(*this);
+}
+
+GameObject* GameObject::findChild(const std::string& childName) const {
+  for (auto* c : children_)
+    if (c->name == childName && !c->destroyed_) return c;
+  return nullptr;
+}
+
+void GameObject::setParent(GameObject* newParent, bool keepWorld) {
+  if (newParent == parent_) return;
+  for (GameObject* p = newParent; p; p = p->parent_)
+    if (p == this) return;  // never a child of its own descendant
+  Vec3 worldPos = transform.position();
+  Vec3 worldRot = transform.eulerAngles();
+  Vec3 worldScale = transform.lossyScale();
+  GameObject* old = parent_;
+  if (old) {
+    auto& v = old->children_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  parent_ = newParent;
+  if (newParent) newParent->children_.push_back(this);
+  world_->reparented(*this, old);
+  if (keepWorld) {
+    transform.setPosition(worldPos);
+    transform.setEulerAngles(worldRot);
+    if (newParent) {
+      Vec3 ps = newParent->transform.lossyScale();
+      auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
+      transform.localScale = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    } else {
+      transform.localScale = worldScale;
+    }
+  }
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> c, const std::string& typeName) {
+  c->object_ = this;
+  std::string registered = Registry::get().nameOf(typeid(*c));
+  c->typeName_ = registered.empty() ? typeName : registered;
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  world_->componentAdded(ref);
+  return ref;
+}
+
+}  // namespace engine

@@ -1,0 +1,222 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/Builtins.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Mixer.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/SortingLayers.h"
+#include "platform/services/Services.h"
+
+namespace engine {
+
+struct WorldOptions {
+  std::vector<std::string> assetRoots;
+  uint64_t seed = 1;
+  int screenWidth = 540;
+  int screenHeight = 960;
+  bool echoLog = true;
+};
+
+// One thing to draw, in draw order.
+struct Drawable {
+  enum class Kind { Sprite, Text, Particle } kind;
+  const GameObject* object;
+  const Component* component;
+  int layer;
+  int order;
+  size_t sequence;
+  const Particle* particle = nullptr;
+};
+
+class World {
+ public:
+  static constexpr double kFixedStep = 0.02;
+  static constexpr int kMaxFixedTicksPerFrame = 5;
+
+  World(platform::Services services, WorldOptions options);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world whose code is running on this thread (the static instance() accessors use it).
+  static World* current();
+  void makeCurrent();
+
+  // ---- the loop ----
+  // One frame of `dt` seconds of the game clock.
+  void frame(double dt);
+  double time() const { return time_; }
+  double deltaTime() const { return dt_; }
+  uint64_t frameCount() const { return frame_; }
+  int fixedTicksLastFrame() const { return ticksLastFrame_; }
+  bool inFixedTick() const { return inFixed_; }
+
+  // ---- scenes ----
+  // Loads at the end of this frame, as the game does.
+  void loadScene(const std::string& name);
+  // Loads at once (start-up, tests). Throws LoadError for a missing or malformed scene.
+  void loadSceneNow(const std::string& name);
+  const std::string& sceneName() const { return scene_; }
+  bool sceneExists(const std::string& name);
+  const std::string& pendingScene() const { return pendingScene_; }
+
+  // ---- objects ----
+  // Active objects only, in scene order (the scene, then the objects kept across scenes).
+  GameObject* find(const std::string& name) const;
+  GameObject* findWithTag(const std::string& tag) const;
+  std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+  // Active or not, for the driver and tests.
+  GameObject* findAny(const std::string& name) const;
+  template <class T>
+  T* findFirst() const {
+    T* found = nullptr;
+    forEachObject(false, [&](GameObject& o) {
+      if (found) return;
+      for (auto& c : o.components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !o.destroyed()) {
+          found = t;
+          return;
+        }
+    });
+    return found;
+  }
+  GameObject& createObject(const std::string& name, GameObject* parent = nullptr);
+  // Builds an object from a template ("Prefabs/Coin"); the whole tree, then awake. Throws LoadError.
+  GameObject* instantiate(const std::string& templatePath, Vec3 position, GameObject* parent = nullptr);
+  GameObject* instantiate(const std::string& templatePath) ;
+  // A copy of a live object and its children, components and settings included.
+  GameObject* clone(const GameObject& source, GameObject* parent = nullptr);
+  // Takes effect at the end of the frame (or after `delay` seconds).
+  void destroy(GameObject* object, float delay = 0.0f);
+  void keepAcrossScenes(GameObject* object);
+  bool alive(const GameObject* object) const;
+
+  // Static instance() caches, per world. A destroyed object clears its entries.
+  template <class T>
+  T* instance() {
+    auto it = cache_.find(std::type_index(typeid(T)));
+    if (it != cache_.end()) return static_cast<T*>(it->second);
+    T* t = findFirst<T>();
+    if (t) cache_[std::type_index(typeid(T))] = t;
+    return t;
+  }
+
+  // ---- input ----
+  // A pointer-down at a world point, dispatched in the next frame's press phase.
+  void pointerDown(Vec2 worldPoint);
+  // Screen pixels, origin bottom-left.
+  void pointerDownScreen(float px, float py);
+  bool primaryPointerDown() const { return pointerDownThisFrame_; }
+  Vec2 pointerPosition() const { return pointerPos_; }
+  // Name of the object that took the last press ("" for none).
+  const std::string& lastPressTarget() const { return lastPressTarget_; }
+
+  // ---- services and shared state ----
+  platform::Services& services() { return services_; }
+  platform::Preferences& prefs();
+  Log& log() { return log_; }
+  Random& random() { return random_; }
+  Resources& resources() { return resources_; }
+  Mixer& mixer() { return mixer_; }
+  SortingLayers& layers() { return layers_; }
+  Camera* mainCamera() const;
+  int screenWidth = 540;
+  int screenHeight = 960;
+
+  // Everything drawable, back to front.
+  std::vector<Drawable> drawList() const;
+
+  void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // Walks the loaded objects depth first in scene order.
+  void forEachObject(bool activeOnly, const std::function<void(GameObject&)>& fn) const;
+
+  // ---- used by GameObject and Component ----
+  RoutineId startRoutine(Component& owner, Routine r);
+  void stopRoutine(RoutineId id);
+  void stopRoutinesOf(const Component* owner);
+  bool routineRunning(RoutineId id) const;
+  void objectActivated(GameObject& o);
+  void objectDeactivated(GameObject& o);
+  void componentAdded(Component& c);
+  void reparented(GameObject& o, GameObject* oldParent);
+  uint64_t nextObjectId() { return ++objectIds_; }
+  GameObject* findById(uint64_t id) const;
+  void destroyNowForLoader(GameObject* o) { destroyNow(o); }
+  void queueStart(Component& c);
+  void forget(const Component* c);
+
+ private:
+  friend class SceneLoader;
+  void runStarts();
+  void fixedTick();
+  void physicsStep();
+  void dispatchPresses();
+  void runRoutines();
+  void endOfFrame();
+  void destroyNow(GameObject* o);
+  void unloadScene();
+  void wake(GameObject& o, bool includeInactiveChildren);
+  std::vector<Component*> liveComponents() const;
+  void walk(GameObject& o, bool activeOnly, const std::function<void(GameObject&)>& fn) const;
+  std::vector<GameObject*>& rootsOf(const GameObject& o);
+
+  platform::Services services_;
+  WorldOptions options_;
+  Log log_;
+  Random random_;
+  Resources resources_;
+  Mixer mixer_;
+  SortingLayers layers_;
+
+  double time_ = 0, dt_ = 0, accumulator_ = 0;
+  uint64_t frame_ = 0;
+  int ticksLastFrame_ = 0;
+  bool inFixed_ = false;
+  std::string scene_;
+  std::string pendingScene_;
+  bool quit_ = false;
+
+  std::vector<std::unique_ptr<GameObject>> owned_;    // every object, live or in the graveyard
+  std::vector<GameObject*> sceneRoots_;
+  std::vector<GameObject*> persistentRoots_;
+  std::vector<GameObject*> pendingDestroy_;
+  std::vector<std::pair<double, GameObject*>> delayedDestroy_;
+  std::vector<Component*> pendingStart_;
+  uint64_t objectIds_ = 0;
+
+  std::vector<std::unique_ptr<RoutineTask>> routines_;
+  uint64_t routineIds_ = 0;
+
+  std::vector<Vec2> presses_;
+  bool pointerDownThisFrame_ = false;
+  Vec2 pointerPos_;
+  std::string lastPressTarget_;
+
+  std::set<std::pair<const Collider2D*, const Collider2D*>> contacts_;
+  std::map<std::type_index, Component*> cache_;
+  int building_ = 0;
+  std::unique_ptr<platform::Preferences> ownedPrefs_;
+};
+
+// Looks up the cached long-lived component of the current world.
+template <class T>
+T* instanceOf() {
+  World* w = World::current();
+  return w ? w->instance<T>() : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// The game in a window: SDL2 video, input and sound over the engine's world.
+#include <functional>
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace platform {
+
+struct WindowOptions {
+  int width = 540;
+  int height = 960;
+  bool fullscreen = false;
+  bool mute = false;
+  bool vsync = true;
+  int frameCap = 60;             // frames per second when vsync is off or unavailable
+  std::string screenshot;        // save a PNG after `screenshotAfter` seconds and exit
+  double screenshotAfter = 3.0;
+  std::string dataDir;           // where F12 saves screenshots
+  std::string title = "Quorble Vantry";
+};
+
+// Runs frames until the window closes or the world asks to quit; `perFrame` runs
+// before each frame (autoplay). Returns the process exit code.
+int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame = {});
+
+}  // namespace platform
