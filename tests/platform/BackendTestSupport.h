@@ -1,0 +1,123 @@
+#pragma once
+// Helpers shared by the backend tests: a scratch folder, captured log lines, a saved
+// environment variable, and an HTTP client that records what it was asked to send.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/services/Http.h"
+
+namespace backend_test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantry-backends-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct LogLines {
+  std::vector<std::string> lines;
+  auto fn() {
+    return [this](const std::string& line) { lines.push_back(line); };
+  }
+  bool contains(const std::string& part) const {
+    for (const auto& line : lines) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string all() const {
+    std::string out;
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+  }
+};
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+class RecordingHttpClient : public platform::HttpClient {
+ public:
+  struct Call {
+    std::string method, url, body;
+    std::map<std::string, std::string> headers;
+    std::shared_ptr<platform::HttpRequest> request;
+  };
+  std::shared_ptr<platform::HttpRequest> get(const std::string& url,
+                                             const std::map<std::string, std::string>& headers) override {
+    return send("GET", url, "", headers);
+  }
+  std::shared_ptr<platform::HttpRequest> send(const std::string& method, const std::string& url,
+                                              const std::string& body,
+                                              const std::map<std::string, std::string>& headers) override {
+    auto request = std::make_shared<platform::HttpRequest>();
+    calls.push_back(Call{method, url, body, headers, request});
+    return request;
+  }
+  void poll() override {}
+  void shutdown() override {}
+  // Completes every call so far, failed or succeeded.
+  void finishAll(bool ok, long status, const std::string& error) {
+    for (auto& call : calls) {
+      call.request->done = true;
+      call.request->response.ok = ok;
+      call.request->response.status = status;
+      call.request->response.error = error;
+    }
+  }
+  std::vector<Call> calls;
+};
+
+}  // namespace backend_test
