@@ -1,0 +1,34 @@
+#pragma once
+// The companion service's HTTP routes over the stores.
+#include <httplib.h>
+
+#include <string>
+
+#include "Collector.h"
+#include "Config.h"
+#include "Database.h"
+#include "TreeStore.h"
+
+namespace service {
+
+class Server {
+ public:
+  Server(const Config& config, Database& db);
+
+  httplib::Server& http() { return http_; }
+
+  // The server's clock in the form the game's web-service reader expects:
+  // "yyyyMMdd HHmmss" (date, one separator, hour and minutes, then seconds).
+  static std::string serverDatetimeNow();
+
+ private:
+  bool authorized(const httplib::Request& req) const;
+  void routes();
+
+  const Config& config_;
+  TreeStore tree_;
+  Collector collector_;
+  httplib::Server http_;
+};
+
+}  // namespace service

@@ -1,0 +1,38 @@
+#pragma once
+// The tree database: a JSON tree addressed by slash-separated node paths.
+// Leaves are stored one row each under their full path, so writing one node
+// never rewrites its siblings, and reading a node composes its children.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Database.h"
+
+namespace service {
+
+using Segments = std::vector<std::string>;
+
+class TreeStore {
+ public:
+  explicit TreeStore(Database& db) : db_(db) {}
+
+  // Splits the request target ("/users/AB%2FC.json?x") into decoded segments.
+  // Percent escapes are decoded per segment, so an escaped '/' stays inside its
+  // name. Fails (with the reason in `error`) on an empty segment, "." or "..",
+  // or a name that is not UTF-8. "/.json" is the root: no segments.
+  static std::optional<Segments> parseTarget(const std::string& target, std::string& error);
+
+  // The node at `path`, children composed into objects; null when absent.
+  nlohmann::json get(const Segments& path);
+  // Replaces the node, children included. Null or an empty object removes it.
+  // Throws std::invalid_argument for a member name that could not be a segment.
+  void set(const Segments& path, const nlohmann::json& value);
+  void remove(const Segments& path);
+
+ private:
+  Database& db_;
+};
+
+}  // namespace service
