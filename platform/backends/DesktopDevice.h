@@ -1,8 +1,9 @@
 #pragma once
 // The device on a desktop: the OS clock, links handed to xdg-open, and the version and
 // reachability the program was started with.
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 #include "platform/backends/LogFunction.h"

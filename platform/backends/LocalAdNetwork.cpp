@@ -104,7 +104,8 @@ bool LocalAdNetwork::inject(const std::string& event) {
 AdsViewState LocalAdNetwork::view() const {
   auto video = current_.lock();
   if (!video || video->phase_ != Phase::Showing) return {};
-  double elapsed = video->showStart_ && now_ ? std::clamp(*now_ - *video->showStart_, 0.0, settings_.videoLength) : 0.0;
+  double elapsed =
+      video->showStart_ && now_ ? std::clamp(*now_ - *video->showStart_, 0.0, settings_.videoLength) : 0.0;
   return AdsViewState{true, elapsed, settings_.videoLength};
 }
 

@@ -1,12 +1,12 @@
 #include "platform/backends/SqliteConnection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 
 #include "platform/backends/SqliteStatement.h"
 
@@ -62,7 +62,9 @@ void chooseJournal(SqliteConnection& conn) {
 
 SqliteConnection::~SqliteConnection() { close(); }
 
-SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept : db_(other.db_) {
+  other.db_ = nullptr;
+}
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
   if (this != &other) {

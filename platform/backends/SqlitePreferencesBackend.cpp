@@ -47,9 +47,10 @@ SqlitePreferencesBackend::SqlitePreferencesBackend(std::string path, LogFunction
   db_ = SqliteConnection::openStore(path_, prefsSchema, log_);
   if (!db_.isOpen()) return;
   try {
-    upsert_ = SqliteStatement(db_,
-                              "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)"
-                              " ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+    upsert_ =
+        SqliteStatement(db_,
+                        "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)"
+                        " ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
     erase_ = SqliteStatement(db_, "DELETE FROM prefs WHERE key = ?1");
   } catch (const SqliteError& e) {
     say("Preferences store " + path_ + " unusable: " + e.what());

@@ -25,7 +25,9 @@ SqliteConnection::Schema treeSchema(SqliteConnection& db) {
     if (tables.columnText(0) == "nodes") ours = true;
   }
   if (!any) {
-    db.exec("CREATE TABLE nodes (path TEXT PRIMARY KEY NOT NULL, seq INTEGER NOT NULL, value TEXT) WITHOUT ROWID");
+    db.exec(
+        "CREATE TABLE nodes (path TEXT PRIMARY KEY NOT NULL, seq INTEGER NOT NULL, value TEXT) WITHOUT "
+        "ROWID");
     return SqliteConnection::Schema::Ours;
   }
   if (!ours) return SqliteConnection::Schema::Foreign;
@@ -177,7 +179,8 @@ void SqliteTreeDatabase::set(const TreePath& path, const std::string& rawJson) {
     return;
   }
   if (path.segments().size() + depth(value) > kMaxDepth) {
-    say("Tree database refused a write at /" + where + ": deeper than " + std::to_string(kMaxDepth) + " levels");
+    say("Tree database refused a write at /" + where + ": deeper than " + std::to_string(kMaxDepth) +
+        " levels");
     return;
   }
   if (where.empty() && hasContent(value) && !value.is_object()) {
@@ -245,11 +248,11 @@ std::optional<std::string> SqliteTreeDatabase::get(const TreePath& path) {
   const std::string where = path.str();
   if (!db_.isOpen()) return std::nullopt;
   try {
-    SqliteStatement rows = where.empty()
-                               ? SqliteStatement(db_, "SELECT path, value FROM nodes ORDER BY seq")
-                               : SqliteStatement(db_,
-                                                 "SELECT path, value FROM nodes"
-                                                 " WHERE path = ?1 OR (path > ?2 AND path < ?3) ORDER BY seq");
+    SqliteStatement rows =
+        where.empty() ? SqliteStatement(db_, "SELECT path, value FROM nodes ORDER BY seq")
+                      : SqliteStatement(db_,
+                                        "SELECT path, value FROM nodes"
+                                        " WHERE path = ?1 OR (path > ?2 AND path < ?3) ORDER BY seq");
     if (!where.empty()) rows.bind(1, where).bind(2, lowerBound(where)).bind(3, upperBound(where));
     Json result;
     bool found = where.empty();

@@ -1,11 +1,10 @@
-#include "platform/backends/DataDir.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "BackendTestSupport.h"
+#include "platform/backends/DataDir.h"
 
 using backend_test::ScopedEnv;
 using backend_test::TempDir;

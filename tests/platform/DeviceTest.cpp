@@ -41,9 +41,10 @@ TEST(DeviceLinks, OnlyHttpHttpsAndMailtoAreAllowed) {
                           "mailto:someone@example.org?subject=Hi", "MailTo:a@b", "hTtP://x"}) {
     EXPECT_TRUE(isAllowedLink(url)) << url;
   }
-  for (const char* url : {"", "http", "http:", "https", "ftp://example.org", "file:///etc/passwd",
-                          "javascript:alert(1)", "httpx://example.org", " http://example.org", "//example.org",
-                          "example.org", "data:text/html,hi", "mailto", "-http://x", "http ://x", "sms:123"}) {
+  for (const char* url :
+       {"", "http", "http:", "https", "ftp://example.org", "file:///etc/passwd", "javascript:alert(1)",
+        "httpx://example.org", " http://example.org", "//example.org", "example.org", "data:text/html,hi",
+        "mailto", "-http://x", "http ://x", "sms:123"}) {
     EXPECT_FALSE(isAllowedLink(url)) << url;
   }
 }
@@ -63,7 +64,8 @@ TEST(ScriptedDevice, ReportsWhatItWasGivenAndRecordsLinks) {
   EXPECT_TRUE(d.openLink("https://example.org/store"));
   EXPECT_FALSE(d.openLink("file:///etc/passwd"));
   EXPECT_TRUE(d.openLink("mailto:a@b?subject=Quorble%20Vantry"));
-  EXPECT_EQ(device.openedLinks, (std::vector<std::string>{"https://example.org/store", "mailto:a@b?subject=Quorble%20Vantry"}));
+  EXPECT_EQ(device.openedLinks,
+            (std::vector<std::string>{"https://example.org/store", "mailto:a@b?subject=Quorble%20Vantry"}));
   EXPECT_EQ(device.refusedLinks, (std::vector<std::string>{"file:///etc/passwd"}));
 }
 

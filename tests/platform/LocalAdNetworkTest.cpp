@@ -1,10 +1,10 @@
-#include "platform/backends/LocalAdNetwork.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "platform/backends/LocalAdNetwork.h"
 
 using platform::AdsSettings;
 using platform::LocalAdNetwork;
@@ -13,7 +13,8 @@ using platform::RewardedVideo;
 namespace {
 
 // Records every event of one video by name.
-std::shared_ptr<RewardedVideo> watched(std::shared_ptr<RewardedVideo> video, std::vector<std::string>& events) {
+std::shared_ptr<RewardedVideo> watched(std::shared_ptr<RewardedVideo> video,
+                                       std::vector<std::string>& events) {
   video->onLoaded = [&events] { events.push_back("loaded"); };
   video->onOpening = [&events] { events.push_back("opening"); };
   video->onRewardEarned = [&events] { events.push_back("reward"); };

@@ -1,5 +1,3 @@
-#include "platform/backends/SqlitePreferencesBackend.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "BackendTestSupport.h"
+#include "platform/backends/SqlitePreferencesBackend.h"
 
 using backend_test::LogLines;
 using backend_test::TempDir;
@@ -27,9 +26,10 @@ std::unique_ptr<Preferences> openPrefs(const std::string& path, LogLines& log) {
 void makeForeignDatabase(const std::string& path) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1)",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1)",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(db);
 }
 

@@ -40,16 +40,18 @@ TEST_P(TreePathEscape, ANameBecomesExactlyOneLiteralSegment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TreePathEscape,
-    testing::Values(NameCase{"a/b", "a%2Fb"}, NameCase{"..", "%2E%2E"}, NameCase{".", "%2E"}, NameCase{"", "%"},
-                    NameCase{"x.y", "x%2Ey"}, NameCase{"%2F", "%252F"}, NameCase{"a\\b", "a%5Cb"},
-                    NameCase{"#$[]", "%23%24%5B%5D"}, NameCase{"line\nbreak\t", "line%0Abreak%09"},
-                    NameCase{"\x7f", "%7F"}, NameCase{"../../etc", "%2E%2E%2F%2E%2E%2Fetc"},
-                    NameCase{"AAA0000", "AAA0000"}, NameCase{"Brazil-BR", "Brazil-BR"},
-                    NameCase{"Côte d'Ivoire-CI", "Côte d'Ivoire-CI"}, NameCase{"20240131", "20240131"}));
+    testing::Values(NameCase{"a/b", "a%2Fb"}, NameCase{"..", "%2E%2E"}, NameCase{".", "%2E"},
+                    NameCase{"", "%"}, NameCase{"x.y", "x%2Ey"}, NameCase{"%2F", "%252F"},
+                    NameCase{"a\\b", "a%5Cb"}, NameCase{"#$[]", "%23%24%5B%5D"},
+                    NameCase{"line\nbreak\t", "line%0Abreak%09"}, NameCase{"\x7f", "%7F"},
+                    NameCase{"../../etc", "%2E%2E%2F%2E%2E%2Fetc"}, NameCase{"AAA0000", "AAA0000"},
+                    NameCase{"Brazil-BR", "Brazil-BR"}, NameCase{"Côte d'Ivoire-CI", "Côte d'Ivoire-CI"},
+                    NameCase{"20240131", "20240131"}));
 
 TEST(TreePath, DistinctNamesNeverShareASegment) {
-  std::vector<std::string> names{"", "%", "%25", ".", "%2E", "..", "/", "%2F", "a/b", "a%2Fb", "a.b", "a%2Eb",
-                                 std::string("\0", 1), "%00", " ", "%20"};
+  std::vector<std::string> names{
+      "",    "%", "%25", ".", "%2E", "..", "/", "%2F", "a/b", "a%2Fb", "a.b", "a%2Eb", std::string("\0", 1),
+      "%00", " ", "%20"};
   std::set<std::string> segments;
   for (const auto& n : names) segments.insert(TreePath::escapeName(n));
   EXPECT_EQ(segments.size(), names.size());
@@ -73,7 +75,8 @@ TEST_F(SqliteTree, SetThenGetGivesTheValueBackInItsMemberOrder) {
   auto db = open();
   auto user = pathOf({"users", "AAA0000"});
   db->set(user, R"({"userId":"AAA0000","stage":3,"coins":12.5,"consent":"Yes","ok":true,"tags":[1,"a"]})");
-  EXPECT_EQ(db->get(user), R"({"userId":"AAA0000","stage":3,"coins":12.5,"consent":"Yes","ok":true,"tags":[1,"a"]})");
+  EXPECT_EQ(db->get(user),
+            R"({"userId":"AAA0000","stage":3,"coins":12.5,"consent":"Yes","ok":true,"tags":[1,"a"]})");
   EXPECT_EQ(db->get(user.child("stage")), "3");
   EXPECT_EQ(db->get(user.child("missing")), std::nullopt);
   EXPECT_TRUE(log.lines.empty()) << log.all();
@@ -85,8 +88,11 @@ TEST_F(SqliteTree, AParentShowsChildrenSetSeparately) {
   db->set(user, R"({"userId":"AAA0000","stage":3})");
   db->set(user.child("Stage"), R"({"total":4})");
   db->set(user.child("Dates"), R"({"first":"2024-01-31"})");
-  EXPECT_EQ(db->get(user), R"({"userId":"AAA0000","stage":3,"Stage":{"total":4},"Dates":{"first":"2024-01-31"}})");
-  EXPECT_EQ(db->get(pathOf({"users"})), R"({"AAA0000":{"userId":"AAA0000","stage":3,"Stage":{"total":4},"Dates":{"first":"2024-01-31"}}})");
+  EXPECT_EQ(db->get(user),
+            R"({"userId":"AAA0000","stage":3,"Stage":{"total":4},"Dates":{"first":"2024-01-31"}})");
+  EXPECT_EQ(
+      db->get(pathOf({"users"})),
+      R"({"AAA0000":{"userId":"AAA0000","stage":3,"Stage":{"total":4},"Dates":{"first":"2024-01-31"}}})");
 }
 
 TEST_F(SqliteTree, SettingANodeReplacesItsWholeSubtreeButKeepsItsPlace) {
@@ -197,7 +203,8 @@ TEST_F(SqliteTree, WritesSurviveReopening) {
     db->set(pathOf({"countries", "Brazil-BR"}), R"({"country":"Brazil"})");
   }
   auto db = open();
-  EXPECT_EQ(db->get(TreePath()), R"({"users":{"AAA0000":{"b":1,"a":2}},"countries":{"Brazil-BR":{"country":"Brazil"}}})");
+  EXPECT_EQ(db->get(TreePath()),
+            R"({"users":{"AAA0000":{"b":1,"a":2}},"countries":{"Brazil-BR":{"country":"Brazil"}}})");
   db->set(pathOf({"users", "AAA0000", "c"}), "3");
   EXPECT_EQ(db->get(pathOf({"users", "AAA0000"})), R"({"b":1,"a":2,"c":3})");
 }
