@@ -1,7 +1,7 @@
 #pragma once
 // Analytics as JSON lines, one object per call, for a file or a collector to take.
-// While collection is off nothing leaves the object: the id and properties are only
-// remembered, and events are dropped.
+// While collection is off nothing leaves the object: the user id is only remembered (later
+// events carry it), and properties, timeouts and events are dropped.
 #include <string>
 
 #include "platform/backends/LogFunction.h"
