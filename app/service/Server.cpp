@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cctype>
@@ -91,6 +93,8 @@ Server::Server(const Config& config, Database& db) : config_(config), tree_(db),
   http_.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Replies go out as header and body writes; Nagle would hold the second for an ACK.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   http_.set_payload_max_length(config.maxBodyBytes);
   // Idle keep-alive connections hold up a stop for at most this long.
