@@ -94,7 +94,31 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent) {
     BuildContext inner{ctx.world, path, {}, {}, ctx.depth};
     GameObject* root = buildNode(inner, doc["objects"][0], parent);
     for (auto* o : inner.created) ctx.created.push_back(o);
-    for (auto& p : inner.pending) ctx.pending.push_back(std::move(p));
+    // A template's own references mean its own objects, by the names they had in the template,
+    // even when the placing file renames the root.
+    auto own = std::make_shared<std::vector<std::pair<std::string, GameObject*>>>();
+    for (auto* o : inner.created) own->push_back({o->name, o});
+    for (auto& p : inner.pending) {
+      ctx.pending.push_back([own, p = std::move(p)](const RefResolver& outer) {
+        RefResolver r{[&](const std::string& ref) -> GameObject* {
+          auto slash = ref.find('/');
+          std::string head = ref.substr(0, slash);
+          for (auto& [n, o] : *own)
+            if (n == head) {
+              GameObject* found = o;
+              while (found && slash != std::string::npos) {
+                auto next = ref.find('/', slash + 1);
+                found = found->findChild(
+                    ref.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1));
+                slash = next;
+              }
+              return found;
+            }
+          return outer.lookup(ref);
+        }};
+        p(r);
+      });
+    }
     --ctx.depth;
     if (!objName.empty()) root->name = objName;
     applyHeader(ctx, *root, node, root->name);

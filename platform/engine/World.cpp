@@ -305,7 +305,7 @@ void World::runRoutines() {
   for (size_t i = 0; i < n; ++i) {
     RoutineTask* t = routines_[i].get();
     if (t->cancelled || t->failed || t->root.done()) continue;
-    if (frame_ < t->wakeFrame || time_ + 1e-9 < t->wakeTime) continue;
+    if (frame_ < t->wakeFrame || time_ + 1e-6 < t->wakeTime) continue;
     t->leaf.resume();
   }
   // Ended and cancelled routines are freed here, when none of them is running.

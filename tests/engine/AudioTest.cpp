@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+
+#include "EngineTestSupport.h"
+
+using enginetest::Env;
+
+namespace {
+
+// A silent 16-bit mono WAV of the given length.
+void writeWav(const std::string& file, double seconds, int rate = 8000) {
+  uint32_t samples = static_cast<uint32_t>(seconds * rate);
+  uint32_t data = samples * 2;
+  std::ofstream out(file, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + data);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(data);
+  std::string zeros(data, '\0');
+  out.write(zeros.data(), data);
+}
+
+struct AudioEnv : Env {
+  engine::AudioSource* src = nullptr;
+  AudioEnv() {
+    std::filesystem::create_directories(dir + "/Sounds");
+    writeWav(dir + "/Sounds/one.wav", 1.0);
+    writeWav(dir + "/Sounds/short.wav", 0.25);
+    scene("S", R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "settings": {"clip": "Sounds/one"}}]}]})");
+    w().loadSceneNow("S");
+    src = w().find("A")->getComponent<engine::AudioSource>();
+  }
+  void run(double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += 0.02) w().frame(0.02);
+  }
+};
+
+TEST(Audio, ClipLengthComesFromTheFileAndPlayingEndsWithIt) {
+  AudioEnv e;
+  EXPECT_NEAR(e.src->clipLength(), 1.0, 1e-6);
+  e.src->play();
+  EXPECT_TRUE(e.src->isPlaying());
+  e.run(0.5);
+  EXPECT_NEAR(e.src->time(), 0.5, 1e-6);
+  e.run(0.6);
+  EXPECT_FALSE(e.src->isPlaying());
+}
+
+TEST(Audio, OneShotsOverlapAndStopStopsAllOnTheSource) {
+  AudioEnv e;
+  auto shortClip = e.w().resources().clip("Sounds/short");
+  e.src->playOneShot(shortClip);
+  e.src->playOneShot(shortClip);
+  e.src->play();
+  size_t voices = 0;
+  for (auto& v : e.w().mixer().voices()) voices += v.source == e.src;
+  EXPECT_EQ(voices, 3u);
+  e.src->stop();
+  EXPECT_FALSE(e.src->isPlaying());
+  EXPECT_TRUE(e.w().mixer().voices().empty());
+}
+
+TEST(Audio, PlayPositionCanBeSetAndLoopsWrap) {
+  AudioEnv e;
+  e.src->loop = true;
+  e.src->setTime(0.75);
+  e.run(0.5);
+  EXPECT_NEAR(e.src->time(), 0.25, 1e-6);
+  EXPECT_TRUE(e.src->isPlaying());
+}
+
+}  // namespace

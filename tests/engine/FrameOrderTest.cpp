@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "Probes.h"
+
+using enginetest::Env;
+using enginetest::Probe;
+
+namespace {
+
+const char* kTwo = R"({"objects": [
+  {"name": "A", "components": [{"type": "Probe", "settings": {"logTicks": true}}]},
+  {"name": "B", "components": [{"type": "Probe", "settings": {"logTicks": true}}]}
+]})";
+
+TEST(FrameOrder, AwakeForAllBeforeAnyStartAndStartBeforeTheFirstTick) {
+  Env env;
+  env.scene("S", kTwo);
+  env.w().loadSceneNow("S");
+  EXPECT_EQ(env.lines(), (std::vector<std::string>{"A:awake", "A:onEnable", "B:awake", "B:onEnable"}));
+  env.w().frame(0.02);
+  auto l = env.lines();
+  std::vector<std::string> frame1(l.begin() + 4, l.end());
+  EXPECT_EQ(frame1, (std::vector<std::string>{"A:start", "B:start", "A:fixed", "B:fixed", "A:update", "B:update"}));
+}
+
+TEST(FrameOrder, FixedTicksFollowTheElapsedTimeAndNeverSnowball) {
+  struct Case {
+    std::vector<double> frames;
+    std::vector<int> ticks;
+  };
+  const Case cases[] = {
+      {{0.02, 0.02, 0.02}, {1, 1, 1}},
+      {{1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60}, {0, 1, 1, 1, 1, 1}},
+      {{0.05, 0.05}, {2, 3}},
+      {{0.5, 0.02}, {5, 1}},  // a stall: at most five, and the backlog is dropped
+      {{0.01, 0.01}, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    Env env;
+    env.scene("S", R"({"objects": [{"name": "A"}]})");
+    env.w().loadSceneNow("S");
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      env.w().frame(c.frames[i]);
+      EXPECT_EQ(env.w().fixedTicksLastFrame(), c.ticks[i]) << "frame " << i << " of dt " << c.frames[i];
+    }
+  }
+}
+
+class Phases : public engine::Component {
+ public:
+  void fixedUpdate() override { log("fixed down=" + std::string(world().primaryPointerDown() ? "1" : "0")); }
+  void update() override {
+    log("update down=" + std::string(world().primaryPointerDown() ? "1" : "0"));
+    if (!started_) {
+      started_ = true;
+      startRoutine(Loop());
+    }
+  }
+  void onPress() override { log("press"); }
+  engine::Routine Loop() {
+    for (;;) {
+      co_await engine::nextFrame();
+      log("routine");
+    }
+  }
+  bool started_ = false;
+};
+ENGINE_COMPONENT(Phases)
+
+TEST(FrameOrder, PressesAfterFixedTicksBeforeUpdateAndRoutinesAfterUpdate) {
+  Env env;
+  env.scene("S", R"({"objects": [{"name": "P", "components": [
+      {"type": "CircleCollider2D", "settings": {"radius": 1}}, {"type": "Phases"}]}]})");
+  env.w().loadSceneNow("S");
+  env.w().frame(0.02);  // starts, begins the routine
+  env.w().log().takeNew();
+  env.w().pointerDown({0, 0});
+  env.w().frame(0.02);
+  auto l = env.w().log().takeNew();
+  EXPECT_EQ(l, (std::vector<std::string>{"fixed down=0", "press", "update down=1", "routine"}));
+  env.w().frame(0.02);
+  l = env.w().log().takeNew();
+  EXPECT_EQ(l, (std::vector<std::string>{"fixed down=0", "update down=0", "routine"}));
+}
+
+TEST(FrameOrder, DestroyAndSceneLoadHappenAtTheEndOfTheFrame) {
+  Env env;
+  env.scene("S", kTwo);
+  env.scene("T", R"({"objects": [{"name": "C", "components": [{"type": "Probe"}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  w.frame(0.02);
+  w.destroy(w.find("A"));
+  EXPECT_NE(w.find("A"), nullptr) << "still there until the frame ends";
+  w.loadScene("T");
+  EXPECT_EQ(w.sceneName(), "S");
+  w.log().takeNew();
+  w.frame(0.02);
+  auto l = w.log().takeNew();
+  // The frame runs whole on the old scene, then A goes, then S is unloaded and T woken.
+  std::vector<std::string> want = {"A:fixed",   "B:fixed",     "A:update",  "B:update",  "A:onDisable",
+                                   "A:onDestroy", "B:onDisable", "B:onDestroy", "C:awake", "C:onEnable"};
+  EXPECT_EQ(l, want);
+  EXPECT_EQ(w.sceneName(), "T");
+  EXPECT_EQ(w.find("A"), nullptr);
+}
+
+TEST(FrameOrder, InactiveObjectsWakeWhenFirstActivated) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "Off", "active": false, "components": [{"type": "Probe"}],
+     "children": [{"name": "Kid", "components": [{"type": "Probe"}]}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  w.frame(0.02);
+  EXPECT_TRUE(env.lines().empty());
+  w.findAny("Off")->setActive(true);
+  EXPECT_EQ(env.lines(), (std::vector<std::string>{"Off:awake", "Off:onEnable", "Kid:awake", "Kid:onEnable"}));
+  w.frame(0.02);
+  EXPECT_EQ(env.lines(":start").size(), 0u);
+  EXPECT_EQ(env.lines("Off:start").size(), 1u);
+  EXPECT_EQ(env.lines("Kid:start").size(), 1u);
+  w.findAny("Off")->setActive(false);
+  w.findAny("Off")->setActive(true);
+  w.frame(0.02);
+  EXPECT_EQ(env.lines("Off:awake").size(), 1u) << "awake only once";
+  EXPECT_EQ(env.lines("Off:start").size(), 1u) << "start only once";
+  EXPECT_EQ(env.lines("Off:onEnable").size(), 2u);
+}
+
+}  // namespace

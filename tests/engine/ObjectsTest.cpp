@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "Probes.h"
+
+using enginetest::Env;
+using enginetest::Probe;
+
+namespace {
+
+class Solo : public engine::Component {
+ public:
+  static Solo* instance() { return engine::instanceOf<Solo>(); }
+  void awake() override {
+    if (keep) world().keepAcrossScenes(&gameObject());
+  }
+  void describe(engine::Fields& f) override {
+    f.field("keep", keep);
+    f.field("count", count);
+  }
+  bool keep = false;
+  int count = 0;
+};
+ENGINE_COMPONENT(Solo)
+
+TEST(Objects, FindSeesActiveObjectsOnlyInSceneOrder) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "X", "tag": "T"},
+    {"name": "Hidden", "tag": "T", "active": false, "children": [{"name": "Inner", "tag": "T"}]},
+    {"name": "Y", "tag": "T", "children": [{"name": "X", "tag": "T"}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  EXPECT_EQ(w.find("Hidden"), nullptr);
+  EXPECT_EQ(w.find("Inner"), nullptr) << "a child of an inactive object is inactive in the hierarchy";
+  EXPECT_NE(w.findAny("Hidden"), nullptr);
+  EXPECT_EQ(w.findAny("Hidden")->child(0)->name, "Inner") << "children are reached by index, active or not";
+  auto all = w.findAllWithTag("T");
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0]->name, "X");
+  EXPECT_EQ(all[1]->name, "Y");
+  EXPECT_EQ(all[2]->parent()->name, "Y");
+  EXPECT_EQ(w.find("X"), all[0]);
+}
+
+TEST(Objects, KeptObjectsSurviveASceneLoadWithTheirFields) {
+  Env env;
+  env.scene("A", R"({"objects": [{"name": "Keeper", "components": [{"type": "Solo", "settings": {"keep": true}}]},
+                                 {"name": "Local"}]})");
+  env.scene("B", R"({"objects": [{"name": "Other"}]})");
+  auto& w = env.w();
+  w.loadSceneNow("A");
+  w.frame(0.02);
+  Solo::instance()->count = 7;
+  w.loadScene("B");
+  w.frame(0.02);
+  EXPECT_EQ(w.sceneName(), "B");
+  EXPECT_EQ(w.find("Local"), nullptr);
+  ASSERT_NE(w.find("Keeper"), nullptr);
+  EXPECT_EQ(Solo::instance()->count, 7);
+  EXPECT_NE(w.find("Other"), nullptr);
+}
+
+TEST(Objects, InstanceFindsCachesAndForgets) {
+  Env env;
+  env.scene("A", R"({"objects": [{"name": "One", "components": [{"type": "Solo"}]},
+                                 {"name": "Two", "components": [{"type": "Solo"}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("A");
+  Solo* first = Solo::instance();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(&first->gameObject(), w.find("One"));
+  w.destroy(w.find("One"));
+  EXPECT_EQ(Solo::instance(), first) << "cached until the object is really gone";
+  w.frame(0.02);
+  ASSERT_NE(Solo::instance(), nullptr);
+  EXPECT_EQ(Solo::instance()->gameObject().name, "Two");
+  w.destroy(w.find("Two"));
+  w.frame(0.02);
+  EXPECT_EQ(Solo::instance(), nullptr) << "never creates one";
+}
+
+TEST(Objects, InstanceCachesArePerWorld) {
+  Env a, b;
+  a.scene("S", R"({"objects": [{"name": "InA", "components": [{"type": "Solo"}]}]})");
+  b.scene("S", R"({"objects": [{"name": "InB", "components": [{"type": "Solo"}]}]})");
+  a.w().loadSceneNow("S");
+  b.w().loadSceneNow("S");
+  a.w().makeCurrent();
+  EXPECT_EQ(Solo::instance()->gameObject().name, "InA");
+  b.w().makeCurrent();
+  EXPECT_EQ(Solo::instance()->gameObject().name, "InB");
+}
+
+TEST(Objects, WorldPositionsComposeThroughParents) {
+  Env env;
+  env.scene("S", R"({"objects": [{"name": "P", "position": [1, 2, 0], "rotation": [0, 0, 90], "scale": [2, 2, 1],
+                                  "children": [{"name": "C", "position": [1, 0, 0]}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  auto pos = w.find("C")->transform.position();
+  EXPECT_NEAR(pos.x, 1, 1e-5);
+  EXPECT_NEAR(pos.y, 4, 1e-5);
+  w.find("C")->transform.setPosition({0, 0, 0});
+  auto back = w.find("C")->transform.position();
+  EXPECT_NEAR(back.x, 0, 1e-5);
+  EXPECT_NEAR(back.y, 0, 1e-5);
+}
+
+TEST(Objects, ACloneCopiesFieldsAndChildrenAndPointsInsideReferencesAtTheCopies) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "Src", "components": [{"type": "Probe", "settings": {"value": 5, "other": "Src/Part"}},
+                                   {"type": "SpriteRenderer", "settings": {"sortingLayer": "Egg", "color": [0, 0, 0, 1]}}],
+     "children": [{"name": "Part"}]},
+    {"name": "Far"}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  auto* src = w.find("Src");
+  src->getComponent<Probe>()->value = 9;
+  auto* copy = w.clone(*src);
+  ASSERT_NE(copy, src);
+  auto* p = copy->getComponent<Probe>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->value, 9);
+  ASSERT_EQ(copy->childCount(), 1u);
+  EXPECT_EQ(p->other, copy->child(0));
+  EXPECT_EQ(copy->getComponent<engine::SpriteRenderer>()->color, engine::Color(0, 0, 0, 1));
+  EXPECT_EQ(copy->getComponent<engine::SpriteRenderer>()->sortingLayer, "Egg");
+  EXPECT_EQ(env.lines("Src:awake").size(), 2u) << "the copy wakes like a new object";
+}
+
+TEST(Objects, ColoursCompareExactly) {
+  EXPECT_EQ(engine::Color::rgba8(255, 255, 255, 255).r, 1.0f);
+  EXPECT_NE(engine::Color::rgba8(254, 255, 255, 255).r, 1.0f);
+  EXPECT_EQ(engine::Color::rgba8(70, 70, 70, 255), engine::Color::rgba8(70, 70, 70));
+}
+
+TEST(Objects, RandomDrawsStayInTheirRangesAndRepeatForASeed) {
+  engine::Random a(42), b(42);
+  bool sawLo = false;
+  for (int i = 0; i < 20000; ++i) {
+    float v = a.value();
+    ASSERT_GE(v, 0.0f);
+    ASSERT_LE(v, 1.0f);
+    int k = a.range(3, 7);
+    ASSERT_GE(k, 3);
+    ASSERT_LT(k, 7);
+    sawLo |= k == 3;
+    EXPECT_EQ(b.value(), v);
+    b.range(3, 7);
+  }
+  EXPECT_TRUE(sawLo);
+  EXPECT_EQ(a.range(5, 5), 5) << "an empty range gives its lower bound";
+}
+
+}  // namespace

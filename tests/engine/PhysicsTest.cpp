@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "Probes.h"
+
+using enginetest::Env;
+
+namespace {
+
+// A ball moves right across a box turned 45 degrees and scaled; the trigger reports come once each.
+TEST(Physics, CircleAgainstRotatedScaledBoxEntersOnceAndExitsOnce) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "Ball", "position": [-3, 0, 0], "components": [
+      {"type": "CircleCollider2D", "settings": {"radius": 0.25}},
+      {"type": "Rigidbody2D", "settings": {"gravityScale": 0, "velocity": [5, 0]}},
+      {"type": "Probe"}]},
+    {"name": "Box", "rotation": [0, 0, 45], "scale": [2, 0.5, 1], "components": [
+      {"type": "BoxCollider2D", "settings": {"size": [1, 1]}}, {"type": "Probe"}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  for (int i = 0; i < 60; ++i) w.frame(0.02);
+  EXPECT_EQ(env.lines("Ball:enter Box").size(), 1u);
+  EXPECT_EQ(env.lines("Box:enter Ball").size(), 1u);
+  EXPECT_EQ(env.lines("Ball:exit Box").size(), 1u);
+  EXPECT_EQ(env.lines("Box:exit Ball").size(), 1u);
+  EXPECT_GT(w.find("Ball")->transform.position().x, 2.0f);
+}
+
+TEST(Physics, RotationDecidesWhetherACornerIsTouched) {
+  // A circle just beyond the unrotated box's side lies inside the rotated box's corner.
+  for (float angle : {0.0f, 45.0f}) {
+    Env env;
+    std::string rot = std::to_string(angle);
+    env.scene("S", R"({"objects": [
+      {"name": "Ball", "position": [0.8, 0, 0], "components": [
+        {"type": "CircleCollider2D", "settings": {"radius": 0.1}},
+        {"type": "Rigidbody2D", "settings": {"gravityScale": 0}}, {"type": "Probe"}]},
+      {"name": "Box", "rotation": [0, 0, )" + rot + R"(], "components": [
+        {"type": "BoxCollider2D", "settings": {"size": [1, 1]}}]}]})");
+    env.w().loadSceneNow("S");
+    env.w().frame(0.02);
+    EXPECT_EQ(env.lines("Ball:enter Box").size(), angle == 0.0f ? 0u : 1u) << "angle " << angle;
+  }
+}
+
+TEST(Physics, NoReportsWhenNeitherObjectHasABody) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "A", "components": [{"type": "CircleCollider2D"}, {"type": "Probe"}]},
+    {"name": "B", "components": [{"type": "CircleCollider2D"}, {"type": "Probe"}]}]})");
+  env.w().loadSceneNow("S");
+  for (int i = 0; i < 5; ++i) env.w().frame(0.02);
+  EXPECT_TRUE(env.lines("A:enter").empty());
+  EXPECT_TRUE(env.lines("B:enter").empty());
+}
+
+TEST(Physics, GravityPullsBodiesDownBySemiImplicitEuler) {
+  Env env;
+  env.scene("S", R"({"objects": [{"name": "Drop", "components": [{"type": "Rigidbody2D"}]}]})");
+  env.w().loadSceneNow("S");
+  env.w().frame(0.02);
+  auto* body = env.w().find("Drop")->getComponent<engine::Rigidbody2D>();
+  EXPECT_NEAR(body->velocity.y, -9.81f * 0.02f, 1e-5);
+  EXPECT_NEAR(env.w().find("Drop")->transform.position().y, -9.81f * 0.02f * 0.02f, 1e-6);
+}
+
+TEST(Presses, GoToTheTopmostObjectWithAHandler) {
+  Env env;
+  env.write("sorting_layers.json", R"({"layers": ["Default", "Back", "Front"]})");
+  env.scene("S", R"({"objects": [
+    {"name": "Low", "components": [{"type": "CircleCollider2D", "settings": {"radius": 1}},
+                                   {"type": "SpriteRenderer", "settings": {"sortingLayer": "Back"}}, {"type": "Pressable"}]},
+    {"name": "High", "components": [{"type": "CircleCollider2D", "settings": {"radius": 1}},
+                                    {"type": "SpriteRenderer", "settings": {"sortingLayer": "Front"}}, {"type": "Pressable"}]},
+    {"name": "Cover", "components": [{"type": "BoxCollider2D", "settings": {"size": [5, 5]}},
+                                     {"type": "SpriteRenderer", "settings": {"sortingLayer": "Front", "sortingOrder": 9}}]}]})");
+  // The layer list is read when a world is made, so this test makes its own.
+  engine::WorldOptions o;
+  o.assetRoots = {env.dir};
+  o.echoLog = false;
+  engine::World w(platform::Services{}, o);
+  w.loadSceneNow("S");
+  w.frame(0.02);
+  w.pointerDown({0, 0});
+  w.frame(0.02);
+  EXPECT_EQ(w.lastPressTarget(), "High") << "the cover has no handler, so the press goes below it";
+  w.find("High")->setActive(false);
+  w.pointerDown({0.5f, 0});
+  w.frame(0.02);
+  EXPECT_EQ(w.lastPressTarget(), "Low");
+  w.pointerDown({3, 3});
+  w.frame(0.02);
+  EXPECT_EQ(w.lastPressTarget(), "");
+  EXPECT_EQ(w.find("Low")->getComponent<enginetest::Pressable>()->presses, 1);
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#include "Probes.h"
+
+#include "platform/engine/Registry.h"
+
+namespace enginetest {
+ENGINE_COMPONENT(Probe)
+ENGINE_COMPONENT(Pressable)
+}  // namespace enginetest

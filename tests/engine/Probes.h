@@ -1,0 +1,43 @@
+#pragma once
+// Components that write every hook they receive to the log, for frame-order tests.
+#include "platform/engine/World.h"
+
+namespace enginetest {
+
+class Probe : public engine::Component {
+ public:
+  void awake() override { note("awake"); }
+  void onEnable() override { note("onEnable"); }
+  void start() override { note("start"); }
+  void fixedUpdate() override {
+    if (logTicks) note("fixed");
+  }
+  void update() override {
+    if (logTicks) note("update");
+  }
+  void onDisable() override { note("onDisable"); }
+  void onDestroy() override { note("onDestroy"); }
+  void onTriggerEnter(engine::Collider2D& other) override { note("enter " + other.gameObject().name); }
+  void onTriggerExit(engine::Collider2D& other) override { note("exit " + other.gameObject().name); }
+  void describe(engine::Fields& f) override {
+    f.field("logTicks", logTicks);
+    f.field("value", value);
+    f.field("other", other);
+  }
+  void note(const std::string& what) { log(gameObject().name + ":" + what); }
+  bool logTicks = false;
+  int value = 0;
+  engine::GameObject* other = nullptr;
+};
+
+// Takes presses.
+class Pressable : public engine::Component {
+ public:
+  void onPress() override {
+    ++presses;
+    log(gameObject().name + ":press down=" + (world().primaryPointerDown() ? "1" : "0"));
+  }
+  int presses = 0;
+};
+
+}  // namespace enginetest
