@@ -1,7 +1,6 @@
 #pragma once
 // The analytics collector: events arrive as JSON lines, one object a line.
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "Database.h"

@@ -1,10 +1,9 @@
 #include "Config.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -16,12 +15,12 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kLocationMembers[] = {"country", "countryCode", "city", "regionName",
-                                            "region",  "lat",         "lon", nullptr};
+                                            "region",  "lat",         "lon",  nullptr};
 
-const std::set<std::string> kValueFlags = {"--host",        "--port",           "--db",
-                                           "--config",      "--geo-path",       "--min-version",
-                                           "--game-link",   "--server-datetime", "--token-file",
-                                           "--max-body"};
+const std::set<std::string> kValueFlags = {
+    "--host",       "--port",        "--db",        "--config",
+    "--geo-path",   "--min-version", "--game-link", "--server-datetime",
+    "--token-file", "--max-body"};
 
 template <typename T>
 bool parseNumber(const std::string& text, T& out) {
@@ -74,12 +73,18 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
         key == "token") {
       if (!value.is_string()) return wrong(key, "a string");
       const std::string s = value.get<std::string>();
-      if (key == "host") config.host = s;
-      else if (key == "db") config.db = s;
-      else if (key == "geoPath") config.geoPath = s;
-      else if (key == "gameLink") config.gameLink = s;
-      else if (key == "serverDatetime") config.serverDatetime = s;
-      else config.token = s;
+      if (key == "host")
+        config.host = s;
+      else if (key == "db")
+        config.db = s;
+      else if (key == "geoPath")
+        config.geoPath = s;
+      else if (key == "gameLink")
+        config.gameLink = s;
+      else if (key == "serverDatetime")
+        config.serverDatetime = s;
+      else
+        config.token = s;
     } else if (key == "port") {
       if (!value.is_number_integer()) return wrong(key, "an integer");
       if (!setPort(value.dump(), config, error)) return false;
@@ -87,7 +92,8 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
       if (!value.is_number_integer()) return wrong(key, "an integer");
       config.minVersion = value.get<long long>();
     } else if (key == "maxBodyBytes") {
-      if (!value.is_number_unsigned() || value.get<unsigned long long>() == 0) return wrong(key, "a positive integer");
+      if (!value.is_number_unsigned() || value.get<unsigned long long>() == 0)
+        return wrong(key, "a positive integer");
       config.maxBodyBytes = value.get<size_t>();
     } else if (key == "location") {
       if (!value.is_object()) return wrong(key, "an object");
@@ -95,7 +101,8 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
         bool known = false;
         for (const char* const* m = kLocationMembers; *m; ++m) known = known || member == *m;
         if (!known) return wrong("location." + member, "one of the geolocation members");
-        if (!field.is_string() && !field.is_number()) return wrong("location." + member, "a string or a number");
+        if (!field.is_string() && !field.is_number())
+          return wrong("location." + member, "a string or a number");
         config.location[member] = locationText(field);
       }
     } else {
@@ -174,8 +181,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv, const char* envT
       }
       value = argv[++i];
     }
-    if (arg == "--config") configFile = value;
-    else flags.emplace_back(arg, value);
+    if (arg == "--config")
+      configFile = value;
+    else
+      flags.emplace_back(arg, value);
   }
 
   for (const char* const* m = kLocationMembers; *m; ++m) config.location[*m] = "";

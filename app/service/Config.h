@@ -10,14 +10,14 @@ namespace service {
 
 struct Config {
   std::string host = "127.0.0.1";
-  int port = 8787;                 // 0: any free port, printed once bound
+  int port = 8787;  // 0: any free port, printed once bound
   std::string db = ":memory:";
-  std::string geoPath = "/json";   // where the geolocation record is answered
-  long long minVersion = 1;        // announced as the lowest accepted version
-  std::string gameLink;            // update page announced with it
-  std::optional<std::string> serverDatetime;  // fixed server time, sent as given
+  std::string geoPath = "/json";                // where the geolocation record is answered
+  long long minVersion = 1;                     // announced as the lowest accepted version
+  std::string gameLink;                         // update page announced with it
+  std::optional<std::string> serverDatetime;    // fixed server time, sent as given
   std::map<std::string, std::string> location;  // the geolocation record's members
-  std::string token;               // required as a bearer token on writes when set
+  std::string token;                            // required as a bearer token on writes when set
   size_t maxBodyBytes = 1 << 20;
 };
 

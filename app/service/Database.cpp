@@ -14,8 +14,9 @@ Database::Database(const std::string& path) {
   try {
     // Touching the schema is what reveals a file that is not a database.
     exec("CREATE TABLE IF NOT EXISTS tree (key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID");
-    exec("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "received TEXT NOT NULL, body TEXT NOT NULL)");
+    exec(
+        "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "received TEXT NOT NULL, body TEXT NOT NULL)");
   } catch (const DatabaseError& e) {
     sqlite3_close(db_);
     db_ = nullptr;
@@ -42,7 +43,8 @@ Statement::Statement(Database& db, const char* sql) : db_(db) {
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 Statement& Statement::bind(int index, const std::string& text) {
-  if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+  if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+      SQLITE_OK)
     throw DatabaseError(sqlite3_errmsg(db_.handle()));
   return *this;
 }

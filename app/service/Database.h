@@ -40,9 +40,9 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   Statement& bind(int index, const std::string& text);
-  bool step();  // true while a row is ready
-  void run();   // steps a statement that returns no rows
-  void reset(); // ready to bind and run again
+  bool step();   // true while a row is ready
+  void run();    // steps a statement that returns no rows
+  void reset();  // ready to bind and run again
   std::string text(int column) const;
 
  private:

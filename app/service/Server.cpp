@@ -60,11 +60,16 @@ std::string literalPattern(const std::string& path) {
 
 std::string reason(int status) {
   switch (status) {
-    case 400: return "bad request";
-    case 404: return "not found";
-    case 413: return "request body too large";
-    case 414: return "request target too long";
-    default: return "request failed";
+    case 400:
+      return "bad request";
+    case 404:
+      return "not found";
+    case 413:
+      return "request body too large";
+    case 414:
+      return "request target too long";
+    default:
+      return "request failed";
   }
 }
 
@@ -140,25 +145,25 @@ void Server::routes() {
   };
 
   http_.Get(literalPattern("/qel_ws.php"), guarded([this](const httplib::Request&, httplib::Response& res) {
-    reply(res, 200,
-          json{{"qel_serverDatetime", config_.serverDatetime.value_or(serverDatetimeNow())},
-               {"vantry_bundleVersion", config_.minVersion},
-               {"gameLink", config_.gameLink}});
-  }));
+              reply(res, 200,
+                    json{{"qel_serverDatetime", config_.serverDatetime.value_or(serverDatetimeNow())},
+                         {"vantry_bundleVersion", config_.minVersion},
+                         {"gameLink", config_.gameLink}});
+            }));
 
   http_.Get(literalPattern(config_.geoPath), guarded([this](const httplib::Request&, httplib::Response& res) {
-    json record = json::object();
-    for (const char* const* m = locationMembers(); *m; ++m) record[*m] = config_.location.at(*m);
-    reply(res, 200, record);
-  }));
+              json record = json::object();
+              for (const char* const* m = locationMembers(); *m; ++m) record[*m] = config_.location.at(*m);
+              reply(res, 200, record);
+            }));
 
   http_.Post("/collect", guarded([this, denied](const httplib::Request& req, httplib::Response& res) {
-    if (!authorized(req)) return denied(res);
-    reply(res, 200, json{{"stored", collector_.store(req.body)}});
-  }));
+               if (!authorized(req)) return denied(res);
+               reply(res, 200, json{{"stored", collector_.store(req.body)}});
+             }));
   http_.Get("/collect", guarded([this](const httplib::Request&, httplib::Response& res) {
-    reply(res, 200, collector_.list());
-  }));
+              reply(res, 200, collector_.list());
+            }));
 
   // Node paths are taken from the raw target and decoded segment by segment,
   // so an escaped '/' inside a name can never add a level.
@@ -171,26 +176,27 @@ void Server::routes() {
   const std::string anyNode = R"([\s\S]*\.json)";
 
   http_.Get(anyNode, guarded([this, nodePath](const httplib::Request& req, httplib::Response& res) {
-    if (auto path = nodePath(req, res)) reply(res, 200, tree_.get(*path));
-  }));
+              if (auto path = nodePath(req, res)) reply(res, 200, tree_.get(*path));
+            }));
   http_.Put(anyNode, guarded([this, nodePath, denied](const httplib::Request& req, httplib::Response& res) {
-    if (!authorized(req)) return denied(res);
-    auto path = nodePath(req, res);
-    if (!path) return;
-    if (path->empty()) return fail(res, 400, "the whole tree cannot be replaced");
-    const json value = json::parse(req.body, nullptr, false);
-    if (value.is_discarded()) return fail(res, 400, "the body is not JSON");
-    tree_.set(*path, value);
-    reply(res, 200, value);
-  }));
-  http_.Delete(anyNode, guarded([this, nodePath, denied](const httplib::Request& req, httplib::Response& res) {
-    if (!authorized(req)) return denied(res);
-    auto path = nodePath(req, res);
-    if (!path) return;
-    if (path->empty()) return fail(res, 400, "the whole tree cannot be removed");
-    tree_.remove(*path);
-    reply(res, 200, nullptr);
-  }));
+              if (!authorized(req)) return denied(res);
+              auto path = nodePath(req, res);
+              if (!path) return;
+              if (path->empty()) return fail(res, 400, "the whole tree cannot be replaced");
+              const json value = json::parse(req.body, nullptr, false);
+              if (value.is_discarded()) return fail(res, 400, "the body is not JSON");
+              tree_.set(*path, value);
+              reply(res, 200, value);
+            }));
+  http_.Delete(anyNode,
+               guarded([this, nodePath, denied](const httplib::Request& req, httplib::Response& res) {
+                 if (!authorized(req)) return denied(res);
+                 auto path = nodePath(req, res);
+                 if (!path) return;
+                 if (path->empty()) return fail(res, 400, "the whole tree cannot be removed");
+                 tree_.remove(*path);
+                 reply(res, 200, nullptr);
+               }));
 }
 
 }  // namespace service

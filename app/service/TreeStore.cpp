@@ -50,9 +50,12 @@ bool isSegment(const std::string& name) {
 std::string encodeSegment(const std::string& name) {
   std::string out;
   for (char c : name) {
-    if (c == '%') out += "%25";
-    else if (c == '/') out += "%2F";
-    else out += c;
+    if (c == '%')
+      out += "%25";
+    else if (c == '/')
+      out += "%2F";
+    else
+      out += c;
   }
   return out;
 }
@@ -88,7 +91,8 @@ void checkMembers(const json& value) {
 void insertLeaves(Statement& insert, const std::string& key, const json& value) {
   if (value.is_null()) return;
   if (value.is_object()) {
-    for (const auto& [name, child] : value.items()) insertLeaves(insert, key.empty() ? encodeSegment(name) : key + "/" + encodeSegment(name), child);
+    for (const auto& [name, child] : value.items())
+      insertLeaves(insert, key.empty() ? encodeSegment(name) : key + "/" + encodeSegment(name), child);
     return;
   }
   insert.bind(1, key).bind(2, value.dump());
@@ -101,7 +105,8 @@ void insertLeaves(Statement& insert, const std::string& key, const json& value) 
 std::optional<Segments> TreeStore::parseTarget(const std::string& target, std::string& error) {
   std::string raw = target.substr(0, target.find('?'));
   const std::string suffix = ".json";
-  if (raw.size() < suffix.size() + 1 || raw[0] != '/' || raw.compare(raw.size() - suffix.size(), suffix.size(), suffix) != 0) {
+  if (raw.size() < suffix.size() + 1 || raw[0] != '/' ||
+      raw.compare(raw.size() - suffix.size(), suffix.size(), suffix) != 0) {
     error = "a node path is /<path>.json";
     return std::nullopt;
   }

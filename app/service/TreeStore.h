@@ -3,7 +3,6 @@
 // Leaves are stored one row each under their full path, so writing one node
 // never rewrites its siblings, and reading a node composes its children.
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>

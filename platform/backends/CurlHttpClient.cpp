@@ -25,8 +25,7 @@ std::string failureText(const std::string& detail) {
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -265,7 +264,8 @@ void CurlHttpClient::shutdown() {
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
     multi_ = nullptr;
   }
-  for (auto& job : queued_) finished_.push_back({job->request, HttpResponse{false, 0, {}, failureText("request cancelled")}});
+  for (auto& job : queued_)
+    finished_.push_back({job->request, HttpResponse{false, 0, {}, failureText("request cancelled")}});
   queued_.clear();
 }
 
@@ -340,12 +340,14 @@ bool CurlHttpClient::isAllowedUrl(const std::string& url) {
 }
 
 bool CurlHttpClient::isValidMethod(const std::string& method) {
-  return !method.empty() && method.size() <= 32 &&
-         std::all_of(method.begin(), method.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); });
+  return !method.empty() && method.size() <= 32 && std::all_of(method.begin(), method.end(), [](char c) {
+    return isTokenChar(static_cast<unsigned char>(c));
+  });
 }
 
 bool CurlHttpClient::isValidHeader(const std::string& name, const std::string& value) {
-  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); }))
+  if (name.empty() || !std::all_of(name.begin(), name.end(),
+                                   [](char c) { return isTokenChar(static_cast<unsigned char>(c)); }))
     return false;
   // A line break in a value would start a header (or a request) of its own.
   return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });

@@ -1,5 +1,6 @@
 // The HTTP client against small loopback servers that misbehave on purpose.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -7,7 +8,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -93,7 +93,9 @@ class LoopbackServer {
     thread_.join();
   }
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
 
   bool waitForSlowRequest() {
     std::unique_lock lock(mutex_);

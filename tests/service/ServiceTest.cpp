@@ -1,9 +1,9 @@
 // End-to-end: the real vantry-service on loopback, driven by the game's HTTP client.
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
 
 #include <ctime>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -171,10 +171,10 @@ TEST_F(ServiceTest, RefusesBadPathsAndBodiesWithoutTouchingStoredData) {
       {"PUT", "/users/.json", "1"},
       {"DELETE", "/users/ABC1234/%2E%2E.json", ""},
       {"GET", "/users/%2E%2E.json", ""},
-      {"PUT", "/bad%FF.json", "1"},             // a name that is not UTF-8
-      {"PUT", "/.json", "{}"},                  // the whole tree
+      {"PUT", "/bad%FF.json", "1"},  // a name that is not UTF-8
+      {"PUT", "/.json", "{}"},       // the whole tree
       {"DELETE", "/.json", ""},
-      {"PUT", "/users/ABC1234.json", "{"},      // not JSON
+      {"PUT", "/users/ABC1234.json", "{"},  // not JSON
       {"PUT", "/users/ABC1234.json", ""},
       {"PUT", "/users/ABC1234.json", R"({"..":{"stage":1}})"},  // a member that cannot be a node
       {"PUT", "/users/ABC1234.json", "\"caf\xE9\""},
@@ -189,8 +189,8 @@ TEST_F(ServiceTest, RefusesBadPathsAndBodiesWithoutTouchingStoredData) {
   // Literal dot segments, which a URL library would fold away before sending.
   // "...json" and "..json" end in the segments ".." and ".".
   httplib::Client raw("127.0.0.1", service.port());
-  for (const std::string path : {"/users/../x.json", "/users/./x.json", "/../x.json", "/users/ABC1234/...json",
-                                 "/users/ABC1234/..json"}) {
+  for (const std::string path : {"/users/../x.json", "/users/./x.json", "/../x.json",
+                                 "/users/ABC1234/...json", "/users/ABC1234/..json"}) {
     auto put = raw.Put(path, "1", "application/json");
     auto del = raw.Delete(path);
     ASSERT_TRUE(put && del) << path;
@@ -219,9 +219,10 @@ TEST_F(ServiceTest, CollectsAnalyticsEventsAsJsonLines) {
   EXPECT_NE(refused.body.find("line 2"), std::string::npos) << refused.body;
   EXPECT_EQ(call("POST", "/collect", "[1,2]").status, 400);
 
-  EXPECT_EQ(read("/collect"), (json{{{"name", "ABC1234"}, {"param", "STAGE"}, {"value", 3}},
-                                    {{"name", "ABC1234"}, {"param", "DATE_LAST"}, {"value", "07/03/2024 14:32"}},
-                                    {{"name", ""}, {"param", "LEVEL_COMUNS"}, {"value", 2.5}}}));
+  EXPECT_EQ(read("/collect"),
+            (json{{{"name", "ABC1234"}, {"param", "STAGE"}, {"value", 3}},
+                  {{"name", "ABC1234"}, {"param", "DATE_LAST"}, {"value", "07/03/2024 14:32"}},
+                  {{"name", ""}, {"param", "LEVEL_COMUNS"}, {"value", 2.5}}}));
 }
 
 TEST_F(ServiceTest, WritesNeedTheTokenWhenOneIsConfigured) {
@@ -239,7 +240,8 @@ TEST_F(ServiceTest, WritesNeedTheTokenWhenOneIsConfigured) {
   for (const auto& source : sources) {
     SCOPED_TRACE(source.name);
     start(source.args, source.env);
-    for (const auto& header : std::vector<std::string>{"", "Bearer wrong", "Bearer " + token + "x", "Basic " + token, token}) {
+    for (const auto& header :
+         std::vector<std::string>{"", "Bearer wrong", "Bearer " + token + "x", "Basic " + token, token}) {
       const Headers auth = header.empty() ? Headers{} : Headers{{"Authorization", header}};
       EXPECT_EQ(call("PUT", "/users/A.json", "1", auth).status, 401) << header;
       EXPECT_EQ(call("DELETE", "/users/A.json", "", auth).status, 401) << header;
@@ -292,8 +294,14 @@ TEST_F(ServiceTest, BadStartupSettingsFailClearly) {
       {"port out of range", {"--port", "70000"}, 2, "port must be"},
       {"missing config", {"--config", (dir.path() / "none.json").string()}, 2, "cannot read config"},
       {"config not JSON", {"--config", dir.write("a.json", "{").string()}, 2, "not a JSON object"},
-      {"unknown setting", {"--config", dir.write("b.json", R"({"minVersio":3})").string()}, 2, "unknown setting"},
-      {"wrong type", {"--config", dir.write("c.json", R"({"minVersion":"3"})").string()}, 2, "must be an integer"},
+      {"unknown setting",
+       {"--config", dir.write("b.json", R"({"minVersio":3})").string()},
+       2,
+       "unknown setting"},
+      {"wrong type",
+       {"--config", dir.write("c.json", R"({"minVersion":"3"})").string()},
+       2,
+       "must be an integer"},
       {"empty token file", {"--token-file", dir.write("empty", "\n").string()}, 2, "is empty"},
       {"geolocation over the lookup", {"--geo-path", "/qel_ws.php"}, 2, "geolocation path"},
       {"not a database", {"--port", "0", "--db", junk.string()}, 1, "not a database"},
