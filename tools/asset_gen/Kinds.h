@@ -49,7 +49,7 @@ void registerScenicKinds(std::vector<Kind>& out);
 void registerSoundKinds(std::vector<Kind>& out);
 
 // Common finishing every sprite kind accepts: hue, saturation, brightness, silhouette, glow,
-// outline, shadow, badge, flip. See README.md.
+// ring, shadow, badge, flip. See README.md.
 void finishPicture(Canvas& c, const Params& p);
 
 // Shared painters used by several kinds.

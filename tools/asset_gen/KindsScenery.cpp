@@ -311,11 +311,16 @@ void landscape(Canvas& c, const std::string& codes, Rng& rng, const Palette& pal
     c.fillBelow([&](float x) { return hillCurve(x, horizon - H * 0.02f, H * 0.025f, W * 0.07f, ph); }, [&](float, float) { return lighten(pal.sandDark, 0.2f); }, x0, x1);
   }
 
-  // The sea reaches to the horizon, on the whole width (no land) or beside the land.
-  float seaTop = horizon, seaBottom = ground ? H * rng.range(0.56f, 0.62f) : H;
+  // The sea reaches to the horizon: on the whole width with no land, else on one side of it.
+  bool seaRight = rng.uniform() < 0.5f;
+  float seaBottom = ground ? H * 0.72f : H;
+  // coast(x): 0 on the land side, 1 on the sea side.
+  auto coast = [&](float x) {
+    if (!S || !ground) return 0.0f;
+    return seaRight ? smoothstep(W * 0.38f, W * 0.62f, x) : 1 - smoothstep(W * 0.38f, W * 0.62f, x);
+  };
   if (S) {
-    float x0 = 0, x1 = W;
-    if (ground && (G || D)) (rng.uniform() < 0.5f ? x1 : x0) = W * 0.55f;  // the land shares the view
+    float x0 = 0, x1 = W, seaTop = horizon;
     c.fill({x0, seaTop, x1, seaBottom}, [&](float x, float y) { return std::max({seaTop - y, y - seaBottom - 30, x0 - x, x - x1}); },
            [&](float, float y) { return mix(pal.sea, pal.seaDeep, clamp01((y - seaTop) / (H * 0.5f))); });
     for (int row = 0; row < 14; ++row) {
@@ -328,9 +333,10 @@ void landscape(Canvas& c, const std::string& codes, Rng& rng, const Palette& pal
         return std::max(std::fabs(y - crest) - (1.5f + float(row) * 0.25f), seg < 0.1f ? 10.0f : -1.0f);
       }, [&](float, float) { return pal.foam.withAlpha(0.7f); });
     }
-    // A sailing boat far away.
-    if (!ground || rng.uniform() < 0.6f) {
-      Vec2 b{x0 + (x1 - x0) * rng.range(0.25f, 0.75f), seaTop + 30};
+    // A sailing boat far away, on the open water.
+    {
+      float bx = ground ? (seaRight ? W * rng.range(0.7f, 0.9f) : W * rng.range(0.1f, 0.3f)) : W * rng.range(0.25f, 0.75f);
+      Vec2 b{bx, seaTop + 30};
       std::vector<Vec2> hull = {{b.x - 40, b.y}, {b.x + 40, b.y}, {b.x + 28, b.y + 16}, {b.x - 28, b.y + 16}};
       c.fillColor(boundsOf(hull), [&](float x, float y) { return sdPolygon(x, y, hull); }, C("#8a4a2a"));
       std::vector<Vec2> sail = {{b.x + 2, b.y - 70}, {b.x + 2, b.y - 6}, {b.x + 42, b.y - 6}};
@@ -354,17 +360,17 @@ void landscape(Canvas& c, const std::string& codes, Rng& rng, const Palette& pal
   if (!ground) return;
 
   // Near hills of the land habitat, with trees on them.
-  float groundTop = S ? seaBottom : H * rng.range(0.55f, 0.6f);
+  float groundTop = H * rng.range(0.55f, 0.6f);
   if (L || G) {
     float ph = rng.range(0, 6);
-    auto near = [&](float x) { return hillCurve(x, (horizon + groundTop) / 2, H * 0.045f, W * 0.16f, ph); };
+    auto near = [&](float x) { return hillCurve(x, (horizon + groundTop) / 2, H * 0.045f, W * 0.16f, ph) + coast(x) * H; };
     float xs0 = 0, xs1 = W;
-    if (S && !(G || D)) xs0 = 0, xs1 = W;  // a coast of land only
     c.fillBelow(near, [&](float, float y) { return mix(lighten(pal.hillNear, 0.1f), darken(pal.hillNear, 0.15f), clamp01((y - horizon) / (H * 0.3f))); }, xs0, xs1);
     if (L) {
       int n = rng.integer(4, 8);
       for (int i = 0; i < n; ++i) {
         float x = rng.range(0, W);
+        if (coast(x) > 0.2f) continue;
         float h = rng.range(0.07f, 0.12f) * H;
         if (I && x > W * 0.5f) pineTree(c, {x, near(x) + 6}, h, C("#2f7a4a"), true);
         else if (rng.uniform() < 0.35f) pineTree(c, {x, near(x) + 6}, h, C("#3a8a4a"), false);
@@ -377,21 +383,20 @@ void landscape(Canvas& c, const std::string& codes, Rng& rng, const Palette& pal
   Color mainTop = G ? pal.grass : L ? mix(pal.grass, pal.dirt, 0.45f) : D ? pal.sand : pal.snow;
   Color mainBot = G ? pal.grassDark : L ? darken(pal.dirt, 0.1f) : D ? pal.sandDark : pal.snowShade;
   float ph = rng.range(0, 6);
-  auto groundCurve = [&](float x) { return hillCurve(x, groundTop, H * 0.02f, W * 0.2f, ph); };
-  c.fillBelow(groundCurve, [&](float, float y) { return mix(mainTop, mainBot, clamp01((y - groundTop) / (H - groundTop))); });
-  if (S && (G || L || D)) {
+  auto groundCurve = [&](float x) { return hillCurve(x, groundTop, H * 0.02f, W * 0.2f, ph) + coast(x) * (seaBottom - groundTop - H * 0.03f); };
+  if (S) {
     // Beach between the sea and the land.
-    c.fill({0, groundTop - 30, W, groundTop + 40}, [&](float x, float y) { return std::fabs(y - groundCurve(x) - 4) - 12; },
-           [&](float, float) { return pal.sand; });
+    c.fillBelow([&](float x) { return groundCurve(x) - 26 * clamp01(coast(x) * 3); }, [&](float, float) { return pal.sand; });
   }
+  c.fillBelow(groundCurve, [&](float, float y) { return mix(mainTop, mainBot, clamp01((y - groundTop) / (H - groundTop))); });
   bool sideRight = rng.uniform() < 0.5f;
   auto zone = [&](const Color& top, const Color& bot, bool dunes) {
-    float x0 = sideRight ? W * 0.58f : 0, x1 = sideRight ? W : W * 0.42f;
+    float x0 = sideRight ? W * 0.5f : -W * 0.1f, x1 = sideRight ? W * 1.1f : W * 0.5f;
     float p2 = rng.range(0, 6);
     c.fillBelow([&](float x) {
-      float edge = sideRight ? smoothstep(x0, x0 + W * 0.12f, x) : 1 - smoothstep(x1 - W * 0.12f, x1, x);
+      float edge = sideRight ? smoothstep(x0 - W * 0.1f, x0 + W * 0.22f, x) : 1 - smoothstep(x1 - W * 0.22f, x1 + W * 0.1f, x);
       float base = hillCurve(x, groundTop + H * 0.015f, dunes ? H * 0.03f : H * 0.015f, W * 0.09f, p2);
-      return base + (1 - edge) * H;
+      return base + (1 - edge) * (1 - edge) * (H - groundTop) * 1.3f;
     }, [&](float, float y) { return mix(top, bot, clamp01((y - groundTop) / (H - groundTop))); }, x0, x1);
     return std::pair<float, float>{x0, x1};
   };
@@ -525,7 +530,7 @@ Picture propKind(const Params& p, const Context& ctx) {
   Rng rng(ctx.seed);
   Palette pal = palette(p.str("mood", "noon"));
   Color leaf = p.color("color", C("#4fb84a"));
-  if (item == "tree") roundTree(c, {W / 2, H - 4}, H * 0.98f, leaf, rng);
+  if (item == "tree") roundTree(c, {W / 2, H - 4}, std::min(H * 0.72f, W * 1.0f), leaf, rng);
   else if (item == "pine") pineTree(c, {W / 2, H - 4}, H * 0.97f, leaf, p.flag("snowy", false));
   else if (item == "palm") palmTree(c, {W / 2, H - 4}, H * 0.85f);
   else if (item == "cactus") cactus(c, {W / 2, H - 4}, H * 0.97f);

@@ -704,7 +704,7 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
   Vec2 hl{g.c.x - g.w * 0.2f, g.c.y - g.h * 0.25f};
   out.fill(all, [&](float x, float y) {
     Vec2 q = rotate(Vec2{x, y} - hl, 0.5f) + hl;
-    return sdEllipse(q.x, q.y, hl, g.w * 0.1f, g.h * 0.16f);
+    return std::max(sdEllipse(q.x, q.y, hl, g.w * 0.1f, g.h * 0.16f), shell(x, y) + g.w * 0.04f);
   }, [&](float, float) { return Color{1, 1, 1, golden ? 0.85f : 0.6f}; }, 6 * s);
   out.fill(all, [&](float x, float y) { return sdCircle(x, y, {hl.x + g.w * 0.05f, hl.y + g.h * 0.19f}, g.w * 0.035f); },
            [&](float, float) { return Color{1, 1, 1, 0.55f}; }, 2);
@@ -1090,8 +1090,8 @@ void finishPicture(Canvas& c, const Params& p) {
     out.draw(c, float(c.width()) / 2, float(c.height()) / 2);
     c = out;
   }
-  if (p.has("outline")) {
-    Params o = p.sub("outline");
+  if (p.has("ring")) {
+    Params o = p.sub("ring");
     c = c.outlined(o.num("width", 4), o.color("color", {1, 1, 1, 1}));
   }
   if (p.has("shadow")) {
