@@ -1,0 +1,173 @@
+#include "game/currency/GameCoins.h"
+
+#include "game/core/GameManager.h"
+#include "game/currency/Coin.h"
+#include "game/currency/DoubleCoinsButton.h"
+#include "game/effects/Shake.h"
+#include "game/stage/StageNumbers.h"
+#include "platform/engine/Registry.h"
+#include "platform/services/Preferences.h"
+
+namespace game {
+
+ENGINE_COMPONENT(GameCoins)
+
+namespace {
+
+StageNumbers* digitsOf(engine::GameObject* o) { return o ? o->getComponent<StageNumbers>() : nullptr; }
+
+void show(StageNumbers* digit, int value) {
+  if (digit) digit->numeroEscolhido = value;
+}
+
+// The character `k` places from the end (1 for the last) as a digit.
+int charDigit(const std::string& text, size_t k) {
+  char c = text[text.size() - k];
+  return c >= '0' && c <= '9' ? c - '0' : 0;
+}
+
+void putOnLayer(engine::GameObject* o, const std::string& layer) {
+  if (!o) return;
+  if (auto* sr = o->getComponent<engine::SpriteRenderer>()) sr->sortingLayer = layer;
+}
+
+std::string layerOf(engine::GameObject* o) {
+  auto* sr = o ? o->getComponent<engine::SpriteRenderer>() : nullptr;
+  return sr ? sr->sortingLayer : std::string("Default");
+}
+
+}  // namespace
+
+void GameCoins::awake() {
+  if (!versionWithCoins) return;
+  coinNumber1 = find("CoinNumber1");
+  coinNumber2 = find("CoinNumber2");
+  coinNumber3 = find("CoinNumber3");
+  coinNumber4 = find("CoinNumber4");
+  coinNumbers1Class = digitsOf(coinNumber1);
+  coinNumbers2Class = digitsOf(coinNumber2);
+  coinNumbers3Class = digitsOf(coinNumber3);
+  coinNumbers4Class = digitsOf(coinNumber4);
+  coinNumbers5Class = digitsOf(coinNumber5);
+  RefreshCoinsCounter();
+  shakeClass = getComponent<Shake>();
+  layerGameCoinDefault = layerOf(&gameObject());
+  layerCoinDefault = layerOf(coinNumber1);
+}
+
+void GameCoins::RefreshCoinsCounter() { RefreshCoinsCounter(prefs().getInt("TOTALCOINS", 0)); }
+
+void GameCoins::RefreshCoinsCounter(int value) {
+  qtdeCoinsTotal = value;
+  std::string text = std::to_string(value);
+  show(coinNumbers1Class, charDigit(text, 1));
+  show(coinNumbers2Class, value > 9 ? charDigit(text, 2) : 0);
+  show(coinNumbers3Class, value >= 100 ? charDigit(text, 3) : 0);
+  show(coinNumbers4Class, value >= 1000 ? charDigit(text, 4) : 0);
+  if (value > 9999) {
+    if (coinNumber5 && !coinNumber5->activeSelf()) coinNumber5->setActive(true);
+    if (panelCoins) panelCoins->transform.localPosition.x = 0.5f;
+    show(coinNumbers5Class, charDigit(text, 5));
+  } else if (coinNumber5 && coinNumber5->activeSelf()) {
+    coinNumber5->setActive(false);
+    if (panelCoins) panelCoins->transform.localPosition.x = 0;
+  }
+}
+
+void GameCoins::ShakeObject() {
+  if (shakeClass) shakeClass->active = true;
+}
+
+void GameCoins::SetGameCoinsLayer(const std::string& layerGameCoin, const std::string& layerNumber) {
+  putOnLayer(&gameObject(), layerGameCoin.empty() ? layerGameCoinDefault : layerGameCoin);
+  const std::string& digits = layerNumber.empty() ? layerCoinDefault : layerNumber;
+  for (auto* o : {coinNumber1, coinNumber2, coinNumber3, coinNumber4}) putOnLayer(o, digits);
+}
+
+engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin, engine::GameObject* destination,
+                                       bool increase) {
+  startRoutine(CreateCoins(qtdeCoins, origin, destination, increase, 0, nullptr));
+  co_await engine::seconds(0);
+}
+
+engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin, engine::GameObject* destination,
+                                       bool increase, int qtdGems) {
+  startRoutine(CreateCoins(qtdeCoins, origin, destination, increase, qtdGems, nullptr));
+  co_await engine::nextFrame();
+}
+
+engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin, engine::GameObject* destination,
+                                       bool increase, int qtdGems, engine::GameObject* originGem) {
+  if (GameManager* gm = GameManager::instance()) {
+    gm->playingCoin = true;
+    gm->flyingCoins = true;
+  }
+  co_await engine::seconds(0.5f);
+
+  int qtdeCoinsLabel = qtdeCoins;
+  int qtdeGemsLabel = qtdGems;
+  std::string prefabName = "Coin";
+  DoubleCoinsButton* button = nullptr;
+  if (engine::GameObject* ad = find("ButtonPlayAd")) button = ad->getComponent<DoubleCoinsButton>();
+
+  for (int i = 0; i < qtdeCoins + qtdGems; ++i) {
+    if (i >= qtdeCoins && qtdGems > 0) prefabName = "Gem";
+    bool gem = prefabName == "Gem";
+    engine::GameObject* made = nullptr;
+    try {
+      made = world().instantiate("Prefabs/" + prefabName, engine::Vec3());
+    } catch (const std::exception& e) {
+      // The burst must still end, or the play scene would wait for it for ever.
+      log(std::string("CreateCoins: ") + e.what());
+    }
+    float pause = 0.25f;
+    if (Coin* coin = made ? made->getComponent<Coin>() : nullptr) {
+      coin->origin = world().alive(origin) ? origin : nullptr;
+      if (!gem) {
+        coin->destination = world().alive(destination) ? destination : nullptr;
+      } else {
+        if (world().alive(originGem)) coin->origin = originGem;
+        coin->typeCoin = TypeCoin::gem;
+        engine::GameObject* bigGem = increase ? find("BigGem") : nullptr;
+        coin->destination = bigGem ? bigGem : (world().alive(destination) ? destination : nullptr);
+        coin->spin = false;
+        coin->accelY = 0.0006f;
+        pause = 0.5f;
+      }
+      coin->increaseValue = increase;
+    }
+    if (button) {
+      if (!gem)
+        --qtdeCoinsLabel;
+      else if (qtdeGemsLabel != 0)
+        --qtdeGemsLabel;
+      button->SetCoinNumbers(qtdeCoinsLabel, qtdeGemsLabel, find("NumDoubleCoins1"), find("NumDoubleCoins2"),
+                             find("NumDoubleCoins3"));
+    }
+    co_await engine::seconds(pause);
+  }
+
+  while (findWithTag("Coin") || findWithTag("Gem")) co_await engine::seconds(0.1f);
+  if (GameManager* gm = GameManager::instance()) gm->flyingCoins = false;
+}
+
+void GameCoins::describe(engine::Fields& f) {
+  f.field("coinNumber1", coinNumber1);
+  f.field("coinNumber2", coinNumber2);
+  f.field("coinNumber3", coinNumber3);
+  f.field("coinNumber4", coinNumber4);
+  f.field("coinNumber5", coinNumber5);
+  f.field("coinNumbers1Class", coinNumbers1Class);
+  f.field("coinNumbers2Class", coinNumbers2Class);
+  f.field("coinNumbers3Class", coinNumbers3Class);
+  f.field("coinNumbers4Class", coinNumbers4Class);
+  f.field("coinNumbers5Class", coinNumbers5Class);
+  f.field("qtdeCoinsTotal", qtdeCoinsTotal);
+  f.field("versionWithCoins", versionWithCoins);
+  f.field("shakeClass", shakeClass);
+  f.field("layerGameCoinDefault", layerGameCoinDefault);
+  f.field("layerCoinDefault", layerCoinDefault);
+  f.field("panelCoins", panelCoins);
+}
+
+}  // namespace game

@@ -1,0 +1,92 @@
+#include "game/currency/PanelCoinsGameplay.h"
+
+#include "game/ads/AdsController.h"
+#include "game/core/GameManager.h"
+#include "game/currency/DoubleCoinsButton.h"
+#include "platform/engine/Registry.h"
+#include "platform/services/Preferences.h"
+
+namespace game {
+
+ENGINE_COMPONENT(PanelCoinsGameplay)
+
+void PanelCoinsGameplay::awake() {
+  gameObject().name = "PanelCoinsGameplay";
+  sizeXDefault = transform().localScale.x;
+  transform().localScale = engine::Vec3(0.2f, 0, 0);
+  // The backdrop (Prefabs/PanelWhite) is made here once its component exists.
+  auto p = transform().position();
+  transform().setPosition(0, p.y, p.z);
+  if (AdsController* ads = AdsController::instance()) ads->rewardedVideoFinished = false;
+}
+
+void PanelCoinsGameplay::start() { gameObject().setActive(false); }
+
+DoubleCoinsButton* PanelCoinsGameplay::button() const {
+  return buttonVideoGameplay ? buttonVideoGameplay->getComponent<DoubleCoinsButton>() : nullptr;
+}
+
+void PanelCoinsGameplay::TurnVisible(bool value) {
+  if (!value) {
+    gameObject().setActive(false);
+    isVisible = false;
+    return;
+  }
+  turnVisible = true;
+  gameObject().setActive(true);
+  isVisible = true;
+  int coins = prefs().getInt("QTDCOINSGAMEPLAY", 0);
+  int gems = prefs().getInt("QTDGEMSGAMEPLAY", 0);
+  if (DoubleCoinsButton* b = button()) b->SetCoinNumbers(coins, gems, numDoubleCoins1, numDoubleCoins2, numDoubleCoins3);
+  startRoutine(ShowButtonClose());
+  if (gems > 0 && particlesGems) particlesGems->play();
+}
+
+void PanelCoinsGameplay::ClosePanel(bool value) { closePanel = value; }
+
+engine::Routine PanelCoinsGameplay::WaitTwoSeconds() {
+  co_await engine::seconds(3.5f);
+  ClosePanel(true);
+}
+
+engine::Routine PanelCoinsGameplay::ShowButtonClose() {
+  co_await engine::seconds(2.5f);
+  if (btClose) btClose->setActive(true);
+}
+
+void PanelCoinsGameplay::fixedUpdate() {
+  auto& s = transform().localScale;
+  if (turnVisible) {
+    s = engine::Vec3(s.x + 0.1f, s.y + 0.1f, 0);
+    if (s.x >= sizeXDefault) turnVisible = false;
+  } else if (closePanel) {
+    s = engine::Vec3(s.x - 0.1f, s.y - 0.1f, 0);
+    if (s.x <= 0.2f) {
+      closePanel = false;
+      if (engine::GameObject* gems = find("GameGems")) gems->setActive(false);
+      gameObject().setActive(false);
+    }
+  } else if (winningCoins) {
+    GameManager* gm = GameManager::instance();
+    if (!gm || !gm->flyingCoins) {
+      startRoutine(WaitTwoSeconds());
+      winningCoins = false;
+    }
+  }
+}
+
+void PanelCoinsGameplay::describe(engine::Fields& f) {
+  f.field("sizeXDefault", sizeXDefault);
+  f.field("turnVisible", turnVisible);
+  f.field("closePanel", closePanel);
+  f.field("isVisible", isVisible);
+  f.field("winningCoins", winningCoins);
+  f.field("buttonVideoGameplay", buttonVideoGameplay);
+  f.field("numDoubleCoins1", numDoubleCoins1);
+  f.field("numDoubleCoins2", numDoubleCoins2);
+  f.field("numDoubleCoins3", numDoubleCoins3);
+  f.field("btClose", btClose);
+  f.field("particlesGems", particlesGems);
+}
+
+}  // namespace game

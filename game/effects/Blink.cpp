@@ -1,0 +1,50 @@
+#include "game/effects/Blink.h"
+
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(Blink)
+
+void Blink::Active(bool value) {
+  active = value;
+  if (value) return;
+  for (auto* child : gameObject().children())
+    if (auto* sr = child->getComponent<engine::SpriteRenderer>()) sr->color = engine::Color::rgba8(255, 255, 255, 255);
+}
+
+void Blink::Paint(float alpha) {
+  engine::Color c(1, 1, 1, alpha);
+  if (blinkChildren)
+    for (auto* child : gameObject().children())
+      if (auto* sr = child->getComponent<engine::SpriteRenderer>()) sr->color = c;
+  if (blinkParent)
+    if (auto* sr = getComponent<engine::SpriteRenderer>()) sr->color = c;
+}
+
+void Blink::fixedUpdate() {
+  if (!active) return;
+  float now = static_cast<float>(time());
+  if (hourShow > 0 && now - hourShow >= velocity) {
+    Paint(0);
+    hourBlink = now;
+    hourShow = 0;
+    return;
+  }
+  if (hourBlink > 0 && now - hourBlink >= velocity) {
+    Paint(1);
+    hourBlink = 0;
+    hourShow = now;
+  }
+}
+
+void Blink::describe(engine::Fields& f) {
+  f.field("active", active);
+  f.field("blinkChildren", blinkChildren);
+  f.field("blinkParent", blinkParent);
+  f.field("velocity", velocity);
+  f.field("hourBlink", hourBlink);
+  f.field("hourShow", hourShow);
+}
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#include "game/effects/Folha.h"
+
+#include "game/stage/CameraScript.h"
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(Folha)
+
+void Folha::awake() {
+  spRenderer = getComponent<engine::SpriteRenderer>();
+  if (auto* cam = world().mainCamera()) cameraClass = cam->gameObject().getComponent<CameraScript>();
+
+  const std::string& picture = random().value() <= 0.33f ? folha1 : (random().value() <= 0.66f ? folha2 : folha3);
+  if (spRenderer && !picture.empty()) spRenderer->setSprite(picture);
+
+  float gravity = random().value() <= 0.5f ? 0.1f : 0.2f;
+  if (auto* body = getComponent<engine::Rigidbody2D>()) body->gravityScale = gravity;
+
+  if (random().value() <= 0.25f)
+    angle = 90;
+  else if (random().value() <= 0.5f)
+    angle = 180;
+  else if (random().value() <= 0.75f)
+    angle = 270;
+  transform().setRotationZ(angle);
+}
+
+// A copy is named by the spawner only after it is made, so the source is told apart here.
+void Folha::start() {
+  if (!IsSource()) return;
+  if (auto* body = getComponent<engine::Rigidbody2D>()) body->gravityScale = 0;
+}
+
+void Folha::DefinePosicao() {
+  float centre = cameraClass ? cameraClass->PosXCenterTela() : 0.0f;
+  posXInicial = transform().position().x;
+  rightDirection = !(posXInicial > centre);
+}
+
+void Folha::fixedUpdate() {
+  if (IsSource()) return;
+  float step = random().value() > 0.5f ? velocidade2 : velocidade1;
+  auto p = transform().position();
+  p.x += rightDirection ? step : -step;
+  transform().setPosition(p);
+  angle += rightDirection ? -0.8f : 0.8f;
+  transform().setRotationZ(angle);
+}
+
+void Folha::describe(engine::Fields& f) {
+  f.field("folha1", folha1);
+  f.field("folha2", folha2);
+  f.field("folha3", folha3);
+  f.field("spRenderer", spRenderer);
+  f.field("posXInicial", posXInicial);
+  f.field("velocidade1", velocidade1);
+  f.field("velocidade2", velocidade2);
+  f.field("angle", angle);
+  f.field("rightDirection", rightDirection);
+  f.field("cameraClass", cameraClass);
+}
+
+}  // namespace game

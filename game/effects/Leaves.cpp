@@ -1,0 +1,38 @@
+#include "game/effects/Leaves.h"
+
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(Leaves)
+
+void Leaves::awake() {
+  particlesLeavesObject = find("ParticlesLeaves");
+  particlesLeaves = particlesLeavesObject ? particlesLeavesObject->getComponent<engine::ParticleSystem>() : nullptr;
+  somFolhas = gameObject().getComponents<engine::AudioSource>();
+}
+
+// The stage controller's golden-stage state is read here once its interface is in place.
+bool Leaves::ShowerOver() const { return false; }
+
+void Leaves::start() {}
+
+void Leaves::fixedUpdate() {
+  if (ShowerOver() && gameObject().activeSelf()) gameObject().setActive(false);
+}
+
+void Leaves::SetQtdLeaves(int level) {
+  if (level == levelLeaves) return;
+  if (particlesLeaves) particlesLeaves->emissionRate = static_cast<float>(level);
+  levelLeaves = level;
+  if (level > 1 && !somFolhas.empty() && somFolhas[0]) somFolhas[0]->play();
+}
+
+void Leaves::describe(engine::Fields& f) {
+  f.field("particlesLeavesObject", particlesLeavesObject);
+  f.field("particlesLeaves", particlesLeaves);
+  f.field("levelLeaves", levelLeaves);
+  f.field("somFolhas", somFolhas);
+}
+
+}  // namespace game

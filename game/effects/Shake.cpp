@@ -1,0 +1,72 @@
+#include "game/effects/Shake.h"
+
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(Shake)
+
+void Shake::awake() {
+  if (startStop) {
+    hourStop = 0.1f;
+    timeStoped = random().range(0.2f, 2.0f);
+  }
+}
+
+void Shake::ResetPosition() { transform().localEulerAngles = engine::Vec3(0, 0, 0); }
+
+void Shake::CountSwing() {
+  if (qtdeMovsMax <= 0 || passedZeroPos) return;
+  passedZeroPos = true;
+  qtdeMovs += 1;
+  if (qtdeMovs >= qtdeMovsMax) {
+    qtdeMovs = 0;
+    active = false;
+    if (startStop) {
+      hourStop = static_cast<float>(time());
+      timeStoped = random().range(3.0f, 5.0f);
+    }
+  }
+}
+
+void Shake::fixedUpdate() {
+  float now = static_cast<float>(time());
+  if (hourStop > 0 && now - hourStop > timeStoped) {
+    hourStop = 0;
+    active = true;
+  }
+  if (!active) return;
+  if (movingLeft) {
+    angle += velocity;
+    if (angle >= 0) CountSwing();
+    if (angle > angleMax) {
+      movingLeft = false;
+      passedZeroPos = false;
+    }
+  } else {
+    angle -= velocity;
+    if (angle <= 0) CountSwing();
+    if (angle < -angleMax) {
+      movingLeft = true;
+      passedZeroPos = false;
+    }
+  }
+  transform().localEulerAngles = engine::Vec3(0, positionRight ? 0.0f : -180.0f, angle);
+}
+
+void Shake::describe(engine::Fields& f) {
+  f.field("active", active);
+  f.field("movingLeft", movingLeft);
+  f.field("positionRight", positionRight);
+  f.field("passedZeroPos", passedZeroPos);
+  f.field("angleMax", angleMax);
+  f.field("velocity", velocity);
+  f.field("qtdeMovsMax", qtdeMovsMax);
+  f.field("angle", angle);
+  f.field("qtdeMovs", qtdeMovs);
+  f.field("hourStop", hourStop);
+  f.field("timeStoped", timeStoped);
+  f.field("startStop", startStop);
+}
+
+}  // namespace game
