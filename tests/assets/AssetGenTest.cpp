@@ -1,0 +1,380 @@
+// Checks the generated art and sound, and the generator's determinism, incrementality and errors.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kGenerator = fs::path(VANTRY_BINARY_DIR) / "tools" / "asset_gen" / "asset_gen";
+const fs::path kRecipes = fs::path(VANTRY_SOURCE_DIR) / "assets" / "art";
+const fs::path kGenerated = fs::path(VANTRY_BINARY_DIR) / "assets";
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string slurp(int fd) {
+  std::string s;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
+  return s;
+}
+
+// Runs the generator with argv (no shell), collecting both streams.
+RunResult runGenerator(const std::vector<std::string>& args) {
+  fs::path errFile = fs::temp_directory_path() / ("asset_gen_err_" + std::to_string(getpid()));
+  int outPipe[2];
+  if (pipe(outPipe) != 0) return {};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, outPipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&fa, outPipe[0]);
+  posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> all = {kGenerator.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  RunResult r;
+  int rc = posix_spawn(&pid, kGenerator.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(outPipe[1]);
+  if (rc != 0) {
+    close(outPipe[0]);
+    r.err = "cannot start " + kGenerator.string();
+    return r;
+  }
+  r.out = slurp(outPipe[0]);
+  close(outPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream e(errFile);
+  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+  fs::remove(errFile);
+  return r;
+}
+
+std::vector<uint8_t> readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]);
+}
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+
+struct PngInfo {
+  bool ok = false;
+  uint32_t w = 0, h = 0;
+  int colorType = -1;
+};
+PngInfo pngInfo(const fs::path& p) {
+  auto b = readBytes(p);
+  static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PngInfo i;
+  if (b.size() < 33 || std::memcmp(b.data(), sig, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return i;
+  i.w = be32(b, 16), i.h = be32(b, 20), i.colorType = b[25];
+  // The file must end with its IEND chunk: a truncated write would not.
+  i.ok = b.size() > 45 && std::memcmp(b.data() + b.size() - 8, "IEND", 4) == 0;
+  return i;
+}
+
+struct WavInfo {
+  bool ok = false;
+  int channels = 0, rate = 0, bits = 0;
+  double seconds = 0;
+};
+WavInfo wavInfo(const fs::path& p) {
+  auto b = readBytes(p);
+  WavInfo w;
+  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0) return w;
+  if (le16(b, 20) != 1 || std::memcmp(b.data() + 36, "data", 4) != 0) return w;
+  w.channels = le16(b, 22), w.rate = int(le32(b, 24)), w.bits = le16(b, 34);
+  uint32_t data = le32(b, 40);
+  // The header's sizes must match the file, so a player reports the real duration.
+  w.ok = data + 44 == b.size() && le32(b, 4) == b.size() - 8 && w.channels > 0 && w.bits == 16;
+  if (w.ok) w.seconds = double(data) / (w.rate * w.channels * 2);
+  return w;
+}
+
+std::vector<std::string> lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream ss(s);
+  std::string l;
+  while (std::getline(ss, l))
+    if (!l.empty()) out.push_back(l);
+  return out;
+}
+
+std::string extensionFor(const std::string& resource) {
+  if (resource.rfind("Sprites/", 0) == 0) return ".png";
+  if (resource.rfind("Sounds/", 0) == 0) return ".wav";
+  return ".ttf";
+}
+
+// Every entry of every recipe file, by resource path.
+std::map<std::string, nlohmann::json> allEntries() {
+  std::map<std::string, nlohmann::json> m;
+  for (const auto& f : fs::directory_iterator(kRecipes)) {
+    if (f.path().extension() != ".json") continue;
+    std::ifstream in(f.path());
+    for (const auto& e : nlohmann::json::parse(in)) m[e.at("path").get<std::string>()] = e;
+  }
+  return m;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "asset_gen_test_XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void writeRecipe(const fs::path& file, const nlohmann::json& entries) {
+  std::ofstream out(file);
+  out << entries.dump(2);
+}
+
+int drawnCount(const std::string& out) {
+  auto at = out.find(" drawn");
+  if (at == std::string::npos) return -1;
+  auto start = out.rfind(' ', at - 1);
+  return std::stoi(out.substr(start + 1, at - start - 1));
+}
+
+}  // namespace
+
+TEST(AssetGen, EveryListedOutputIsAValidFileOfPlausibleSize) {
+  RunResult list = runGenerator({"--list", kRecipes.string()});
+  ASSERT_EQ(list.code, 0) << list.err;
+  auto paths = lines(list.out);
+  ASSERT_GT(paths.size(), 500u);
+  size_t animals = 0, voices = 0;
+  for (const auto& res : paths) {
+    fs::path file = kGenerated / (res + extensionFor(res));
+    ASSERT_TRUE(fs::exists(file)) << file << " is missing: build the vantry_assets target";
+    if (res.rfind("Sprites/", 0) == 0) {
+      PngInfo i = pngInfo(file);
+      ASSERT_TRUE(i.ok) << file << " is not a complete PNG";
+      EXPECT_GE(i.w, 8u) << res;
+      EXPECT_GE(i.h, 8u) << res;
+      EXPECT_LE(i.w, 4096u) << res;
+      EXPECT_LE(i.h, 4096u) << res;
+      if (res.rfind("Sprites/Animals/", 0) == 0) {
+        ++animals;
+        EXPECT_EQ(i.w, 300u) << res;
+        EXPECT_EQ(i.colorType, 6) << res << " needs an alpha channel";
+      }
+      if (res.rfind("Sprites/Backgrounds/0000", 0) == 0) {
+        // Shown at scale 0.79 over a screen about 8 x 14.5 units (100 pixels a unit), drifting sideways.
+        EXPECT_GE(i.w * 0.79, 1000) << res;
+        EXPECT_GE(i.h * 0.79, 1450) << res;
+        EXPECT_EQ(i.colorType, 2) << res << " is a full-screen backdrop without alpha";
+      }
+      if (res.rfind("Sprites/Digits/", 0) == 0) {
+        EXPECT_GE(i.h, 40u) << res;
+        EXPECT_LE(i.h, 90u) << res;
+      }
+    } else if (res.rfind("Sounds/", 0) == 0) {
+      WavInfo w = wavInfo(file);
+      ASSERT_TRUE(w.ok) << file << " is not a 16-bit PCM WAV with matching sizes";
+      EXPECT_EQ(w.rate, 44100) << res;
+      EXPECT_TRUE(w.channels == 1 || w.channels == 2) << res;
+      EXPECT_GT(w.seconds, 0.02) << res;
+      if (res.rfind("Sounds/Music/", 0) == 0) {
+        EXPECT_GE(w.seconds, 8.0) << res;
+        EXPECT_LE(w.seconds, 20.0) << res;
+      } else {
+        EXPECT_LE(w.seconds, 6.0) << res;
+      }
+      if (res.rfind("Sounds/Animals/", 0) == 0) ++voices;
+    } else {
+      EXPECT_GT(fs::file_size(file), 10000u) << res;
+    }
+  }
+  EXPECT_EQ(animals, 117u);
+  EXPECT_EQ(voices, 117u);
+  EXPECT_TRUE(fs::exists(kGenerated / "Fonts" / "DejaVuSans-Bold.ttf"));
+}
+
+// A handful of real recipes, one of each costly kind, with a smaller background to stay quick.
+class AssetGenSample : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto entries = allEntries();
+    nlohmann::json sample = nlohmann::json::array();
+    for (const char* p : {"Sprites/Animals/lion-0002-L", "Sprites/Animals/dragon_fly-0001-GW", "Sprites/Eggs/Golden", "Sprites/Eggs/Crack3",
+                          "Sprites/Digits/7", "Sprites/UI/ButtonPlay", "Sprites/Names/000007", "Sprites/Zibbets/Sliced/000010_01",
+                          "Sounds/Animals/cow-0001-L", "Sounds/Eggs/Hit", "Sounds/Music/Album"}) {
+      ASSERT_TRUE(entries.count(p)) << p << " is no longer in the recipes; pick another sample";
+      sample.push_back(entries[p]);
+    }
+    nlohmann::json bg = entries.at("Sprites/Backgrounds/000015-AGLSW");
+    bg["size"] = {300, 370};
+    sample.push_back(bg);
+    recipe_ = dir_.path() / "sample.json";
+    writeRecipe(recipe_, sample);
+  }
+  std::vector<fs::path> outputs(const fs::path& root) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file() && e.path().string().find("/.stamps/") == std::string::npos) files.push_back(fs::relative(e.path(), root));
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  TempDir dir_;
+  fs::path recipe_;
+};
+
+TEST_F(AssetGenSample, SameRecipesGiveTheSameBytes) {
+  fs::path a = dir_.path() / "a", b = dir_.path() / "b";
+  RunResult ra = runGenerator({"--jobs", "4", "--out", a.string(), recipe_.string()});
+  ASSERT_EQ(ra.code, 0) << ra.err;
+  RunResult rb = runGenerator({"--jobs", "1", "--out", b.string(), recipe_.string()});
+  ASSERT_EQ(rb.code, 0) << rb.err;
+  auto filesA = outputs(a), filesB = outputs(b);
+  ASSERT_EQ(filesA, filesB);
+  EXPECT_EQ(filesA.size(), 14u);  // twelve entries; the two animals also as sliced tiles
+  for (const auto& f : filesA) EXPECT_EQ(readBytes(a / f), readBytes(b / f)) << f << " differs between two runs";
+}
+
+TEST_F(AssetGenSample, SecondRunRedrawsNothingAndAChangedEntryRedrawsOnlyItself) {
+  fs::path out = dir_.path() / "out";
+  RunResult first = runGenerator({"--out", out.string(), recipe_.string()});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(drawnCount(first.out), 12) << first.out;
+  fs::path egg = out / "Sprites" / "Eggs" / "Golden.png";
+  auto eggTime = fs::last_write_time(egg);
+
+  RunResult second = runGenerator({"--out", out.string(), recipe_.string()});
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_EQ(drawnCount(second.out), 0) << second.out;
+  EXPECT_EQ(fs::last_write_time(egg), eggTime);
+
+  // Change one entry: only it is drawn again.
+  std::ifstream in(recipe_);
+  nlohmann::json sample = nlohmann::json::parse(in);
+  in.close();
+  for (auto& e : sample)
+    if (e["path"] == "Sprites/Digits/7") e["color"] = "#ff0000";
+  writeRecipe(recipe_, sample);
+  RunResult third = runGenerator({"--out", out.string(), recipe_.string()});
+  ASSERT_EQ(third.code, 0) << third.err;
+  EXPECT_EQ(drawnCount(third.out), 1) << third.out;
+  EXPECT_EQ(fs::last_write_time(egg), eggTime);
+
+  // A deleted output is drawn again even though its stamp matches.
+  fs::remove(egg);
+  RunResult fourth = runGenerator({"--out", out.string(), recipe_.string()});
+  EXPECT_EQ(drawnCount(fourth.out), 1) << fourth.out;
+  EXPECT_TRUE(fs::exists(egg));
+}
+
+TEST_F(AssetGenSample, PruneRemovesOnlyOutputsNoRecipeMakes) {
+  fs::path out = dir_.path() / "out";
+  ASSERT_EQ(runGenerator({"--out", out.string(), recipe_.string()}).code, 0);
+  fs::path foreign = out / "Sprites" / "Keep.png";
+  std::ofstream(foreign) << "not ours";
+  std::ifstream in(recipe_);
+  nlohmann::json sample = nlohmann::json::parse(in);
+  in.close();
+  nlohmann::json kept = nlohmann::json::array();
+  for (auto& e : sample)
+    if (e["path"] != "Sprites/Eggs/Golden") kept.push_back(e);
+  writeRecipe(recipe_, kept);
+  RunResult r = runGenerator({"--prune", "--out", out.string(), recipe_.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(out / "Sprites" / "Eggs" / "Golden.png"));
+  EXPECT_TRUE(fs::exists(out / "Sprites" / "Eggs" / "Crack3.png"));
+  EXPECT_TRUE(fs::exists(foreign)) << "files without a stamp are not the generator's to delete";
+}
+
+TEST(AssetGen, VoicesAreSynthesisedWithoutEspeak) {
+  TempDir dir;
+  fs::path recipe = dir.path() / "voice.json";
+  writeRecipe(recipe, nlohmann::json::array({{{"path", "Sounds/Test/Call"}, {"kind", "voice"}, {"text", "moo moo"}, {"pitch", 20}}}));
+  RunResult r = runGenerator({"--no-espeak", "--out", (dir.path() / "out").string(), recipe.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  WavInfo w = wavInfo(dir.path() / "out" / "Sounds" / "Test" / "Call.wav");
+  ASSERT_TRUE(w.ok);
+  // Two syllables of the fallback call, each about a quarter of a second.
+  EXPECT_GT(w.seconds, 0.3);
+  EXPECT_LT(w.seconds, 1.5);
+}
+
+TEST(AssetGen, BadRecipesFailWithAClearMessageAndKeepExistingOutputs) {
+  struct Case {
+    const char* name;
+    nlohmann::json entries;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"unknown kind", {{{"path", "Sprites/X"}, {"kind", "painting"}}}, "unknown kind \"painting\""},
+      {"path climbs out", {{{"path", "Sprites/../../etc/x"}, {"kind", "digit"}, {"char", "1"}}}, "relative segment"},
+      {"absolute path", {{{"path", "/tmp/x"}, {"kind", "digit"}, {"char", "1"}}}, "must start with Sprites/"},
+      {"missing path", {{{"kind", "digit"}, {"char", "1"}}}, "'path' is required"},
+      {"sound kind under Sprites", {{{"path", "Sprites/Beep"}, {"kind", "tone"}, {"layers", nlohmann::json::array()}}}, "writes under Sounds/"},
+      {"duplicate output", {{{"path", "Sprites/D"}, {"kind", "digit"}, {"char", "1"}}, {{"path", "Sprites/D"}, {"kind", "digit"}, {"char", "2"}}}, "already made"},
+      {"not a list", {{"path", "Sprites/D"}}, "must hold a list"},
+  };
+  // Failures found while drawing are reported per entry and leave the rest alone.
+  const std::vector<Case> drawCases = {
+      {"bad colour", {{{"path", "Sprites/C"}, {"kind", "digit"}, {"char", "1"}, {"color", "red"}}}, "must start with '#'"},
+      {"option-like speech", {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "--help"}}}, "must not start with '-'"},
+      {"shell in speech", {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "moo; rm x"}}}, "letters, spaces"},
+      {"missing glyph", {{{"path", "Sprites/E"}, {"kind", "emoji"}, {"glyph", "Q"}}}, "no glyph"},
+      {"unknown habitat", {{{"path", "Sprites/Egg"}, {"kind", "egg"}, {"habitat", "Moon"}}}, "unknown habitat"},
+      {"bad habitat code", {{{"path", "Sprites/B"}, {"kind", "background"}, {"codes", "AX"}, {"size", {64, 64}}}}, "habitat code 'X'"},
+      {"loop too long", {{{"path", "Sounds/M"}, {"kind", "music"}, {"tempo", 60}, {"bars", 40}}}, "4 to 30 seconds"},
+  };
+  TempDir dir;
+  fs::path out = dir.path() / "out";
+  fs::path good = dir.path() / "good.json";
+  writeRecipe(good, nlohmann::json::array({{{"path", "Sprites/Keep"}, {"kind", "digit"}, {"char", "5"}}}));
+  ASSERT_EQ(runGenerator({"--out", out.string(), good.string()}).code, 0);
+  auto keep = readBytes(out / "Sprites" / "Keep.png");
+  for (const auto* table : {&cases, &drawCases})
+    for (const auto& c : *table) {
+      fs::path bad = dir.path() / "bad.json";
+      writeRecipe(bad, c.entries);
+      RunResult r = runGenerator({"--prune", "--out", out.string(), good.string(), bad.string()});
+      EXPECT_EQ(r.code, 1) << c.name;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_EQ(readBytes(out / "Sprites" / "Keep.png"), keep) << c.name << " damaged an existing output";
+    }
+}
