@@ -467,29 +467,21 @@ void World::objectDeactivated(GameObject& root) {
 }
 
 GameObject* World::instantiate(const std::string& templatePath) {
-  CurrentScope scope(this);
-  const nlohmann::json& doc = resources_.json(templatePath);
-  ++building_;
-  std::vector<GameObject*> roots;
-  try {
-    roots = SceneLoader::build(*this, doc, templatePath, nullptr);
-  } catch (...) {
-    --building_;
-    throw;
-  }
-  --building_;
-  for (auto* r : roots) wake(*r, false);
-  return roots.empty() ? nullptr : roots.front();
+  return instantiateAt(templatePath, nullptr, nullptr);
 }
 
 GameObject* World::instantiate(const std::string& templatePath, Vec3 position, GameObject* parent) {
+  return instantiateAt(templatePath, &position, parent);
+}
+
+GameObject* World::instantiateAt(const std::string& templatePath, const Vec3* position, GameObject* parent) {
   CurrentScope scope(this);
   const nlohmann::json& doc = resources_.json(templatePath);
   ++building_;
   std::vector<GameObject*> roots;
   try {
     roots = SceneLoader::build(*this, doc, templatePath, parent);
-    if (!roots.empty()) roots.front()->transform.setPosition(position);
+    if (position && !roots.empty()) roots.front()->transform.setPosition(*position);
   } catch (...) {
     --building_;
     throw;

@@ -161,6 +161,7 @@ class World {
 
  private:
   friend class SceneLoader;
+  GameObject* instantiateAt(const std::string& templatePath, const Vec3* position, GameObject* parent);
   void runStarts();
   void fixedTick();
   void physicsStep();
