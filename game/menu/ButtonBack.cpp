@@ -1,0 +1,30 @@
+#include "game/menu/ButtonBack.h"
+
+#include "game/album/Trovary.h"
+#include "game/menu/ButtonColors.h"
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(ButtonBack)
+
+void ButtonBack::start() { FindPanelBlack(true); }
+
+void ButtonBack::onPress() {
+  if (OwnColor(&gameObject()).r != 1.0f || showPanelBlack) return;
+  PaintOwnColor(&gameObject(), kButtonGrey);
+  BeginFade();
+}
+
+void ButtonBack::FadeComplete() {
+  if (auto* album = find("Trovary")) {
+    if (auto* trovary = album->getComponent<Trovary>()) {
+      if (gameObject().name == "ButtonBack")
+        trovary->ExitBack();
+      else
+        trovary->ExitHome();
+    }
+  }
+}
+
+}  // namespace game

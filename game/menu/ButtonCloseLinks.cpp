@@ -1,0 +1,18 @@
+#include "game/menu/ButtonCloseLinks.h"
+
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(ButtonCloseLinks)
+
+void ButtonCloseLinks::awake() {
+  if (!buttonLink) buttonLink = gameObject().parent();
+}
+
+void ButtonCloseLinks::onPress() {
+  if (buttonLink) buttonLink->setActive(false);
+  prefs().setInt("NumberClosedLinkGames", prefs().getInt("NumberClosedLinkGames", 0) + 1);
+}
+
+}  // namespace game

@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/engine/World.h"
+
+namespace game {
+
+// The little cross on a link button: hides that button.
+class ButtonCloseLinks : public engine::Component {
+ public:
+  void awake() override;
+  void onPress() override;
+  void describe(engine::Fields& f) override { f.field("buttonLink", buttonLink); }
+
+  engine::GameObject* buttonLink = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,34 @@
+#include "game/menu/ButtonHome.h"
+
+#include "game/album/Trovary.h"
+#include "game/menu/ButtonColors.h"
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(ButtonHome)
+
+void ButtonHome::describe(engine::Fields& f) {
+  FadeButton::describe(f);
+  f.field("bigEgg", bigEgg);
+}
+
+void ButtonHome::awake() {
+  FindPanelBlack(true);
+  if (!bigEgg) bigEgg = find("BigEgg");
+}
+
+void ButtonHome::onPress() {
+  if (OwnColor(&gameObject()).r != 1.0f || showPanelBlack) return;
+  PaintOwnColor(&gameObject(), kButtonGrey);
+  BeginFade();
+}
+
+void ButtonHome::FadeComplete() {
+  if (auto* album = find("Trovary")) {
+    if (auto* trovary = album->getComponent<Trovary>()) trovary->ExitHome();
+    return;
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,16 @@
+#include "game/menu/ButtonVote.h"
+
+#include "game/core/GameManager.h"
+#include "game/menu/OutsideLinks.h"
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(ButtonVote)
+
+void ButtonVote::onPress() {
+  if (auto* gm = GameManager::instance()) OpenOutsideLink(world(), gm->linkPlayStore);
+  prefs().setInt("QTDVOTE", prefs().getInt("QTDVOTE", 0) + 1);
+}
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#include "game/menu/FlyingBird.h"
+
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(FlyingBird)
+
+void FlyingBird::describe(engine::Fields& f) {
+  f.field("posXDefault", posXDefault);
+  f.field("posYDefault", posYDefault);
+  f.field("velocityDefault", velocityDefault);
+  f.field("posXEndDefault", posXEndDefault);
+  f.field("sizeDefault", sizeDefault);
+  f.field("anim", anim);
+}
+
+void FlyingBird::awake() {
+  gameObject().name = "FlyingBird";
+  transform().setPosition(6, 6, 0);
+  if (!anim) anim = getComponent<engine::Animator>();
+  gameObject().setActive(false);
+}
+
+void FlyingBird::StartWings() {
+  // Drawn for the wing beat's starting point; the engine's animator always starts a state at
+  // its first frame for now, so the draw only keeps the random sequence as the flight expects.
+  [[maybe_unused]] const float phase = random().value();
+  if (anim) anim->play("FlyingBird");
+}
+
+void FlyingBird::Move() { Move(posXDefault, posYDefault); }
+
+void FlyingBird::Move(float posX, float posY) {
+  gameObject().setActive(true);
+  StartWings();
+  startRoutine(Fly(posX, posY, velocityDefault, posXEndDefault, sizeDefault));
+}
+
+void FlyingBird::Move(float posX, float posY, float velocity, float posXEnd, float size) {
+  gameObject().setActive(true);
+  startRoutine(Fly(posX, posY, velocity, posXEnd, size));
+}
+
+engine::Routine FlyingBird::Fly(float posX, float posY, float velocity, float posXEnd, float size) {
+  transform().setPosition(posX, posY, 0);
+  transform().localScale.x = size;
+  transform().localScale.y = size;
+  // Turned about the vertical axis, a bird flying right faces right.
+  if (velocity > 0) transform().localEulerAngles.y = 180;
+  for (;;) {
+    engine::Vec3 p = transform().position();
+    p.x += velocity;
+    transform().setPosition(p);
+    co_await engine::seconds(0.01f);
+    const float x = transform().position().x;
+    if ((velocity < 0 && x < posXEnd) || (velocity > 0 && x > posXEnd)) {
+      world().destroy(&gameObject());
+      co_return;
+    }
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,120 @@
+#include "game/menu/GDPR.h"
+
+#include "game/menu/Splash.h"
+#include "game/telemetry/FbDatabase.h"
+#include "game/telemetry/FirebaseController.h"
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(GDPR)
+
+namespace {
+
+void SetShown(engine::GameObject* o, bool shown) {
+  if (o) o->setActive(shown);
+}
+
+void CentreX(engine::GameObject* o) {
+  if (!o) return;
+  engine::Vec3 p = o->transform.position();
+  o->transform.setPosition(0, p.y, p.z);
+}
+
+}  // namespace
+
+void GDPR::describe(engine::Fields& f) {
+  f.field("textGDPR", textGDPR);
+  f.field("textGDPRYes", textGDPRYes);
+  f.field("textGDPRNo", textGDPRNo);
+  f.field("buttonGDPRYes", buttonGDPRYes);
+  f.field("buttonGDPRNo", buttonGDPRNo);
+  f.field("buttonGDPRClose", buttonGDPRClose);
+  f.field("canvasGDPR", canvasGDPR);
+  f.field("buttonPlay", buttonPlay);
+  f.field("buttonTrovary", buttonTrovary);
+  f.field("buttonPolicy", buttonPolicy);
+  f.field("buttonFacebook", buttonFacebook);
+  f.field("buttonMail", buttonMail);
+  f.field("started", started);
+  f.field("splashClass", splashClass);
+}
+
+void GDPR::awake() { StartVariables(); }
+
+void GDPR::StartVariables() {
+  if (started) return;
+  textGDPR = find("TextGDPR");
+  textGDPRYes = find("TextGDPRYes");
+  textGDPRNo = find("TextGDPRNo");
+  buttonGDPRYes = find("ButtonGDPRYes");
+  buttonGDPRNo = find("ButtonGDPRNo");
+  buttonGDPRClose = find("ButtonGDPRClose");
+  canvasGDPR = find("CanvasGDPR");
+  buttonPlay = find("ButtonPlay");
+  buttonTrovary = find("ButtonTrovary");
+  buttonPolicy = find("ButtonPolicy");
+  buttonFacebook = find("ButtonFacebook");
+  buttonMail = find("ButtonMail");
+  CentreX(textGDPR);
+  CentreX(textGDPRYes);
+  CentreX(textGDPRNo);
+  CentreX(&gameObject());
+  SetShown(textGDPR, false);
+  SetShown(textGDPRYes, false);
+  SetShown(textGDPRNo, false);
+  SetShown(canvasGDPR, false);
+  started = true;
+}
+
+void GDPR::ShowPanel() {
+  StartVariables();
+  SetShown(textGDPRYes, false);
+  SetShown(textGDPRNo, false);
+  SetShown(canvasGDPR, true);
+  SetShown(textGDPR, true);
+  SetShown(buttonGDPRClose, false);
+  SetShown(buttonPlay, false);
+  SetShown(buttonTrovary, false);
+  SetShown(buttonFacebook, false);
+  SetShown(buttonMail, false);
+  if (buttonPolicy) buttonPolicy->transform.setPosition(0, -4.13f, 0);
+  gameObject().setActive(true);
+}
+
+void GDPR::ShowPanelYesNo(const std::string& button) {
+  SetShown(buttonGDPRYes, false);
+  SetShown(buttonGDPRNo, false);
+  SetShown(buttonGDPRClose, true);
+  SetShown(textGDPR, false);
+  if (buttonPolicy) {
+    buttonPolicy->transform.setPosition(0, -4.5f, 0);
+    buttonPolicy->setActive(false);
+  }
+  const bool yes = button == "Yes";
+  prefs().setString("GDPR", yes ? kAnswerYes : kAnswerNo);
+  SetShown(yes ? textGDPRYes : textGDPRNo, true);
+  try {
+    if (auto* fc = FirebaseController::instance()) fc->StartFirebase(yes);
+  } catch (const std::exception& e) {
+    log(std::string("StartFirebase failed: ") + e.what());
+  }
+  try {
+    if (auto* db = FbDatabase::instance()) db->StartFirebaseDatabase();
+  } catch (const std::exception& e) {
+    log(std::string("StartFirebaseDatabase failed: ") + e.what());
+  }
+}
+
+void GDPR::ClosePanelGDPR() {
+  gameObject().setActive(false);
+  SetShown(canvasGDPR, false);
+  SetShown(buttonPlay, true);
+  SetShown(buttonTrovary, true);
+  SetShown(buttonPolicy, true);
+  SetShown(buttonFacebook, true);
+  SetShown(buttonMail, true);
+  if (splashClass) splashClass->StartAnimations();
+}
+
+}  // namespace game
