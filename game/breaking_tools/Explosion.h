@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/engine/World.h"
+
+namespace game {
+
+// The short burst where the hammer arrives.
+class Explosion : public engine::Component {
+ public:
+  void awake() override;
+  void start() override;
+
+  void DestroyExplosion();
+  void SetVisibleFalse();
+
+  engine::AudioSource* som = nullptr;
+  engine::GameObject* itemBreaker = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,473 @@
+#include "game/stage/BigEgg.h"
+
+#include <climits>
+
+#include "game/breaking_tools/ItemBreaker.h"
+#include "game/core/GameManager.h"
+#include "game/creatures/Animal.h"
+#include "game/creatures/Nomes.h"
+#include "game/currency/GameCoins.h"
+#include "game/currency/PanelCoinsGameplay.h"
+#include "game/effects/Leaves.h"
+#include "game/stage/Background.h"
+#include "game/stage/CameraScript.h"
+#include "game/stage/ProgressBar.h"
+#include "game/stage/ReloadStage.h"
+#include "game/stage/SmallEgg.h"
+#include "game/stage/StageNumbers.h"
+#include "game/stage/WarningItemBreaker.h"
+#include "game/telemetry/FirebaseController.h"
+#include "platform/engine/Registry.h"
+#include "platform/services/Preferences.h"
+
+namespace game {
+
+ENGINE_COMPONENT(BigEgg)
+
+namespace {
+template <class T>
+T* componentOf(engine::GameObject* o) {
+  return o ? o->getComponent<T>() : nullptr;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+float BigEgg::CenterX() const { return cameraClass ? cameraClass->PosXCenterTela() : 0.0f; }
+
+void BigEgg::SetY(engine::GameObject* o, float y) {
+  if (!o) return;
+  engine::Vec3 p = o->transform.position();
+  o->transform.setPosition(p.x, y, 0);
+}
+
+void BigEgg::SetX(engine::GameObject* o, float x) {
+  if (!o) return;
+  engine::Vec3 p = o->transform.position();
+  o->transform.setPosition(x, p.y, p.z);
+}
+
+void BigEgg::SetLayer(engine::GameObject* o, const std::string& layer) {
+  if (auto* sr = componentOf<engine::SpriteRenderer>(o)) sr->sortingLayer = layer;
+}
+
+SmallEgg* BigEgg::SmallEggOf(engine::GameObject* egg) const { return componentOf<SmallEgg>(egg); }
+
+std::vector<engine::GameObject**> BigEgg::RowEggs() {
+  return {&egg01, &egg02, &egg03, &egg04, &egg05, &egg06, &egg07, &egg08, &egg09, &egg10};
+}
+
+std::vector<SmallEgg**> BigEgg::RowEggClasses() {
+  return {&egg01Class, &egg02Class, &egg03Class, &egg04Class, &egg05Class,
+          &egg06Class, &egg07Class, &egg08Class, &egg09Class, &egg10Class};
+}
+
+std::vector<engine::GameObject*> BigEgg::Stars() const { return {star1, star2, star3, star4, star5, star6}; }
+
+std::vector<engine::GameObject*> BigEgg::Cracks() const { return {rachado1, rachado2, rachado3, rachado4, rachado5}; }
+
+std::vector<engine::GameObject*> BigEgg::GoldenCracks() const {
+  return {rachadoG1, rachadoG2, rachadoG3, rachadoG4, rachadoG5};
+}
+
+void BigEgg::AddInt(const std::string& key, int delta) {
+  long long v = static_cast<long long>(prefs().getInt(key, 0)) + delta;
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  prefs().setInt(key, static_cast<int>(v));
+}
+
+int BigEgg::NextStage(int stage) { return stage < INT_MAX ? stage + 1 : INT_MAX; }
+
+// ---------------------------------------------------------------- creation
+
+void BigEgg::FindReferences() {
+  // Objects start active in the scene; an inactive one is still taken, so a missing look-up
+  // never depends on who ran first.
+  auto get = [this](const char* name) {
+    engine::GameObject* o = find(name);
+    return o ? o : world().findAny(name);
+  };
+  animal = get("Animal");
+  animalClass = componentOf<Animal>(animal);
+  if (auto* cam = world().mainCamera()) cameraClass = cam->gameObject().getComponent<CameraScript>();
+  panelBlack = get("PanelBlack");
+  if (auto* m = get("Musics")) musics = m->getComponents<engine::AudioSource>();
+  sons = gameObject().getComponents<engine::AudioSource>();
+  spRenderer = getComponent<engine::SpriteRenderer>();
+  effect = findWithTag("Effect");
+  background = findWithTag("Background");
+  backgroundClass = componentOf<Background>(background);
+  animalPai = get("Animals");
+  progressBar = get("ProgressBar");
+  circleClickEgg = get("CircleClickEgg");
+  itemBreaker = get("ItemBreaker");
+  itemBreakerClass = componentOf<ItemBreaker>(itemBreaker);
+  warningItemBreaker = get("WarningItemBreaker");
+  warningItemBreakerClass = componentOf<WarningItemBreaker>(warningItemBreaker);
+  smallEggs = findAllWithTag("Egg");
+  rachado1 = get("Rachado1");
+  rachado2 = get("Rachado2");
+  rachado3 = get("Rachado3");
+  rachado4 = get("Rachado4");
+  rachado5 = get("Rachado5");
+  rachadoG1 = get("RachadoGolden1");
+  rachadoG2 = get("RachadoGolden2");
+  rachadoG3 = get("RachadoGolden3");
+  rachadoG4 = get("RachadoGolden4");
+  rachadoG5 = get("RachadoGolden5");
+  stageNumber1 = componentOf<StageNumbers>(get("StageNumber1"));
+  stageNumber2 = componentOf<StageNumbers>(get("StageNumber2"));
+  stageNumber3 = componentOf<StageNumbers>(get("StageNumber3"));
+  stageNumber4 = componentOf<StageNumbers>(get("StageNumber4"));
+  levelNumber1 = componentOf<StageNumbers>(get("LevelNumber1"));
+  levelNumber2 = componentOf<StageNumbers>(get("LevelNumber2"));
+  levelNumber3 = componentOf<StageNumbers>(get("LevelNumber3"));
+  levelNumber4 = componentOf<StageNumbers>(get("LevelNumber4"));
+  coinNumber1 = componentOf<StageNumbers>(get("CoinNumber1"));
+  coinNumber2 = componentOf<StageNumbers>(get("CoinNumber2"));
+  coinNumber3 = componentOf<StageNumbers>(get("CoinNumber3"));
+  coinNumber4 = componentOf<StageNumbers>(get("CoinNumber4"));
+  buttonPlay = get("ButtonPlay");
+  buttonTrovary = get("ButtonTrovary");
+  buttonVote = get("ButtonVote");
+  buttonHome = get("ButtonHome");
+  panel = get("Panel");
+  nameAnimal = get("Nomes");
+  namesClass = componentOf<Nomes>(nameAnimal);
+  gameLevels = get("GameLevels");
+  gameCoins = get("GameCoins");
+  gameCoinsClass = componentOf<GameCoins>(gameCoins);
+  const char* eggNames[] = {"Egg01", "Egg02", "Egg03", "Egg04", "Egg05",
+                            "Egg06", "Egg07", "Egg08", "Egg09", "Egg10"};
+  auto eggs = RowEggs();
+  auto classes = RowEggClasses();
+  for (size_t i = 0; i < eggs.size(); ++i) {
+    *eggs[i] = get(eggNames[i]);
+    *classes[i] = SmallEggOf(*eggs[i]);
+  }
+  reloadStageClass = getComponent<ReloadStage>();
+  star1 = get("Star1");
+  star2 = get("Star2");
+  star3 = get("Star3");
+  star4 = get("Star4");
+  star5 = get("Star5");
+  star6 = get("Star6");
+  leavesClass = componentOf<Leaves>(get("SpawnLeaves"));
+  menuZbk = get("MenuZbk");
+  menuZbkSmall = get("MenuZbkSmall");
+  numberClicksEgg = get("NumberClicksEgg");
+  numberClicksEgg1 = componentOf<StageNumbers>(get("NumberClicksEgg1"));
+  numberClicksEgg2 = componentOf<StageNumbers>(get("NumberClicksEgg2"));
+  collectorTop = get("Object Collector Top");
+  collectorLeft = get("Object Collector Left");
+  collectorRight = get("Object Collector Right");
+  pressArea_ = getComponent<engine::CircleCollider2D>();
+  body_ = getComponent<engine::Rigidbody2D>();
+}
+
+void BigEgg::awake() {
+  FindReferences();
+  if (spRenderer) imageEgg = spRenderer->spritePath();
+  normalScale_ = {transform().localScale.x, transform().localScale.y};
+  OcultaRachados();
+  ActiveAllStars(false);
+
+  numVideo = prefs().getInt("VIDEOEGG", 0);
+  stageBonus = IsBonusCount(numVideo);
+  if (stageBonus) {
+    for (auto* o : {gameLevels, progressBar, menuZbk, menuZbkSmall})
+      if (o) o->setActive(false);
+  } else {
+    progressBarClass = componentOf<ProgressBar>(world().findAny("greenBar"));
+  }
+
+  NumeroFaseReal(0);
+  int stored = prefs().getInt("STAGE", 0);
+  if (stored <= 0)
+    prefs().setInt("STAGE", numeroFase);
+  else
+    numeroFase = stored;
+  if (numeroFase <= 1) qtdeClicksOpen = qtdeClicksStage1;
+  hasGameplaySaves = prefs().has("GameplaySaves");
+
+  if (testando) {
+    velocidade = velocidadePadrao = 30;
+    tempoBlack = 0.1f;
+    if (animalClass) animalClass->timeEffect = 0.1f;
+    qtdeClicks = qtdeClicksOpen - 1;
+  }
+  RefreshLevelCounter();
+  RefreshCoinsCounter();
+}
+
+// ---------------------------------------------------------------- stage set-up
+
+void BigEgg::start() {
+  auto* gm = GameManager::instance();
+  startedOnPanel_ = gm && gm->showPanel;
+
+  if (!hasGameplaySaves && backgroundClass) backgroundClass->ChooseBackground(GetBackgroundName());
+  if (stageBonus) InactiveSmallEggs();
+  DefineLayoutFaseGolden();
+  if (faseGolden && numberClicksEgg) numberClicksEgg->setActive(false);
+  if (!startedOnPanel_ && !hasGameplaySaves) {
+    ChooseAllAnimals();
+    if (numeroFase == 1)
+      ChooseEggOpen("common");
+    else
+      ChooseEggOpen();
+  }
+  try {
+    engine::GameObject* coinsPanel = world().instantiate("Prefabs/Gameplay/PanelCoinsGameplay");
+    panelCoinsGameplayClass = componentOf<PanelCoinsGameplay>(coinsPanel);
+  } catch (const std::exception& e) {
+    log(std::string("PanelCoinsGameplay: ") + e.what());
+  }
+  DimensionaTela();
+  hourStartScreen = Clock();
+  if (hasGameplaySaves && !stageBonus && !faseGolden && reloadStageClass) reloadStageClass->LoadObjects();
+  if (progressBarClass) progressBarClass->SetSize(numeroFase);
+
+  bool stageOver = false;
+  if (startedOnPanel_) {
+    ShowPanelStage(true, true);
+    gm->showPanel = false;
+  } else {
+    if (!hasGameplaySaves && backgroundClass) backgroundClass->ChooseBackground(GetBackgroundName());
+    // A restored row with no unopened egg left (an altered store) is a finished stage.
+    if (hasGameplaySaves && !stageBonus && !faseGolden && eggsOpened >= qtdeEggs) {
+      log("Saved row has no egg left to open; the stage ends");
+      if (reloadStageClass) reloadStageClass->ClearObjects();
+      FinishStage();
+      stageOver = true;
+    }
+  }
+  PlayMusic();
+  try {
+    if (auto* fc = FirebaseController::instance()) startRoutine(fc->SetFirebaseEvents());
+  } catch (const std::exception& e) {
+    log(std::string("SetFirebaseEvents: ") + e.what());
+  }
+  if (auto* sr = componentOf<engine::SpriteRenderer>(panelBlack)) {
+    if (sr->color.a == 0) sr->color.a = 1;
+    panelBlack->transform.setPosition(CenterX(), 0, 0);
+  }
+  if (!startedOnPanel_ && !faseGolden && !stageOver && warningItemBreaker) {
+    warningItemBreaker->setActive(true);
+    if (warningItemBreakerClass) warningItemBreakerClass->ResetWarning();
+  }
+  if (!velocityDouble && !startedOnPanel_ && !faseGolden && !stageOver) startRoutine(DoubleVelocity(true));
+}
+
+engine::Routine BigEgg::DoubleVelocity(bool showText) {
+  co_await engine::seconds(1.0f);
+  while (moveEgg) co_await engine::seconds(0.05f);
+  IncreaseVelocity(showText);
+}
+
+// ---------------------------------------------------------------- every fixed tick
+
+void BigEgg::FadeInTick() {
+  auto* sr = componentOf<engine::SpriteRenderer>(panelBlack);
+  if (!sr) {
+    showPanelBlack = false;
+    return;
+  }
+  panelBlack->transform.setPosition(CenterX(), 0, 0);
+  float a = sr->color.a - 0.03f;
+  if (a < 0) {
+    showPanelBlack = false;
+    panelBlack->transform.setPosition(-30, 0, 0);
+    a = 0;
+  }
+  sr->color.a = a;
+}
+
+void BigEgg::PanelTick() {
+  MakeZoomButtonTrovary();
+  if (restart) PlayClick();
+}
+
+void BigEgg::PlayTick() {
+  if (faseGolden)
+    MovimentaGoldenEgg();
+  else
+    MovimentaEgg();
+  OpenEgg();
+
+  float c = CenterX();
+  transform().setRotationZ(angle);
+  engine::Vec3 p = transform().position();
+  transform().setPosition(moveEgg ? c + angle / -50.0f : c, p.y, p.z);
+
+  if (effect) {
+    auto* sr = effect->getComponent<engine::SpriteRenderer>();
+    if (sr && sr->sortingLayer == "Effect") {
+      angleEffect -= velEffect;
+      effect->transform.setRotationZ(angleEffect);
+    }
+  }
+  if (horaStar > 0 && Clock() - horaStar > (faseGolden ? tempoStarGolden : tempoStar)) ShowStar(false);
+}
+
+void BigEgg::fixedUpdate() {
+  if (showPanelBlack) {
+    FadeInTick();
+    return;
+  }
+  if (PanelVisible()) {
+    PanelTick();
+    return;
+  }
+  PlayTick();
+}
+
+// ---------------------------------------------------------------- a press on the egg
+
+void BigEgg::onPress() {
+  if (PanelVisible()) return;
+  if (panelCoinsGameplayClass && panelCoinsGameplayClass->isVisible) return;
+  if (numMovimento == -1) {
+    float r = random().value();
+    numMovimento = r <= 0.5f ? 1 : (faseGolden || testando ? 1 : 2);
+  }
+  bool toolShown = itemBreaker && itemBreaker->activeSelf();
+  if (moveEgg || jumping || !toolShown) {
+    if (!toolShown) CheckEggClick();
+    return;
+  }
+  if (itemBreakerClass) itemBreakerClass->move = true;
+  clickMouseButton = world().primaryPointerDown();
+}
+
+// ---------------------------------------------------------------- operations
+
+void BigEgg::NumeroFaseReal(int value) {
+  numeroFaseReal = value;
+  if (value != 0)
+    prefs().setInt("NumeroFaseReal", value);
+  else if (prefs().has("NumeroFaseReal"))
+    prefs().remove("NumeroFaseReal");
+}
+
+bool BigEgg::PanelVisible() const { return panel && panel->transform.position().x == 0; }
+
+void BigEgg::ExitHome() {
+  UpdateTimePlaying();
+  if (auto* gm = GameManager::instance()) gm->showSplash = false;
+  world().loadScene("Splash");
+}
+
+void BigEgg::CreateHammer() {
+  if (itemBreakerClass) itemBreakerClass->SetWeapon();
+  if (reloadStageClass) reloadStageClass->SaveHammerOnly();
+}
+
+void BigEgg::IncreaseVelocity(bool showText) {
+  velocityDouble = true;
+  if (!showText) return;
+  try {
+    world().instantiate("Prefabs/Gameplay/TextDoubleVelocity");
+  } catch (const std::exception& e) {
+    log(std::string("TextDoubleVelocity: ") + e.what());
+  }
+}
+
+void BigEgg::IncreaseStageNumber(int newValue) {
+  if (prefs().getInt("STAGE", 0) < newValue) {
+    prefs().setInt("STAGE", newValue);
+    log("Atualizou fase para " + std::to_string(newValue));
+  }
+}
+
+void BigEgg::describe(engine::Fields& f) {
+  f.field("numeroFase", numeroFase);
+  f.field("numeroFaseReal", numeroFaseReal);
+  f.field("faseGolden", faseGolden);
+  f.field("stageBonus", stageBonus);
+  f.field("numVideo", numVideo);
+  f.field("qtdeEggs", qtdeEggs);
+  f.field("eggsOpened", eggsOpened);
+  f.field("numEggOpening", numEggOpening);
+  f.field("qtdeFasesVote", qtdeFasesVote);
+  f.field("hasVideo", hasVideo);
+  f.field("hasGameplaySaves", hasGameplaySaves);
+  f.field("restart", restart);
+  f.field("showPanelBlack", showPanelBlack);
+  f.field("tempoPanelFase", tempoPanelFase);
+  f.field("maximizeButtonPlay", maximizeButtonPlay);
+  f.field("maximizeButtonTrovary", maximizeButtonTrovary);
+  f.field("scaleMaxBtPlay", scaleMaxBtPlay);
+  f.field("scaleMinBtPlay", scaleMinBtPlay);
+  f.field("scaleMaxBtTrovary", scaleMaxBtTrovary);
+  f.field("scaleMinBtTrovary", scaleMinBtTrovary);
+  f.field("velocidadeZoomButton", velocidadeZoomButton);
+  f.field("hourStartScreen", hourStartScreen);
+  f.field("hourFinishScreen", hourFinishScreen);
+  f.field("velocityDouble", velocityDouble);
+  f.field("hammerVisible", hammerVisible);
+  f.field("colliderSizeDefault", colliderSizeDefault);
+  f.field("versionWithCoins", versionWithCoins);
+  f.field("testando", testando);
+  f.field("qtdeClicks", qtdeClicks);
+  f.field("qtdeClicksOpen", qtdeClicksOpen);
+  f.field("qtdeClicksStage1", qtdeClicksStage1);
+  f.field("power", power);
+  f.field("numMovimento", numMovimento);
+  f.field("angle", angle);
+  f.field("velocidade", velocidade);
+  f.field("velocidadePadrao", velocidadePadrao);
+  f.field("movendoEsquerda", movendoEsquerda);
+  f.field("qtdeMovs", qtdeMovs);
+  f.field("moveEgg", moveEgg);
+  f.field("jump", jump);
+  f.field("jumping", jumping);
+  f.field("clickMouseButton", clickMouseButton);
+  f.field("horaOpenEgg", horaOpenEgg);
+  f.field("factorY", factorY);
+  f.field("horaStar", horaStar);
+  f.field("tempoStar", tempoStar);
+  f.field("tempoStarGolden", tempoStarGolden);
+  f.field("qtdeClicksGoldenTotal", qtdeClicksGoldenTotal);
+  f.field("qtdeClicksGoldenEtapa1", qtdeClicksGoldenEtapa1);
+  f.field("qtdeClicksGoldenEtapa2", qtdeClicksGoldenEtapa2);
+  f.field("qtdeClicksGoldenEtapa3", qtdeClicksGoldenEtapa3);
+  f.field("qtdeClicksGoldenEtapa4", qtdeClicksGoldenEtapa4);
+  f.field("qtdeClicksGoldenEtapa5", qtdeClicksGoldenEtapa5);
+  f.field("etapaFolhas", etapaFolhas);
+  f.field("difficultEgg", difficultEgg);
+  f.field("qtdGemsEgg", qtdGemsEgg);
+  f.field("qtdBackgrounds", qtdBackgrounds);
+  f.field("typesBackground", typesBackground);
+  f.field("posYZibbet", posYZibbet);
+  f.field("posYNomeZibbet", posYNomeZibbet);
+  f.field("qtdeCoinsTotal", qtdeCoinsTotal);
+  f.field("abrir", abrir);
+  f.field("isBlack", isBlack);
+  f.field("horaEfeito", horaEfeito);
+  f.field("tempoBlack", tempoBlack);
+  f.field("openingZbt", openingZbt);
+  f.field("smallEgg", smallEgg);
+  f.field("eggAux", eggAux);
+  f.field("qtdeCoinsEgg", qtdeCoinsEgg);
+  f.field("typeEgg", typeEgg);
+  f.field("angleEffect", angleEffect);
+  f.field("velEffect", velEffect);
+  f.field("imageEgg", imageEgg);
+  f.field("commonEgg", commonEgg);
+  f.field("goldenEgg", goldenEgg);
+  f.field("imageCommon", imageCommon);
+  f.field("imageAir", imageAir);
+  f.field("imageGrass", imageGrass);
+  f.field("imageIce", imageIce);
+  f.field("imageLand", imageLand);
+  f.field("imageSea", imageSea);
+  f.field("imageWater", imageWater);
+  f.field("imageDesert", imageDesert);
+  f.field("buttons", buttons);
+  f.field("gameGems", gameGems);
+  f.field("coinNumber5", coinNumber5);
+}
+
+}  // namespace game

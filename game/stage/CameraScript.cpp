@@ -1,0 +1,16 @@
+#include "game/stage/CameraScript.h"
+
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(CameraScript)
+
+float CameraScript::PosXCenterTela() const { return transform().position().x; }
+
+void CameraScript::describe(engine::Fields& f) {
+  f.field("velocidadeTela", velocidadeTela);
+  f.field("velocidadeDefault", velocidadeDefault);
+}
+
+}  // namespace game
