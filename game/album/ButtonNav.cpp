@@ -1,0 +1,43 @@
+#include "game/album/ButtonNav.h"
+
+#include "game/album/Pagina.h"
+#include "game/album/Trovary.h"
+#include "game/menu/ButtonColors.h"
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(ButtonNav)
+
+void ButtonNav::awake() {
+  if (auto* pagina = find("Pagina1")) paginaClass = pagina->getComponent<Pagina>();
+  buttonLeft = find("ButtonLeft");
+  buttonRight = find("ButtonRight");
+  if (auto* trovary = find("Trovary")) trovaryClass = trovary->getComponent<Trovary>();
+  som = getComponent<engine::AudioSource>();
+}
+
+void ButtonNav::onPress() {
+  if (OwnColor(&gameObject()).r != 1.0f || !paginaClass || !trovaryClass) return;
+  if (gameObject().name == "ButtonRight") {
+    paginaClass->numPagina += 1;
+    if (paginaClass->numPagina == trovaryClass->maxPagina) PaintOwnColor(&gameObject(), kButtonGrey);
+    PaintOwnColor(buttonLeft, kButtonWhite);
+  } else if (gameObject().name == "ButtonLeft") {
+    paginaClass->numPagina -= 1;
+    if (paginaClass->numPagina <= 0) PaintOwnColor(&gameObject(), kButtonGrey);
+    PaintOwnColor(buttonRight, kButtonWhite);
+  }
+  trovaryClass->SelecionaPagina();
+  if (som) som->play();
+}
+
+void ButtonNav::describe(engine::Fields& f) {
+  f.field("paginaClass", paginaClass);
+  f.field("buttonLeft", buttonLeft);
+  f.field("buttonRight", buttonRight);
+  f.field("trovaryClass", trovaryClass);
+  f.field("som", som);
+}
+
+}  // namespace game

@@ -1,0 +1,15 @@
+#include "game/album/MatchLayer.h"
+
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(MatchLayer)
+
+void MatchLayer::update() {
+  auto* own = getComponent<engine::SpriteRenderer>();
+  auto* other = target ? target->getComponent<engine::SpriteRenderer>() : nullptr;
+  if (own && other) own->sortingLayer = other->sortingLayer;
+}
+
+}  // namespace game
