@@ -26,6 +26,8 @@ std::string usage() {
          "  --size WxH            window size (default 540x960)\n"
          "  --screenshot FILE     save a PNG of the window after --after seconds and exit\n"
          "  --after SECONDS       (default 3)\n"
+         "  --scene NAME          open that scene once the game has started (window)\n"
+         "  --frame-stats         log start-up and per-frame timings at exit (window)\n"
          "  --help, --version\n"
          "Secrets for the REST tree and the collector come from the environment:\n"
          "  VANTRY_TREE_TOKEN, VANTRY_COLLECTOR_TOKEN\n";
@@ -96,6 +98,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
       out.app.screenWidth = w;
       out.app.screenHeight = h;
     } else if (a == "--screenshot") { if (!need(i, a, out.screenshot)) return false; }
+    else if (a == "--scene") { if (!need(i, a, out.startScene)) return false; }
+    else if (a == "--frame-stats") out.frameStats = true;
     else if (a == "--after") {
       if (!need(i, a, v) || !number(a, v, d)) return false;
       out.screenshotAfter = d;

@@ -45,6 +45,8 @@ struct CommandLine {
   std::string screenshot;
   double screenshotAfter = 3.0;
   int autoplay = 0;
+  std::string startScene;   // window: the scene to show once the first one has moved on
+  bool frameStats = false;  // window: log start-up and per-frame timings at exit
 };
 bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
 std::string usage();

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     wo.screenshotAfter = cl.screenshotAfter;
     wo.dataDir = game.dataDir();
     wo.title = "Quorble Vantry";
+    wo.startScene = cl.startScene;
+    wo.frameStats = cl.frameStats;
     std::unique_ptr<app::Autoplayer> autoplayer;
     if (cl.autoplay > 0) autoplayer = std::make_unique<app::Autoplayer>(game, cl.autoplay, std::cout);
     int rc = platform::runWindow(game.world(), wo, [&] {

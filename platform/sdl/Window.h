@@ -20,6 +20,8 @@ struct WindowOptions {
   double screenshotAfter = 3.0;
   std::string dataDir;           // where F12 saves screenshots
   std::string title = "Quorble Vantry";
+  std::string startScene;        // once the first scene has moved on, load this one instead
+  bool frameStats = false;       // log start-up and per-frame timings at exit
 };
 
 // Runs frames until the window closes or the world asks to quit; `perFrame` runs

@@ -1,0 +1,53 @@
+#pragma once
+// The engine's mixer heard through SDL's audio device: the mixer says when a voice starts and
+// stops, and the device's callback mixes what plays.
+#include <SDL.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Mixer.h"
+#include "platform/sdl/AudioMix.h"
+
+namespace platform {
+
+class AudioDevice : public engine::AudioSink {
+ public:
+  using LogFn = std::function<void(const std::string&)>;
+  explicit AudioDevice(LogFn log);
+  ~AudioDevice() override;
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  // False when no device could be opened: the game goes on silent.
+  bool open();
+  bool isOpen() const { return device_ != 0; }
+
+  void voiceStarted(uint64_t voice, const engine::AudioClip& clip, double offset, float volume, bool loop) override;
+  void voiceStopped(uint64_t voice) override;
+
+  // Muted voices keep playing in silence, so they stay in time with the game.
+  void setMuted(bool muted) { muted_ = muted; }
+  bool muted() const { return muted_; }
+  // The device stops while the game clock stops.
+  void setPaused(bool paused);
+  size_t voiceCount();
+
+ private:
+  static void callback(void* self, Uint8* stream, int len);
+  std::shared_ptr<const PcmClip> load(const std::string& file);
+
+  LogFn log_;
+  SDL_AudioDeviceID device_ = 0;
+  SDL_AudioSpec spec_{};
+  std::atomic<bool> muted_{false};
+  bool paused_ = true;
+  std::vector<MixVoice> voices_;  // guarded by the device lock
+  std::map<std::string, std::shared_ptr<const PcmClip>> clips_;
+};
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+// Mixing the playing voices into one buffer of interleaved float samples. Pure, so the audio
+// device's callback and the tests run the same code.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// A clip already converted to the device's rate and channel count.
+struct PcmClip {
+  std::vector<float> samples;  // interleaved
+  int channels = 2;
+  int rate = 48000;
+  size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+};
+
+struct MixVoice {
+  uint64_t id = 0;
+  std::shared_ptr<const PcmClip> clip;
+  size_t frame = 0;  // next frame to play
+  float volume = 1.0f;
+  bool loop = false;
+};
+
+// The frame at which a clip started `offset` seconds in begins; looping clips wrap, others may
+// land past the end (and then play nothing).
+inline size_t startFrame(const PcmClip& clip, double offset, bool loop) {
+  if (!(offset > 0.0)) return 0;
+  double f = std::floor(offset * clip.rate);
+  size_t n = clip.frames();
+  if (loop && n > 0) return static_cast<size_t>(std::fmod(f, static_cast<double>(n)));
+  return f >= static_cast<double>(n) ? n : static_cast<size_t>(f);
+}
+
+// Writes `frames` frames of `channels` channels into `out`: the sum of all voices times `gain`,
+// clamped to -1..1. Voices advance whatever the gain (so muting keeps them in time) and those
+// that have played to their end are dropped.
+inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVoice>& voices, float gain) {
+  const size_t ch = static_cast<size_t>(std::max(channels, 1));
+  std::fill(out, out + frames * ch, 0.0f);
+  for (auto& v : voices) {
+    if (!v.clip || v.clip->channels != channels) {
+      v.frame = SIZE_MAX;
+      continue;
+    }
+    const size_t n = v.clip->frames();
+    const float* src = v.clip->samples.data();
+    const float g = v.volume * gain;
+    size_t done = 0;
+    while (done < frames && n > 0) {
+      if (v.frame >= n) {
+        if (!v.loop) break;
+        v.frame = 0;
+      }
+      size_t run = std::min(frames - done, n - v.frame);
+      if (g != 0.0f) {
+        const float* s = src + v.frame * ch;
+        float* d = out + done * ch;
+        for (size_t i = 0; i < run * ch; ++i) d[i] += s[i] * g;
+      }
+      v.frame += run;
+      done += run;
+    }
+    if (n == 0) v.frame = SIZE_MAX;
+  }
+  for (size_t i = 0; i < frames * ch; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  voices.erase(std::remove_if(voices.begin(), voices.end(),
+                              [](const MixVoice& v) {
+                                return !v.clip || v.frame == SIZE_MAX || (!v.loop && v.frame >= v.clip->frames());
+                              }),
+               voices.end());
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// What the Esc key does: it presses the scene's back button, else its home button, and quits
+// from the menu. Pure over the world, so it is testable headless.
+#include <string>
+
+#include "platform/engine/World.h"
+
+namespace platform {
+
+// The objects Esc presses, in order of preference, and the scene from which it quits.
+inline constexpr const char* kBackButtons[] = {"ButtonBack", "ButtonHome"};
+inline constexpr const char* kQuitScene = "Splash";
+
+struct BackAction {
+  enum class Kind { None, Press, Quit } kind = Kind::None;
+  std::string object;  // the button pressed
+  engine::Vec2 point;  // where, in the world
+};
+
+// Where a press on an object lands: the centre of its collider, else its position.
+inline engine::Vec2 pressPoint(const engine::GameObject& o) {
+  if (auto* col = o.getComponent<engine::Collider2D>(); col && col->enabled()) {
+    engine::Vec2 lo, hi;
+    col->bounds(lo, hi);
+    return {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f};
+  }
+  engine::Vec3 p = o.transform.position();
+  return {p.x, p.y};
+}
+
+inline BackAction backAction(const engine::World& world) {
+  for (const char* name : kBackButtons)
+    if (engine::GameObject* o = world.find(name)) return {BackAction::Kind::Press, name, pressPoint(*o)};
+  if (world.sceneName() == kQuitScene) return {BackAction::Kind::Quit, {}, {}};
+  return {};
+}
+
+}  // namespace platform

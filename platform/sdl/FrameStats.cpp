@@ -1,0 +1,74 @@
+#include "platform/sdl/FrameStats.h"
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+namespace platform {
+
+void FrameStats::frame(const std::string& scene, double cpuSeconds) {
+  auto [it, added] = scenes_.try_emplace(scene);
+  if (added) {
+    order_.push_back(scene);
+    it->second.firstShown = processAgeSeconds();
+  }
+  it->second.cpu.push_back(cpuSeconds);
+}
+
+std::vector<std::string> FrameStats::report() const {
+  std::vector<std::string> out;
+  char line[256];
+  for (const auto& name : order_) {
+    const Scene& s = scenes_.at(name);
+    std::vector<double> v = s.cpu;
+    std::sort(v.begin(), v.end());
+    double mean = v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    double p95 = v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * 95 / 100)];
+    double mx = v.empty() ? 0 : v.back();
+    std::snprintf(line, sizeof line,
+                  "Frame stats: %s first drawn %.0f ms after start; %zu frames, CPU per frame mean %.2f ms, "
+                  "p95 %.2f ms, max %.2f ms",
+                  name.c_str(), s.firstShown * 1000, v.size(), mean * 1000, p95 * 1000, mx * 1000);
+    out.push_back(line);
+  }
+  std::snprintf(line, sizeof line, "Frame stats: peak memory %.1f MiB", static_cast<double>(peakMemoryKiB()) / 1024);
+  out.push_back(line);
+  return out;
+}
+
+double processAgeSeconds() {
+  // Field 22 of /proc/self/stat is the start time in clock ticks since boot.
+  std::ifstream in("/proc/self/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto close = all.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(all.substr(close + 2));
+  std::string field;
+  unsigned long long start = 0;
+  for (int i = 3; i <= 22 && rest >> field; ++i)
+    if (i == 22) start = std::stoull(field);
+  timespec now{};
+  if (start == 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - static_cast<double>(start) / ticks;
+}
+
+double threadCpuSeconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long peakMemoryKiB() {
+  rusage u{};
+  if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
+  return u.ru_maxrss;
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+// The four screen corners of a picture placed in the world, and the colour bytes of a tint.
+// Pure arithmetic, testable without a display.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/sdl/Layout.h"
+
+namespace platform {
+
+struct QuadCorner {
+  ScreenPoint p;
+  float u = 0, v = 0;  // texture coordinates, 0..1, origin at the image's top-left
+};
+
+// Corners in the order top-left, top-right, bottom-right, bottom-left of the image as drawn
+// unflipped; two triangles (0, 1, 2) and (0, 2, 3) cover it.
+using Quad = std::array<QuadCorner, 4>;
+
+struct Placement {
+  float x = 0, y = 0;            // world position of the picture's centre
+  float width = 0, height = 0;   // world size before scale
+  float rotation = 0;            // degrees, counter-clockwise
+  float scaleX = 1, scaleY = 1;  // negative scale mirrors
+  bool flipX = false, flipY = false;
+  // Where the position sits on the picture, as a share of its size from the centre
+  // (-0.5 is the left or bottom edge): text aligns by it.
+  float anchorX = 0, anchorY = 0;
+};
+
+inline Quad placeQuad(const Projection& proj, const Placement& pl) {
+  const float lx[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
+  const float ly[4] = {0.5f, 0.5f, -0.5f, -0.5f};
+  const float us[4] = {0, 1, 1, 0};
+  const float vs[4] = {0, 0, 1, 1};
+  float rad = pl.rotation * 3.14159265358979323846f / 180.0f;
+  float c = std::cos(rad), s = std::sin(rad);
+  Quad q;
+  for (int i = 0; i < 4; ++i) {
+    float ox = (lx[i] - pl.anchorX) * pl.width * pl.scaleX;
+    float oy = (ly[i] - pl.anchorY) * pl.height * pl.scaleY;
+    float wx = pl.x + ox * c - oy * s;
+    float wy = pl.y + ox * s + oy * c;
+    q[i].p = proj.toScreen(wx, wy);
+    q[i].u = pl.flipX ? 1.0f - us[i] : us[i];
+    q[i].v = pl.flipY ? 1.0f - vs[i] : vs[i];
+  }
+  return q;
+}
+
+// Whether any part of the quad can touch the viewport (a cheap bounding-box test).
+inline bool quadTouches(const Quad& q, const Viewport& v) {
+  float x0 = q[0].p.x, x1 = x0, y0 = q[0].p.y, y1 = y0;
+  for (auto& c : q) {
+    x0 = std::min(x0, c.p.x);
+    x1 = std::max(x1, c.p.x);
+    y0 = std::min(y0, c.p.y);
+    y1 = std::max(y1, c.p.y);
+  }
+  return x1 >= static_cast<float>(v.x) && x0 <= static_cast<float>(v.x + v.w) && y1 >= static_cast<float>(v.y) &&
+         y0 <= static_cast<float>(v.y + v.h);
+}
+
+// A colour channel 0..1 as a byte; out-of-range values clamp, NaN is 0.
+inline uint8_t channelByte(float c) {
+  if (!(c > 0.0f)) return 0;
+  if (c >= 1.0f) return 255;
+  return static_cast<uint8_t>(std::lround(c * 255.0f));
+}
+
+}  // namespace platform

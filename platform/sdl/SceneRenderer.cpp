@@ -1,0 +1,176 @@
+#include "platform/sdl/SceneRenderer.h"
+
+#include <SDL_image.h>
+
+#include <cmath>
+
+#include "platform/sdl/Quad.h"
+
+namespace platform {
+
+namespace {
+SDL_Color tint(const engine::Color& c, float alphaScale = 1.0f) {
+  return {channelByte(c.r), channelByte(c.g), channelByte(c.b), channelByte(c.a * alphaScale)};
+}
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, LogFn log)
+    : renderer_(renderer), log_(std::move(log)), painter_(renderer), text_(renderer, log_) {}
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& [file, t] : textures_)
+    if (t) SDL_DestroyTexture(t);
+}
+
+void SceneRenderer::once(const std::string& key, const std::string& line) {
+  if (reported_.insert(key).second) log_(line);
+}
+
+SDL_Texture* SceneRenderer::texture(const std::string& file) {
+  auto it = textures_.find(file);
+  if (it != textures_.end()) return it->second;
+  SDL_Texture* t = IMG_LoadTexture(renderer_, file.c_str());
+  if (!t) {
+    log_("Drawing: cannot read " + file + ": " + IMG_GetError());
+  } else {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  }
+  textures_[file] = t;
+  return t;
+}
+
+std::string SceneRenderer::fontFile(engine::World& world, const std::string& path) {
+  auto it = fonts_.find(path);
+  if (it != fonts_.end()) return it->second;
+  std::string file = world.resources().fontFile(path);
+  if (file.empty()) log_("Text: no font " + path + " in the assets");
+  fonts_[path] = file;
+  return file;
+}
+
+void SceneRenderer::draw(engine::World& world, const Viewport& area) {
+  area_ = area;
+  drawn_ = 0;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (area.empty()) return;
+  // Nothing spills into the bars.
+  SDL_Rect clip{area.x, area.y, area.w, area.h};
+  SDL_RenderSetClipRect(renderer_, &clip);
+
+  engine::Camera* cam = world.mainCamera();
+  if (!cam) {
+    once("no-camera:" + world.sceneName(), "Drawing: scene " + world.sceneName() + " has no camera");
+    return;
+  }
+  SDL_Color bg = tint(cam->background);
+  bg.a = 255;
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderFillRect(renderer_, &clip);
+
+  engine::Vec3 c = cam->gameObject().transform.position();
+  Projection proj{c.x, c.y, cam->orthographicSize, area};
+  if (!(proj.pixelsPerUnit() > 0)) return;
+
+  for (const engine::Drawable& d : world.drawList()) {
+    switch (d.kind) {
+      case engine::Drawable::Kind::Sprite:
+        drawSprite(d, proj);
+        break;
+      case engine::Drawable::Kind::Text:
+        drawText(world, d, proj);
+        break;
+      case engine::Drawable::Kind::Particle:
+        drawParticle(world, d, proj);
+        break;
+    }
+  }
+  painter_.flush();
+  text_.endFrame();
+}
+
+void SceneRenderer::drawSprite(const engine::Drawable& d, const Projection& proj) {
+  auto* sr = static_cast<const engine::SpriteRenderer*>(d.component);
+  const auto& sprite = sr->sprite();
+  if (!sprite || sprite->file.empty() || sr->color.a <= 0.0f) return;
+  SDL_Texture* tex = texture(sprite->file);
+  if (!tex) return;
+  const engine::Transform& t = d.object->transform;
+  engine::Vec3 p = t.position(), s = t.lossyScale();
+  Placement pl;
+  pl.x = p.x;
+  pl.y = p.y;
+  pl.width = sprite->worldWidth();
+  pl.height = sprite->worldHeight();
+  pl.rotation = t.rotationZ();
+  pl.scaleX = s.x;
+  pl.scaleY = s.y;
+  pl.flipX = sr->flipX;
+  pl.flipY = sr->flipY;
+  Quad q = placeQuad(proj, pl);
+  if (!quadTouches(q, proj.area)) return;
+  painter_.quad(tex, q, tint(sr->color));
+  ++drawn_;
+}
+
+void SceneRenderer::drawText(engine::World& world, const engine::Drawable& d, const Projection& proj) {
+  auto* tl = static_cast<const engine::TextLabel*>(d.component);
+  if (tl->color.a <= 0.0f) return;
+  const engine::Transform& t = d.object->transform;
+  engine::Vec3 p = t.position(), s = t.lossyScale();
+  float sy = std::fabs(s.y);
+  if (sy <= 0.0f || s.x == 0.0f) return;
+  std::string file = fontFile(world, tl->font);
+  if (file.empty()) return;
+  float k = proj.pixelsPerUnit();
+  TextAlign align = parseAlign(tl->alignment);
+  // Rendered at the size it shows, so text stays sharp at any window size.
+  const TextCache::Label* lab = text_.label(file, tl->size * k * sy, tl->text, tl->color, tl->outlineColor, align);
+  if (!lab) return;
+  Placement pl;
+  pl.x = p.x;
+  pl.y = p.y;
+  pl.width = static_cast<float>(lab->w) / (k * sy);
+  pl.height = static_cast<float>(lab->h) / (k * sy);
+  pl.rotation = t.rotationZ();
+  pl.scaleX = s.x;
+  pl.scaleY = s.y;
+  pl.anchorX = align == TextAlign::Left ? -0.5f : align == TextAlign::Right ? 0.5f : 0.0f;
+  // One line sits with its capitals centred on the position; several lines centre as a block.
+  pl.anchorY = lab->lines == 1 && lab->h > 0 ? 0.5f - lab->capCentre / static_cast<float>(lab->h) : 0.0f;
+  Quad q = placeQuad(proj, pl);
+  if (!quadTouches(q, proj.area)) return;
+  painter_.quad(lab->texture, q, SDL_Color{255, 255, 255, channelByte(tl->color.a)});
+  ++drawn_;
+}
+
+void SceneRenderer::drawParticle(engine::World& world, const engine::Drawable& d, const Projection& proj) {
+  auto* ps = static_cast<const engine::ParticleSystem*>(d.component);
+  const engine::Particle* pt = d.particle;
+  if (!pt || ps->sprite.empty()) return;
+  auto sprite = world.resources().sprite(ps->sprite);
+  if (!sprite) {
+    once("particle:" + ps->sprite, "Drawing: no particle sprite " + ps->sprite);
+    return;
+  }
+  SDL_Texture* tex = texture(sprite->file);
+  if (!tex) return;
+  float fade = ps->fade && pt->life > 0 ? std::clamp(1.0f - pt->age / pt->life, 0.0f, 1.0f) : 1.0f;
+  if (ps->color.a * fade <= 0.0f) return;
+  Placement pl;
+  pl.x = pt->position.x;
+  pl.y = pt->position.y;
+  pl.width = sprite->worldWidth();
+  pl.height = sprite->worldHeight();
+  pl.rotation = pt->rotation;
+  pl.scaleX = pt->size;
+  pl.scaleY = pt->size;
+  Quad q = placeQuad(proj, pl);
+  if (!quadTouches(q, proj.area)) return;
+  painter_.quad(tex, q, tint(ps->color, fade));
+  ++drawn_;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#include "platform/sdl/Screenshot.h"
+
+#include <SDL_image.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+namespace platform {
+
+bool saveScreenshot(SDL_Renderer* renderer, const std::string& file, std::string& error) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+    error = std::string("no picture to save: ") + SDL_GetError();
+    return false;
+  }
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
+      SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
+  if (!shot) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_RenderSetClipRect(renderer, nullptr);
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0) {
+    error = std::string("cannot read the window: ") + SDL_GetError();
+    return false;
+  }
+  // The window has no see-through parts; a driver that leaves alpha at 0 must not make the PNG blank.
+  auto* px = static_cast<Uint8*>(shot->pixels);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[y * shot->pitch + x * 4 + 3] = 255;
+  std::error_code ec;
+  auto parent = std::filesystem::path(file).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
+    error = "cannot write " + file + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+std::string screenshotFileName(const std::string& folder) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::filesystem::path dir(folder.empty() ? "." : folder);
+  std::string base = std::string("screenshot-") + stamp;
+  std::filesystem::path p = dir / (base + ".png");
+  for (int n = 2; std::filesystem::exists(p); ++n) p = dir / (base + "-" + std::to_string(n) + ".png");
+  return p.string();
+}
+
+}  // namespace platform

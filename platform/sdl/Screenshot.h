@@ -1,0 +1,16 @@
+#pragma once
+// Saving what the window shows as a PNG.
+#include <SDL.h>
+
+#include <string>
+
+namespace platform {
+
+// The whole render output as drawn so far (call before presenting). False with a reason on failure.
+bool saveScreenshot(SDL_Renderer* renderer, const std::string& file, std::string& error);
+
+// A new file name for a screenshot in `folder`, after the local time: screenshot-20250131-142501.png,
+// with -2, -3 ... when that name is taken.
+std::string screenshotFileName(const std::string& folder);
+
+}  // namespace platform

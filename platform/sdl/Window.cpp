@@ -1,0 +1,365 @@
+#include "platform/sdl/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/engine/World.h"
+#include "platform/sdl/AudioDevice.h"
+#include "platform/sdl/BackKey.h"
+#include "platform/sdl/FrameStats.h"
+#include "platform/sdl/Layout.h"
+#include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/Screenshot.h"
+#include "platform/sdl/VideoLayout.h"
+#include "platform/sdl/VideoView.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kMaxFrameStep = 0.1;        // a stall never turns into a jump of the game clock
+constexpr const char* kVideoFont = "Fonts/DejaVuSans-Bold";
+constexpr int kVsyncProbeFrames = 60;
+
+// SDL and its image and font libraries, up for as long as the window is.
+struct SdlLibraries {
+  bool ok = false;
+  std::string error;
+  SdlLibraries() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      error = SDL_GetError();
+      return;
+    }
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
+      error = IMG_GetError();
+      return;
+    }
+    if (TTF_Init() != 0) {
+      error = TTF_GetError();
+      return;
+    }
+    ok = true;
+  }
+  ~SdlLibraries() {
+    if (TTF_WasInit()) TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+};
+
+class GameWindow {
+ public:
+  GameWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame)
+      : world_(world), options_(options), perFrame_(std::move(perFrame)) {}
+
+  int run();
+
+ private:
+  void log(const std::string& line) { world_.log().write(line); }
+  bool create();
+  void handle(const SDL_Event& e);
+  void key(const SDL_KeyboardEvent& k);
+  void press(float windowX, float windowY);
+  void measure();
+  bool paused() const { return options_.screenshot.empty() && (focusLost_ || minimised_); }
+  bool videoShowing() const { return world_.services().ads && world_.services().ads->view().showing; }
+  void attachSound();
+  void maybeLoadStartScene();
+  void saveF12();
+
+  engine::World& world_;
+  const WindowOptions& options_;
+  std::function<void()> perFrame_;
+
+  std::unique_ptr<SDL_Window, decltype(&SDL_DestroyWindow)> window_{nullptr, &SDL_DestroyWindow};
+  std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> renderer_{nullptr, &SDL_DestroyRenderer};
+  std::unique_ptr<SceneRenderer> scene_;
+  std::unique_ptr<AudioDevice> audio_;
+  VideoView video_;
+  FrameStats stats_;
+
+  Viewport area_;
+  float scaleX_ = 1, scaleY_ = 1;  // drawable pixels per window unit
+  int windowW_ = 0, windowH_ = 0;
+  bool running_ = true;
+  bool focusLost_ = false, minimised_ = false;
+  bool fullscreen_ = false;
+  bool vsync_ = false;
+  int quickFrames_ = 0, probedFrames_ = 0;
+  bool wantF12_ = false;
+  std::string firstScene_;
+  bool startSceneDone_ = false;
+  int exitCode_ = 0;
+};
+
+bool GameWindow::create() {
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  fullscreen_ = options_.fullscreen;
+  int w = std::max(options_.width, 90), h = std::max(options_.height, 160);
+  // A window taller than the screen shrinks to fit, keeping its shape.
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && (h > usable.h || w > usable.w)) {
+    double f = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h) * 0.95;
+    w = std::max(90, static_cast<int>(w * f));
+    h = std::max(160, static_cast<int>(h * f));
+  }
+  window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
+  if (!window_) {
+    log(std::string("Window: cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_.get(), 90, 160);
+
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, rflags));
+  if (!renderer_) {
+    log(std::string("Window: no accelerated drawing (") + SDL_GetError() + "); drawing in software");
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  }
+  if (!renderer_) {
+    log(std::string("Window: cannot draw: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) vsync_ = options_.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  scene_ = std::make_unique<SceneRenderer>(renderer_.get(), [this](const std::string& s) { log(s); });
+  return true;
+}
+
+void GameWindow::attachSound() {
+  audio_ = std::make_unique<AudioDevice>([this](const std::string& s) { log(s); });
+  if (!audio_->open()) {
+    audio_.reset();
+    return;
+  }
+  audio_->setMuted(options_.mute);
+  world_.mixer().setSink(audio_.get());
+  // Voices started before the window opened (music on the first scene's awake) join in where they are.
+  double now = world_.time();
+  for (const auto& v : world_.mixer().voices()) {
+    if (!v.clip) continue;
+    double offset = now - v.startTime;
+    if (!v.loop && offset >= v.clip->length) continue;
+    audio_->voiceStarted(v.id, *v.clip, offset, v.source ? v.source->volume : 1.0f, v.loop);
+  }
+}
+
+void GameWindow::measure() {
+  int ow = 0, oh = 0;
+  SDL_GetWindowSize(window_.get(), &windowW_, &windowH_);
+  if (SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+  scaleX_ = windowW_ > 0 ? static_cast<float>(ow) / static_cast<float>(windowW_) : 1.0f;
+  scaleY_ = windowH_ > 0 ? static_cast<float>(oh) / static_cast<float>(windowH_) : 1.0f;
+  area_ = letterbox(ow, oh);
+  if (!area_.empty()) {
+    world_.screenWidth = area_.w;
+    world_.screenHeight = area_.h;
+  }
+}
+
+void GameWindow::press(float windowX, float windowY) {
+  if (paused()) return;
+  GamePoint g = windowToGame(windowX, windowY, scaleX_, scaleY_, area_);
+  if (!g.inside) return;
+  if (videoShowing()) {
+    // The video has the screen: only its close button answers.
+    if (videoCloseHit(area_, windowX * scaleX_, windowY * scaleY_)) world_.services().ads->closeVideo();
+    return;
+  }
+  world_.pointerDownScreen(g.x, g.y);
+}
+
+void GameWindow::key(const SDL_KeyboardEvent& k) {
+  if (k.repeat) return;
+  switch (k.keysym.sym) {
+    case SDLK_F11:
+      fullscreen_ = !fullscreen_;
+      if (SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
+        fullscreen_ = !fullscreen_;
+      }
+      break;
+    case SDLK_m:
+      if (audio_) {
+        audio_->setMuted(!audio_->muted());
+        log(audio_->muted() ? "Sound off" : "Sound on");
+      }
+      break;
+    case SDLK_F12:
+      wantF12_ = true;
+      break;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: {
+      if (paused()) break;
+      if (videoShowing()) {
+        world_.services().ads->closeVideo();
+        break;
+      }
+      BackAction a = backAction(world_);
+      if (a.kind == BackAction::Kind::Press) world_.pointerDown(a.point);
+      if (a.kind == BackAction::Kind::Quit) running_ = false;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void GameWindow::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      running_ = false;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focusLost_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focusLost_ = false;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          minimised_ = true;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+          minimised_ = false;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // Touches arrive as finger events too; their mouse copies would press twice.
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        press(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      break;
+    case SDL_FINGERDOWN:
+      press(e.tfinger.x * static_cast<float>(windowW_), e.tfinger.y * static_cast<float>(windowH_));
+      break;
+    case SDL_KEYDOWN:
+      key(e.key);
+      break;
+    default:
+      break;
+  }
+}
+
+void GameWindow::maybeLoadStartScene() {
+  if (startSceneDone_ || options_.startScene.empty()) return;
+  // The first scene sets up what lives across scenes and moves on by itself; the chosen
+  // scene replaces whatever it moved on to.
+  if (world_.sceneName() == firstScene_ && world_.frameCount() < 120) return;
+  if (!world_.pendingScene().empty()) return;
+  startSceneDone_ = true;
+  if (world_.sceneName() != options_.startScene) world_.loadScene(options_.startScene);
+}
+
+void GameWindow::saveF12() {
+  wantF12_ = false;
+  std::string file = screenshotFileName(options_.dataDir), error;
+  if (saveScreenshot(renderer_.get(), file, error))
+    log("Screenshot saved: " + file);
+  else
+    log("Screenshot failed: " + error);
+}
+
+int GameWindow::run() {
+  if (!options_.startScene.empty() && !world_.sceneExists(options_.startScene)) {
+    log("Window: no scene named " + options_.startScene);
+    return 2;
+  }
+  if (!create()) return 1;
+  attachSound();
+  firstScene_ = world_.sceneName();
+
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  const double capStep = 1.0 / std::max(options_.frameCap, 1);
+  const double clockStart = world_.time();
+  Uint64 last = SDL_GetPerformanceCounter();
+  while (running_ && !world_.quitRequested()) {
+    Uint64 frameStart = SDL_GetPerformanceCounter();
+    double cpuStart = threadCpuSeconds();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    if (!running_) break;
+    measure();
+
+    bool stopped = paused();
+    if (audio_) audio_->setPaused(stopped);
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = std::min(static_cast<double>(now - last) / freq, kMaxFrameStep);
+    last = now;
+    if (!stopped) {
+      maybeLoadStartScene();
+      if (perFrame_) perFrame_();
+      world_.frame(dt);
+    }
+
+    scene_->draw(world_, area_);
+    if (auto* ads = world_.services().ads) {
+      AdsViewState v = ads->view();
+      if (v.showing)
+        video_.draw(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_, v);
+    }
+    if (wantF12_) saveF12();
+    bool shotDue = !options_.screenshot.empty() && world_.time() - clockStart >= options_.screenshotAfter;
+    if (shotDue) {
+      std::string error;
+      if (saveScreenshot(renderer_.get(), options_.screenshot, error)) {
+        log("Screenshot saved: " + options_.screenshot);
+      } else {
+        log("Screenshot failed: " + error);
+        exitCode_ = 1;
+      }
+      running_ = false;
+    }
+    SDL_RenderPresent(renderer_.get());
+    if (options_.frameStats && !stopped) stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart);
+
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
+    if (vsync_ && probedFrames_ < kVsyncProbeFrames) {
+      // Some drivers accept vsync and never wait for it; the cap takes over there.
+      ++probedFrames_;
+      if (spent < capStep * 0.5) ++quickFrames_;
+      if (probedFrames_ == kVsyncProbeFrames && quickFrames_ > kVsyncProbeFrames / 2) vsync_ = false;
+    }
+    if (stopped) {
+      SDL_WaitEventTimeout(nullptr, 100);
+    } else if (!vsync_ && spent < capStep) {
+      SDL_Delay(static_cast<Uint32>((capStep - spent) * 1000.0));
+    }
+  }
+  if (options_.frameStats)
+    for (const auto& line : stats_.report()) log(line);
+  world_.mixer().setSink(nullptr);
+  audio_.reset();
+  return exitCode_;
+}
+
+}  // namespace
+
+int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame) {
+  SdlLibraries sdl;
+  if (!sdl.ok) {
+    world.log().write("Window: SDL cannot start: " + sdl.error);
+    return 1;
+  }
+  int rc = 0;
+  {
+    GameWindow window(world, options, std::move(perFrame));
+    rc = window.run();
+  }
+  return rc;
+}
+
+}  // namespace platform

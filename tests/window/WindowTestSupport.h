@@ -1,0 +1,45 @@
+#pragma once
+// A small world over a temporary asset folder, for the window's logic that reads a scene.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/engine/World.h"
+#include "support/TestGame.h"
+
+namespace windowtest {
+
+struct MiniWorld {
+  std::string dir = testing_support::makeTempDir("vantry-window");
+  std::unique_ptr<engine::World> world;
+
+  MiniWorld(const std::string& scene, const std::string& json, int screenW = 540, int screenH = 960) {
+    auto p = std::filesystem::path(dir) / "scenes" / (scene + ".json");
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << json;
+    engine::WorldOptions o;
+    o.assetRoots = {dir};
+    o.echoLog = false;
+    o.screenWidth = screenW;
+    o.screenHeight = screenH;
+    world = std::make_unique<engine::World>(platform::Services{}, o);
+    world->screenWidth = screenW;
+    world->screenHeight = screenH;
+    world->loadSceneNow(scene);
+  }
+  ~MiniWorld() {
+    world.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  engine::World& w() { return *world; }
+};
+
+inline std::string cameraScene(float x, float y, float halfHeight) {
+  return R"({"objects": [{"name": "Main Camera", "tag": "MainCamera", "position": [)" + std::to_string(x) + ", " +
+         std::to_string(y) + R"(, -10], "components": [{"type": "Camera", "settings": {"orthographicSize": )" +
+         std::to_string(halfHeight) + "}}]}]}";
+}
+
+}  // namespace windowtest
