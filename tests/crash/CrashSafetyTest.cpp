@@ -1,6 +1,7 @@
 // The game killed at random moments while it plays, restarted on the same data folder each time:
 // the stored records must stay consistent after every restart.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,10 +48,11 @@ Snapshot checkStore(const std::string& dir, const Snapshot& before, int round) {
     EXPECT_TRUE(flag != m.end() && flag->second.s == "true") << "round " << round << ": " << k << " without " << name;
     sum += v.i;
   }
-  for (auto& [k, v] : m)
-    if (v.kind == platform::PrefKind::String && v.s == "true" && k.find('-') != std::string::npos &&
-        k.find("Egg") != 0)
-      EXPECT_TRUE(m.count("QTD" + k)) << "round " << round << ": " << k << " without its counter";
+  for (auto& [k, v] : m) {
+    bool creatureFlag = v.kind == platform::PrefKind::String && v.s == "true" &&
+                        k.find('-') != std::string::npos && k.find("Egg") != 0;
+    if (creatureFlag) EXPECT_TRUE(m.count("QTD" + k)) << "round " << round << ": " << k << " without its counter";
+  }
   EXPECT_EQ(sum, intOf("TOTALZBT")) << "round " << round << ": per-creature counts and the total disagree";
   EXPECT_EQ(intOf("TOTALEGGSOPENED"), intOf("TOTALZBT")) << "round " << round;
 
