@@ -51,7 +51,9 @@ Snapshot checkStore(const std::string& dir, const Snapshot& before, int round) {
   for (auto& [k, v] : m) {
     bool creatureFlag = v.kind == platform::PrefKind::String && v.s == "true" &&
                         k.find('-') != std::string::npos && k.find("Egg") != 0;
-    if (creatureFlag) EXPECT_TRUE(m.count("QTD" + k)) << "round " << round << ": " << k << " without its counter";
+    if (creatureFlag) {
+      EXPECT_TRUE(m.count("QTD" + k)) << "round " << round << ": " << k << " without its counter";
+    }
   }
   EXPECT_EQ(sum, intOf("TOTALZBT")) << "round " << round << ": per-creature counts and the total disagree";
   EXPECT_EQ(intOf("TOTALEGGSOPENED"), intOf("TOTALZBT")) << "round " << round;
