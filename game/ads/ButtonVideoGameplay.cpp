@@ -1,0 +1,184 @@
+#include "game/ads/ButtonVideoGameplay.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "game/ads/AdsController.h"
+#include "game/ads/VideoButtons.h"
+#include "game/currency/PanelCoinsGameplay.h"
+#include "game/stage/BigEgg.h"
+#include "platform/engine/Registry.h"
+#include "platform/services/Preferences.h"
+
+namespace game {
+
+ENGINE_COMPONENT(ButtonVideoGameplay)
+
+namespace {
+
+constexpr float kPlusY = -0.03429174f;
+constexpr float kTextCoinsY = -2.03f;
+
+void MoveLocal(engine::GameObject* o, float x, float y) {
+  if (o) o->transform.localPosition = engine::Vec3(x, y, 0);
+}
+
+void MoveLocalX(engine::GameObject* o, float x) {
+  if (o) MoveLocal(o, x, o->transform.localPosition.y);
+}
+
+}  // namespace
+
+void ButtonVideoGameplay::describe(engine::Fields& f) {
+  f.field("showVideo", showVideo);
+  f.field("videoFinished", videoFinished);
+  f.field("rewarded", rewarded);
+  f.field("qtdCoins", qtdCoins);
+  f.field("qtdGems", qtdGems);
+  f.field("hourClicked", hourClicked);
+  f.field("btClose", btClose);
+  f.field("textCoins", textCoins);
+  f.field("plus", plus);
+  f.field("iconPlayVideo", iconPlayVideo);
+  f.field("labelPlayVideo", labelPlayVideo);
+  f.field("textGems", textGems);
+  f.field("numDoubleGems", numDoubleGems);
+  f.field("coinDouble", coinDouble);
+  f.field("gemDouble", gemDouble);
+  f.field("interrogation", interrogation);
+  f.field("panelCoinsGameplayClass", panelCoinsGameplayClass);
+}
+
+void ButtonVideoGameplay::start() { startRoutine(CheckVideo()); }
+
+engine::Routine ButtonVideoGameplay::CheckVideo() {
+  while (!showVideo && !rewarded) {
+    bool loaded = VideoLoaded(*this, AdsController::instance());
+    bool enabled = IsVideoButtonEnabled(&gameObject());
+    if (loaded && !enabled)
+      PaintAll(kVideoButtonEnabled);
+    else if (!loaded && enabled)
+      PaintAll(kVideoButtonDimmed);
+    co_await engine::seconds(kCheckInterval);
+  }
+}
+
+void ButtonVideoGameplay::PaintAll(engine::Color color) {
+  PaintVideoButton(&gameObject(), color);
+  PaintVideoButton(iconPlayVideo, color);
+  PaintVideoButton(labelPlayVideo, color);
+}
+
+void ButtonVideoGameplay::onPress() {
+  float now = static_cast<float>(time());
+  if (!IsVideoButtonEnabled(&gameObject()) || now - hourClicked < kPressInterval) return;
+  hourClicked = now;
+  if (!VideoLoaded(*this, AdsController::instance())) return;
+  PaintVideoButton(&gameObject(), kVideoButtonDimmed);
+  showVideo = true;
+}
+
+void ButtonVideoGameplay::fixedUpdate() {
+  AdsController* ads = AdsController::instance();
+  if (showVideo) {
+    showVideo = false;
+    try {
+      if (ads) ads->ShowRewardedVideo();
+    } catch (const std::exception& e) {
+      log(std::string("ShowRewardedVideo failed: ") + e.what());
+    }
+    return;
+  }
+  if (rewarded) return;
+  videoFinished = ads && ads->rewardedVideoFinished;
+  if (videoFinished) RewardPlayer();
+}
+
+bool ButtonVideoGameplay::VideoFinished() const {
+  if (videoFinished || showVideo) return true;
+  // The ad network's full-screen video is up: on the coins panel it can only be this button's.
+  platform::AdsNetwork* network = world().services().ads;
+  return network && network->view().showing;
+}
+
+void ButtonVideoGameplay::RewardPlayer() {
+  videoFinished = false;
+  rewarded = true;
+  if (panelCoinsGameplayClass) panelCoinsGameplayClass->winningCoins = true;
+  PaintAll(kVideoButtonDimmed);
+
+  auto& p = prefs();
+  p.setInt("VIDEOSDOUBLEWATCHED", p.getInt("VIDEOSDOUBLEWATCHED", 0) + 1);
+  p.setInt("VIDEOSWATCHEDTOTAL", p.getInt("VIDEOSWATCHEDTOTAL", 0) + 1);
+
+  if (btClose) btClose->setActive(false);
+
+  engine::GameObject* egg = find("BigEgg");
+  if (BigEgg* bigEgg = egg ? egg->getComponent<BigEgg>() : nullptr) {
+    bigEgg->GameCoinsBringToFront();
+    bigEgg->CreateCoins(qtdCoins, coinDouble, qtdGems, gemDouble);
+  } else {
+    log("ButtonVideoGameplay: no BigEgg to pay the coins");
+  }
+  p.remove("QTDCOINSGAMEPLAY");
+
+  if (AdsController* ads = AdsController::instance()) ads->rewardedVideoFinished = false;
+  videoFinished = false;
+}
+
+void ButtonVideoGameplay::SetCoinNumbers(int value, int gems, engine::GameObject* num1,
+                                         engine::GameObject* num2, engine::GameObject* num3) {
+  // A negative amount is no amount at all.
+  value = std::clamp(value, 0, kMaxCoins);
+  if (value < 10) {
+    ShowVideoDigit(num3, -1);
+    ShowVideoDigit(num2, -1);
+    ShowVideoDigit(num1, value);
+    MoveLocalX(plus, -0.32f);
+    MoveLocalX(textCoins, -0.72f);
+  } else if (value < 100) {
+    ShowVideoDigit(num3, -1);
+    ShowVideoDigit(num1, value % 10);
+    ShowVideoDigit(num2, value / 10);
+    MoveLocalX(plus, -0.776f);
+    MoveLocalX(textCoins, -0.33f);
+  } else {
+    ShowVideoDigit(num1, value % 10);
+    ShowVideoDigit(num2, value / 10 % 10);
+    ShowVideoDigit(num3, value / 100);
+    MoveLocalX(plus, -1.42f);
+    MoveLocalX(textCoins, -0.91f);
+    if (textGems)
+      MoveLocal(textGems, 0.7f,
+                textCoins ? textCoins->transform.localPosition.y : textGems->transform.localPosition.y);
+  }
+  qtdCoins = value;
+  qtdGems = gems;
+
+  bool gemsShown = textGems && textGems->activeSelf();
+  if (qtdGems <= 0 && !gemsShown) return;
+
+  ShowVideoDigit(numDoubleGems, qtdGems);
+  if (textGems) textGems->setActive(true);
+  if (textCoins) {
+    textCoins->transform.localScale = engine::Vec3(0.75f, 0.75f, 0);
+    MoveLocal(textCoins, -1.16f, kTextCoinsY);
+  }
+  MoveLocal(interrogation, 4.02f, 0);
+
+  if (value < 10) {
+    MoveLocal(plus, -0.34f, kPlusY);
+    MoveLocal(textCoins, -1.27f, kTextCoinsY);
+    MoveLocalX(textGems, 0.34f);
+  } else if (value < 100) {
+    MoveLocal(plus, -0.89f, kPlusY);
+    MoveLocal(interrogation, 4.3f, 0);
+  } else {
+    MoveLocal(plus, -1.5f, kPlusY);
+    MoveLocal(textCoins, -0.93f, kTextCoinsY);
+    MoveLocalX(textGems, 0.81f);
+  }
+}
+
+}  // namespace game
