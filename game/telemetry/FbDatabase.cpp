@@ -143,6 +143,8 @@ engine::Routine FbDatabase::GetServerDatetime() {
         try {
           data = QELData::Read(rest->jsonResult);
         } catch (const ReplyNotJson&) {
+          // Read and refused: left in place, the next save would take it for its own reply.
+          rest->jsonResult.clear();
           log("ERRO: a resposta do datetimeServer não é JSON; o save parou aqui");
           co_return;
         }
@@ -153,6 +155,7 @@ engine::Routine FbDatabase::GetServerDatetime() {
         try {
           data->UpdateValues();
         } catch (const std::invalid_argument& e) {
+          rest->jsonResult.clear();
           log(std::string("ERRO: data do datetimeServer inválida (") + e.what() + "); o save parou aqui");
           co_return;
         }
@@ -205,6 +208,7 @@ engine::Routine FbDatabase::GetLocation() {
         location.reset();
       }
       if (!location) {
+        rest->jsonResult.clear();
         log("ERRO: a resposta da localidade não é um registro JSON; o save parou aqui");
         co_return;
       }

@@ -128,8 +128,8 @@ TelemetryWorld::TelemetryWorld(Options o) : dir(makeTempDir()) {
   analytics = std::make_unique<RecordingAnalytics>(dir + "/analytics.jsonl");
 
   const std::filesystem::path assets = std::filesystem::path(dir) / "assets";
-  writeFile(assets / "scenes/Splash.json", R"({"objects": []})");
-  writeFile(assets / "scenes/Gameplay.json", R"({"objects": []})");
+  writeFile(assets / "scenes/Splash.json", R"({"objects": [{"name": "Scenery"}]})");
+  writeFile(assets / "scenes/Gameplay.json", R"({"objects": [{"name": "Scenery"}]})");
   writeFile(assets / "Prefabs/Splash/PanelNewVersion.json", R"({"objects": [{"name": "PanelNewVersion"}]})");
 
   platform::Services services;
