@@ -1,0 +1,16 @@
+#include "game/menu/ButtonCloseNewVersion.h"
+
+#include "game/menu/PanelNewVersion.h"
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(ButtonCloseNewVersion)
+
+void ButtonCloseNewVersion::describe(engine::Fields& f) { f.field("panelNewVersionClass", panelNewVersionClass); }
+
+void ButtonCloseNewVersion::onPress() {
+  if (panelNewVersionClass) panelNewVersionClass->ClosePanel(true);
+}
+
+}  // namespace game

@@ -1,0 +1,130 @@
+#include "game/menu/MenuZbk.h"
+
+#include <algorithm>
+
+#include "game/menu/PanelWhite.h"
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(MenuZbk)
+
+namespace {
+
+engine::Vec3 MoveTowards(engine::Vec3 from, engine::Vec3 to, float step) {
+  engine::Vec3 d = to - from;
+  float len = d.length();
+  if (len <= step) return to;
+  return from + d * (step / len);
+}
+
+void SetShown(engine::GameObject* o, bool shown) {
+  if (o) o->setActive(shown);
+}
+
+}  // namespace
+
+void MenuZbk::describe(engine::Fields& f) {
+  f.field("panelWhiteClass", panelWhiteClass);
+  f.field("move", move);
+  f.field("moveBack", moveBack);
+  f.field("menuZbkSmall", menuZbkSmall);
+  f.field("bigEgg", bigEgg);
+  f.field("itemBreaker", itemBreaker);
+  f.field("sizeDefault", sizeDefault);
+  f.field("velocity", velocity);
+  f.field("targetY", targetY);
+  f.field("zoomValue", zoomValue);
+  f.field("itemBreakerLayer", itemBreakerLayer);
+  f.field("sounds", sounds);
+}
+
+void MenuZbk::awake() {
+  try {
+    if (auto* white = world().instantiate("Prefabs/PanelWhite", engine::Vec3(0, 0, 0)))
+      panelWhiteClass = white->getComponent<PanelWhite>();
+  } catch (const std::exception& e) {
+    log(std::string("PanelWhite not made: ") + e.what());
+  }
+  menuZbkSmall = find("MenuZbkSmall");
+  bigEgg = find("BigEgg");
+  itemBreaker = find("ItemBreaker");
+  if (auto* s = find("SoundsMenuZbk")) sounds = s->getComponents<engine::AudioSource>();
+  sizeDefault = transform().localScale.x;
+  if (menuZbkSmall) {
+    engine::Vec3 c = menuZbkSmall->transform.position();
+    transform().setPosition(c.x, c.y, 0);
+    transform().localScale.x = menuZbkSmall->transform.localScale.x;
+    transform().localScale.y = menuZbkSmall->transform.localScale.y;
+  }
+}
+
+void MenuZbk::start() { gameObject().setActive(false); }
+
+engine::SpriteRenderer* MenuZbk::HammerRenderer() const {
+  return itemBreaker ? itemBreaker->getComponentInChildren<engine::SpriteRenderer>(true) : nullptr;
+}
+
+void MenuZbk::PlaySound(int index) {
+  if (index >= 0 && index < static_cast<int>(sounds.size()) && sounds[index]) sounds[index]->play();
+}
+
+void MenuZbk::Move(bool value) {
+  move = value;
+  if (!value) return;
+  gameObject().setActive(true);
+  PlaySound(0);
+  OpeningStep();
+}
+
+void MenuZbk::MoveBack(bool value) {
+  moveBack = value;
+  if (!value) return;
+  PlaySound(1);
+  ClosingStep();
+}
+
+void MenuZbk::fixedUpdate() {
+  if (move)
+    OpeningStep();
+  else if (moveBack)
+    ClosingStep();
+}
+
+void MenuZbk::OpeningStep() {
+  engine::Vec3 p = MoveTowards(transform().position(), engine::Vec3(0, targetY, 0), velocity);
+  transform().setPosition(p);
+  const float s = std::min(transform().localScale.x + zoomValue, sizeDefault);
+  transform().localScale.x = s;
+  transform().localScale.y = s;
+  if (p.y != targetY) return;
+  if (auto* hammer = HammerRenderer()) {
+    itemBreakerLayer = hammer->sortingLayer;
+    hammer->sortingLayer = kHammerOpenLayer;
+  }
+  if (panelWhiteClass) {
+    panelWhiteClass->ShowWithoutFade(true);
+    panelWhiteClass->SortingLayerName(kBackdropLayer);
+  }
+  move = false;
+  SetShown(bigEgg, false);
+}
+
+void MenuZbk::ClosingStep() {
+  const engine::Vec3 home = menuZbkSmall ? menuZbkSmall->transform.position() : engine::Vec3();
+  const float homeScale = menuZbkSmall ? menuZbkSmall->transform.localScale.x : 0.0f;
+  engine::Vec3 p = MoveTowards(transform().position(), engine::Vec3(home.x, home.y, 0), velocity);
+  transform().setPosition(p);
+  const float s = std::max(transform().localScale.x - zoomValue, homeScale);
+  transform().localScale.x = s;
+  transform().localScale.y = s;
+  if (p.y != home.y) return;
+  if (panelWhiteClass) panelWhiteClass->TurnActive(false);
+  if (auto* hammer = HammerRenderer(); hammer && !itemBreakerLayer.empty()) hammer->sortingLayer = itemBreakerLayer;
+  moveBack = false;
+  gameObject().setActive(false);
+  SetShown(menuZbkSmall, true);
+  SetShown(bigEgg, true);
+}
+
+}  // namespace game

@@ -1,0 +1,26 @@
+#include "game/menu/MenuZbkSmall.h"
+
+#include "game/menu/MenuZbk.h"
+#include "platform/engine/Registry.h"
+
+namespace game {
+
+ENGINE_COMPONENT(MenuZbkSmall)
+
+void MenuZbkSmall::describe(engine::Fields& f) {
+  f.field("menuZbk", menuZbk);
+  f.field("menuZbkClass", menuZbkClass);
+}
+
+void MenuZbkSmall::awake() {
+  if (!menuZbk) menuZbk = world().findAny("MenuZbk");
+  if (menuZbk && !menuZbkClass) menuZbkClass = menuZbk->getComponent<MenuZbk>();
+}
+
+void MenuZbkSmall::onPress() {
+  if (!menuZbkClass) return;
+  menuZbkClass->Move(true);
+  gameObject().setActive(false);
+}
+
+}  // namespace game
