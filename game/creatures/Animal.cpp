@@ -15,35 +15,32 @@ namespace {
 
 // The catalogue, spelled as the assets and the stored keys spell it.
 const std::vector<std::string> kCommon = {
-    "ant-0001-GD",        "bee-0001-GA",        "bee-0002-GA",        "bird-0001-A",
-    "butterfly-0001-GLA", "cat-0001-L",         "caterpillar-0001-G", "caterpillar-0002-G",
-    "cock-0001-L",        "dog-0001-L",         "dog-0002-L",         "dragon_fly-0001-GW",
-    "dragon_fly-0002-GW", "duck-0001-LW",       "duck-0002-LW",       "firefly-0001-G",
-    "fish-0001-SW",       "fish-0002-SW",       "fish-0003-SW",       "fish-0004-SW",
-    "fish-0005-SW",       "fish-0006-SW",       "fish-0007-SW",       "fly-0001-GD",
-    "frog-0001-LW",       "goat-0001-L",        "horse-0001-L",       "ladybug-0001-G",
-    "monkey-0001-L",      "monkey-0002-L",      "parrot-0001-A",      "pig-0001-L",
-    "pig-0002-L",         "rabit-0001-L",       "salamander-0001-GLD", "sheep-0001-L",
-    "snail-0001-L",       "snail-0002-L",       "snail-0003-L",       "snail-0004-L",
-    "squirrel-0001-L",    "turtle-0001-LSW",    "turtle-0002-LSW",    "turtle-0003-LSW",
-    "turtle-0004-LSW"};
+    "ant-0001-GD",     "bee-0001-GA",        "bee-0002-GA",        "bird-0001-A",     "butterfly-0001-GLA",
+    "cat-0001-L",      "caterpillar-0001-G", "caterpillar-0002-G", "cock-0001-L",     "dog-0001-L",
+    "dog-0002-L",      "dragon_fly-0001-GW", "dragon_fly-0002-GW", "duck-0001-LW",    "duck-0002-LW",
+    "firefly-0001-G",  "fish-0001-SW",       "fish-0002-SW",       "fish-0003-SW",    "fish-0004-SW",
+    "fish-0005-SW",    "fish-0006-SW",       "fish-0007-SW",       "fly-0001-GD",     "frog-0001-LW",
+    "goat-0001-L",     "horse-0001-L",       "ladybug-0001-G",     "monkey-0001-L",   "monkey-0002-L",
+    "parrot-0001-A",   "pig-0001-L",         "pig-0002-L",         "rabit-0001-L",    "salamander-0001-GLD",
+    "sheep-0001-L",    "snail-0001-L",       "snail-0002-L",       "snail-0003-L",    "snail-0004-L",
+    "squirrel-0001-L", "turtle-0001-LSW",    "turtle-0002-LSW",    "turtle-0003-LSW", "turtle-0004-LSW"};
 const std::vector<std::string> kMiddle = {
-    "alligator-0001-LW", "alligator-0002-LW", "macaw-0001-A",     "camel-0001-LD",    "cow-0001-L",
+    "alligator-0001-LW", "alligator-0002-LW", "macaw-0001-A",     "camel-0001-LD",     "cow-0001-L",
     "cow-0002-L",        "crab-0001-SW",      "crab-0002-SW",     "cuttlefish-0001-S", "deer_baby-0001-L",
-    "deer-0001-L",       "deer-0002-L",       "flamingo-0001-LW", "flamingo-0002-LW", "fox-0001-L",
-    "fox-0002-L",        "gnu-0001-L",        "hedgehog-0001-L",  "kangarro-0001-L",  "koala-0001-L",
-    "lizard-0001-LD",    "lizard-0002-LD",    "lobster-0001-S",   "ostrich-0001-L",   "owl-0001-AL",
-    "oyster-0001-S",     "penguin-0001-IS",   "seahorse-0001-S",  "seal-0001-IS",     "shrimp-0001-SW",
-    "snake-0001-LD",     "snake-0002-LD",     "starfish-0001-S",  "starfish-0002-S",  "swordfish-0001-S",
-    "swordfish-0002-S",  "walrus-0001-IS",    "wolf-0001-LD",     "zebra-0001-L",     "zebra-0002-L"};
+    "deer-0001-L",       "deer-0002-L",       "flamingo-0001-LW", "flamingo-0002-LW",  "fox-0001-L",
+    "fox-0002-L",        "gnu-0001-L",        "hedgehog-0001-L",  "kangarro-0001-L",   "koala-0001-L",
+    "lizard-0001-LD",    "lizard-0002-LD",    "lobster-0001-S",   "ostrich-0001-L",    "owl-0001-AL",
+    "oyster-0001-S",     "penguin-0001-IS",   "seahorse-0001-S",  "seal-0001-IS",      "shrimp-0001-SW",
+    "snake-0001-LD",     "snake-0002-LD",     "starfish-0001-S",  "starfish-0002-S",   "swordfish-0001-S",
+    "swordfish-0002-S",  "walrus-0001-IS",    "wolf-0001-LD",     "zebra-0001-L",      "zebra-0002-L"};
 const std::vector<std::string> kRare = {
-    "bear-0001-L",     "bear-0002-L",     "beaver-0001-L",   "dolphin-0001-S",     "eagle-0001-A",
-    "eel-0001-SW",     "elephant-0001-L", "elephant-0002-L", "giraffe-0001-L",     "giraffe-0002-L",
-    "hippo-0001-LW",   "leopard-0001-L",  "lion-0001-L",     "lion-0002-L",        "octopus-0001-S",
-    "octopus-0002-S",  "panther-0001-L",  "polar_bear-0001-I", "rhino-0001-L",     "rhino-0002-L",
-    "shark-0001-S",    "shark-0002-S",    "tiger-0001-L",    "tiger-0002-L",       "whale-0001-S"};
-const std::vector<std::string> kSpecial = {"shark-0003-S",    "triceratops-0001-L", "brachiosaurus-0001-L",
-                                           "orca-0001-SI",    "mammoth-0001-IL",    "peacock-0001-AL",
+    "bear-0001-L",    "bear-0002-L",     "beaver-0001-L",     "dolphin-0001-S", "eagle-0001-A",
+    "eel-0001-SW",    "elephant-0001-L", "elephant-0002-L",   "giraffe-0001-L", "giraffe-0002-L",
+    "hippo-0001-LW",  "leopard-0001-L",  "lion-0001-L",       "lion-0002-L",    "octopus-0001-S",
+    "octopus-0002-S", "panther-0001-L",  "polar_bear-0001-I", "rhino-0001-L",   "rhino-0002-L",
+    "shark-0001-S",   "shark-0002-S",    "tiger-0001-L",      "tiger-0002-L",   "whale-0001-S"};
+const std::vector<std::string> kSpecial = {"shark-0003-S", "triceratops-0001-L", "brachiosaurus-0001-L",
+                                           "orca-0001-SI", "mammoth-0001-IL",    "peacock-0001-AL",
                                            "panda-0001-L"};
 
 bool contains(const std::vector<std::string>& list, const std::string& name) {
@@ -166,14 +163,29 @@ std::string Animal::DifficultAnimal() {
 
 bool Animal::TypeEggForCode(char code, TypeEgg& out) {
   switch (code) {
-    case 'A': out = TypeEgg::Air; return true;
-    case 'G': out = TypeEgg::Grass; return true;
-    case 'I': out = TypeEgg::Ice; return true;
-    case 'L': out = TypeEgg::Land; return true;
-    case 'S': out = TypeEgg::Sea; return true;
-    case 'W': out = TypeEgg::Water; return true;
-    case 'D': out = TypeEgg::Desert; return true;
-    default: return false;
+    case 'A':
+      out = TypeEgg::Air;
+      return true;
+    case 'G':
+      out = TypeEgg::Grass;
+      return true;
+    case 'I':
+      out = TypeEgg::Ice;
+      return true;
+    case 'L':
+      out = TypeEgg::Land;
+      return true;
+    case 'S':
+      out = TypeEgg::Sea;
+      return true;
+    case 'W':
+      out = TypeEgg::Water;
+      return true;
+    case 'D':
+      out = TypeEgg::Desert;
+      return true;
+    default:
+      return false;
   }
 }
 

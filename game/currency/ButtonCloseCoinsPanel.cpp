@@ -10,6 +10,10 @@ ENGINE_COMPONENT(ButtonCloseCoinsPanel)
 
 void ButtonCloseCoinsPanel::awake() {
   if (panelCoinsGameplay) panelCoinsGameplayClass = panelCoinsGameplay->getComponent<PanelCoinsGameplay>();
+  // Without a scene value, the panel's own video button.
+  if (!buttonVideoGameplayClass && panelCoinsGameplayClass && panelCoinsGameplayClass->buttonVideoGameplay)
+    buttonVideoGameplayClass =
+        panelCoinsGameplayClass->buttonVideoGameplay->getComponent<DoubleCoinsButton>();
 }
 
 void ButtonCloseCoinsPanel::onPress() {

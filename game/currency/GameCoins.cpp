@@ -84,20 +84,21 @@ void GameCoins::SetGameCoinsLayer(const std::string& layerGameCoin, const std::s
   for (auto* o : {coinNumber1, coinNumber2, coinNumber3, coinNumber4}) putOnLayer(o, digits);
 }
 
-engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin, engine::GameObject* destination,
-                                       bool increase) {
+engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin,
+                                       engine::GameObject* destination, bool increase) {
   startRoutine(CreateCoins(qtdeCoins, origin, destination, increase, 0, nullptr));
   co_await engine::seconds(0);
 }
 
-engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin, engine::GameObject* destination,
-                                       bool increase, int qtdGems) {
+engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin,
+                                       engine::GameObject* destination, bool increase, int qtdGems) {
   startRoutine(CreateCoins(qtdeCoins, origin, destination, increase, qtdGems, nullptr));
   co_await engine::nextFrame();
 }
 
-engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin, engine::GameObject* destination,
-                                       bool increase, int qtdGems, engine::GameObject* originGem) {
+engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin,
+                                       engine::GameObject* destination, bool increase, int qtdGems,
+                                       engine::GameObject* originGem) {
   if (GameManager* gm = GameManager::instance()) {
     gm->playingCoin = true;
     gm->flyingCoins = true;

@@ -3,6 +3,8 @@
 #include "game/ads/AdsController.h"
 #include "game/core/GameManager.h"
 #include "game/currency/DoubleCoinsButton.h"
+#include "game/menu/PanelWhite.h"
+#include "game/stage/BigEgg.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -10,17 +12,31 @@ namespace game {
 
 ENGINE_COMPONENT(PanelCoinsGameplay)
 
+namespace {
+// Scale steps of 0.1 add up with float rounding; a limit within this counts as reached.
+constexpr float kReach = 1e-4f;
+}  // namespace
+
 void PanelCoinsGameplay::awake() {
   gameObject().name = "PanelCoinsGameplay";
   sizeXDefault = transform().localScale.x;
   transform().localScale = engine::Vec3(0.2f, 0, 0);
-  // The backdrop (Prefabs/PanelWhite) is made here once its component exists.
+  try {
+    if (engine::GameObject* white = world().instantiate("Prefabs/PanelWhite", engine::Vec3()))
+      panelWhiteClass = white->getComponent<PanelWhite>();
+  } catch (const std::exception& e) {
+    log(std::string("PanelCoinsGameplay: ") + e.what());
+  }
+  if (panelWhiteClass) panelWhiteClass->SortingLayerName("ItemsTrovary");
   auto p = transform().position();
   transform().setPosition(0, p.y, p.z);
   if (AdsController* ads = AdsController::instance()) ads->rewardedVideoFinished = false;
 }
 
-void PanelCoinsGameplay::start() { gameObject().setActive(false); }
+void PanelCoinsGameplay::start() {
+  if (engine::GameObject* egg = find("BigEgg")) bigEggClass = egg->getComponent<BigEgg>();
+  gameObject().setActive(false);
+}
 
 DoubleCoinsButton* PanelCoinsGameplay::button() const {
   return buttonVideoGameplay ? buttonVideoGameplay->getComponent<DoubleCoinsButton>() : nullptr;
@@ -37,12 +53,16 @@ void PanelCoinsGameplay::TurnVisible(bool value) {
   isVisible = true;
   int coins = prefs().getInt("QTDCOINSGAMEPLAY", 0);
   int gems = prefs().getInt("QTDGEMSGAMEPLAY", 0);
-  if (DoubleCoinsButton* b = button()) b->SetCoinNumbers(coins, gems, numDoubleCoins1, numDoubleCoins2, numDoubleCoins3);
+  if (DoubleCoinsButton* b = button())
+    b->SetCoinNumbers(coins, gems, numDoubleCoins1, numDoubleCoins2, numDoubleCoins3);
   startRoutine(ShowButtonClose());
   if (gems > 0 && particlesGems) particlesGems->play();
 }
 
-void PanelCoinsGameplay::ClosePanel(bool value) { closePanel = value; }
+void PanelCoinsGameplay::ClosePanel(bool value) {
+  closePanel = value;
+  if (bigEggClass) bigEggClass->faseGolden = false;
+}
 
 engine::Routine PanelCoinsGameplay::WaitTwoSeconds() {
   co_await engine::seconds(3.5f);
@@ -58,12 +78,17 @@ void PanelCoinsGameplay::fixedUpdate() {
   auto& s = transform().localScale;
   if (turnVisible) {
     s = engine::Vec3(s.x + 0.1f, s.y + 0.1f, 0);
-    if (s.x >= sizeXDefault) turnVisible = false;
+    if (s.x >= sizeXDefault - kReach) {
+      turnVisible = false;
+      if (panelWhiteClass) panelWhiteClass->ShowWithoutFade(true);
+    }
   } else if (closePanel) {
     s = engine::Vec3(s.x - 0.1f, s.y - 0.1f, 0);
-    if (s.x <= 0.2f) {
+    if (s.x <= 0.2f + kReach) {
       closePanel = false;
+      if (panelWhiteClass) panelWhiteClass->TurnActive(false);
       if (engine::GameObject* gems = find("GameGems")) gems->setActive(false);
+      if (bigEggClass) bigEggClass->ShowPanelStage(true, false);
       gameObject().setActive(false);
     }
   } else if (winningCoins) {
@@ -81,12 +106,14 @@ void PanelCoinsGameplay::describe(engine::Fields& f) {
   f.field("closePanel", closePanel);
   f.field("isVisible", isVisible);
   f.field("winningCoins", winningCoins);
+  f.field("panelWhiteClass", panelWhiteClass);
   f.field("buttonVideoGameplay", buttonVideoGameplay);
   f.field("numDoubleCoins1", numDoubleCoins1);
   f.field("numDoubleCoins2", numDoubleCoins2);
   f.field("numDoubleCoins3", numDoubleCoins3);
   f.field("btClose", btClose);
   f.field("particlesGems", particlesGems);
+  f.field("bigEggClass", bigEggClass);
 }
 
 }  // namespace game

@@ -10,7 +10,8 @@ void Blink::Active(bool value) {
   active = value;
   if (value) return;
   for (auto* child : gameObject().children())
-    if (auto* sr = child->getComponent<engine::SpriteRenderer>()) sr->color = engine::Color::rgba8(255, 255, 255, 255);
+    if (auto* sr = child->getComponent<engine::SpriteRenderer>())
+      sr->color = engine::Color::rgba8(255, 255, 255, 255);
 }
 
 void Blink::Paint(float alpha) {
@@ -24,17 +25,17 @@ void Blink::Paint(float alpha) {
 
 void Blink::fixedUpdate() {
   if (!active) return;
-  float now = static_cast<float>(time());
+  double now = time();
   if (hourShow > 0 && now - hourShow >= velocity) {
     Paint(0);
-    hourBlink = now;
+    hourBlink = static_cast<float>(now);
     hourShow = 0;
     return;
   }
   if (hourBlink > 0 && now - hourBlink >= velocity) {
     Paint(1);
     hourBlink = 0;
-    hourShow = now;
+    hourShow = static_cast<float>(now);
   }
 }
 

@@ -11,7 +11,8 @@ void Folha::awake() {
   spRenderer = getComponent<engine::SpriteRenderer>();
   if (auto* cam = world().mainCamera()) cameraClass = cam->gameObject().getComponent<CameraScript>();
 
-  const std::string& picture = random().value() <= 0.33f ? folha1 : (random().value() <= 0.66f ? folha2 : folha3);
+  const std::string& picture =
+      random().value() <= 0.33f ? folha1 : (random().value() <= 0.66f ? folha2 : folha3);
   if (spRenderer && !picture.empty()) spRenderer->setSprite(picture);
 
   float gravity = random().value() <= 0.5f ? 0.1f : 0.2f;

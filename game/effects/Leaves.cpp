@@ -1,5 +1,6 @@
 #include "game/effects/Leaves.h"
 
+#include "game/stage/BigEgg.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -8,14 +9,19 @@ ENGINE_COMPONENT(Leaves)
 
 void Leaves::awake() {
   particlesLeavesObject = find("ParticlesLeaves");
-  particlesLeaves = particlesLeavesObject ? particlesLeavesObject->getComponent<engine::ParticleSystem>() : nullptr;
+  particlesLeaves =
+      particlesLeavesObject ? particlesLeavesObject->getComponent<engine::ParticleSystem>() : nullptr;
   somFolhas = gameObject().getComponents<engine::AudioSource>();
+  if (engine::GameObject* egg = find("BigEgg")) bigEggClass = egg->getComponent<BigEgg>();
 }
 
-// The stage controller's golden-stage state is read here once its interface is in place.
-bool Leaves::ShowerOver() const { return false; }
+bool Leaves::ShowerOver() const {
+  return !bigEggClass || !bigEggClass->faseGolden || bigEggClass->qtdeClicks == bigEggClass->numeroFase;
+}
 
-void Leaves::start() {}
+void Leaves::start() {
+  if (!bigEggClass || !bigEggClass->faseGolden) gameObject().setActive(false);
+}
 
 void Leaves::fixedUpdate() {
   if (ShowerOver() && gameObject().activeSelf()) gameObject().setActive(false);
@@ -31,6 +37,7 @@ void Leaves::SetQtdLeaves(int level) {
 void Leaves::describe(engine::Fields& f) {
   f.field("particlesLeavesObject", particlesLeavesObject);
   f.field("particlesLeaves", particlesLeaves);
+  f.field("bigEggClass", bigEggClass);
   f.field("levelLeaves", levelLeaves);
   f.field("somFolhas", somFolhas);
 }

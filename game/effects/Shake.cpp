@@ -30,8 +30,7 @@ void Shake::CountSwing() {
 }
 
 void Shake::fixedUpdate() {
-  float now = static_cast<float>(time());
-  if (hourStop > 0 && now - hourStop > timeStoped) {
+  if (hourStop > 0 && time() - hourStop > timeStoped) {
     hourStop = 0;
     active = true;
   }

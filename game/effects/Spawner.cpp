@@ -1,6 +1,7 @@
 #include "game/effects/Spawner.h"
 
 #include "game/effects/Folha.h"
+#include "game/stage/BigEgg.h"
 #include "game/stage/CameraScript.h"
 #include "platform/engine/Registry.h"
 
@@ -22,10 +23,27 @@ void Spawner::awake() {
   folha = find("Folha");
   folhaPai = find("Folhas");
   bigEgg = findWithTag("BigEgg");
+  bigEggClass = bigEgg ? bigEgg->getComponent<BigEgg>() : nullptr;
 }
 
-// Leaves fall once the stage controller's golden-stage state can be read here.
-void Spawner::fixedUpdate() {}
+void Spawner::fixedUpdate() {
+  if (!bigEggClass || !bigEggClass->faseGolden || bigEggClass->qtdeClicks == bigEggClass->numeroFase) return;
+  tempoFolha = IntervalFor(bigEggClass->etapaFolhas, tempoFolha);
+  float now = static_cast<float>(time());
+  if (!(now - horaFolha > tempoFolha) || !folha || !world().alive(folha)) return;
+
+  engine::GameObject* copy = world().clone(*folha, folhaPai);
+  copy->name = "Folha(Clone)";
+  float centre = cameraClass ? cameraClass->PosXCenterTela() : 0.0f;
+  float halfWidth = 0;
+  if (auto* band = getComponent<engine::BoxCollider2D>())
+    halfWidth = band->size.x * transform().lossyScale().x / 2;
+  float x = random().range(centre - halfWidth, centre + halfWidth);
+  copy->transform.setPosition(x, transform().position().y, 0);
+  newFolhaClass = copy->getComponent<Folha>();
+  if (newFolhaClass) newFolhaClass->DefinePosicao();
+  horaFolha = now;
+}
 
 void Spawner::describe(engine::Fields& f) {
   f.field("horaFolha", horaFolha);
@@ -35,6 +53,7 @@ void Spawner::describe(engine::Fields& f) {
   f.field("folhaPai", folhaPai);
   f.field("newFolhaClass", newFolhaClass);
   f.field("bigEgg", bigEgg);
+  f.field("bigEggClass", bigEggClass);
 }
 
 }  // namespace game

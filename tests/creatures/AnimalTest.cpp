@@ -1,5 +1,3 @@
-#include "game/creatures/Animal.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <set>
 
 #include "creatures/SmallWorld.h"
+#include "game/creatures/Animal.h"
 
 namespace {
 
@@ -37,8 +36,12 @@ TEST_F(AnimalTest, FreeDrawThresholdsAreInclusive) {
   struct Case {
     float r;
     const char* list;
-  } cases[] = {{0.0f, "C"}, {0.5f, "C"}, {std::nextafter(0.5f, 1.0f), "M"}, {0.8f, "M"},
-               {std::nextafter(0.8f, 1.0f), "R"}, {1.0f, "R"}};
+  } cases[] = {{0.0f, "C"},
+               {0.5f, "C"},
+               {std::nextafter(0.5f, 1.0f), "M"},
+               {0.8f, "M"},
+               {std::nextafter(0.8f, 1.0f), "R"},
+               {1.0f, "R"}};
   for (auto& c : cases) EXPECT_EQ(Animal::ListForDraw(c.r), c.list) << c.r;
 }
 
@@ -206,7 +209,8 @@ TEST_F(AnimalTest, WithoutADisplayTheEggPaintsItself) {
   sw.scene(R"([{"name": "Slot", "components": [{"type": "SpriteRenderer"}, {"type": "Animal"}]}])", "Album");
   auto* slot = sw.comp<Animal>("Slot");
   slot->ChooseAnimal("owl-0001-AL");
-  EXPECT_EQ(sw.obj("Slot")->getComponent<engine::SpriteRenderer>()->spritePath(), "Sprites/Animals/owl-0001-AL");
+  EXPECT_EQ(sw.obj("Slot")->getComponent<engine::SpriteRenderer>()->spritePath(),
+            "Sprites/Animals/owl-0001-AL");
 }
 
 TEST_F(AnimalTest, ACopyOwnsFreshListsAndKeepsItsAnimal) {

@@ -1,10 +1,9 @@
-#include "game/creatures/Voices.h"
-
 #include <gtest/gtest.h>
 
 #include "creatures/SmallWorld.h"
 #include "game/creatures/Animal.h"
 #include "game/creatures/Nomes.h"
+#include "game/creatures/Voices.h"
 
 namespace {
 
@@ -84,13 +83,11 @@ TEST(Nomes, NumberAndPlate) {
     const char* nome;
     int n;
     const char* sprite;
-  } cases[] = {{"Zibbet251", 251, "Sprites/Names/000251"},
-               {"Zibbet7", 7, "Sprites/Names/000007"},
-               {"Zibbet25", 25, "Sprites/Names/000025"},
-               {"Zibbet123456", 123456, "Sprites/Names/123456"},
-               {"Zibbet", 0, "Sprites/Names/000000"},
-               {"Zibbetabc", 0, "Sprites/Names/000000"},
-               {"Zibbet99999999999", 0, "Sprites/Names/000000"}};
+  } cases[] = {
+      {"Zibbet251", 251, "Sprites/Names/000251"},      {"Zibbet7", 7, "Sprites/Names/000007"},
+      {"Zibbet25", 25, "Sprites/Names/000025"},        {"Zibbet123456", 123456, "Sprites/Names/123456"},
+      {"Zibbet", 0, "Sprites/Names/000000"},           {"Zibbetabc", 0, "Sprites/Names/000000"},
+      {"Zibbet99999999999", 0, "Sprites/Names/000000"}};
   cce::SmallWorld sw;
   sw.scene(R"([{"name": "Nomes", "components": [{"type": "SpriteRenderer"}, {"type": "Nomes"}]}])");
   auto* plate = sw.comp<game::Nomes>("Nomes");
