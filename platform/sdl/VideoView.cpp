@@ -87,7 +87,7 @@ void VideoView::draw(Painter& painter, TextCache& text, const std::string& fontF
                SDL_Color{255, 190, 30, 255});
 
   SDL_Color white{255, 255, 255, 255}, deep{90, 20, 110, 255};
-  words(painter, text, fontFile, "FIZZY FRUIT POP", 7.5f * u, cx, Y + 0.66f * H, white, deep);
+  words(painter, text, fontFile, "FIZZY FRUIT POP", 6.4f * u, cx, Y + 0.66f * H, white, deep);
   words(painter, text, fontFile, "Match, pop and play free!", 4.2f * u, cx, Y + 0.73f * H, white, deep);
   float pulse = 0.5f + 0.5f * std::sin(t * 6.0f);
   RectF cta{cx - 26 * u, Y + 0.80f * H - 6 * u, 52 * u, 12 * u};
