@@ -3,6 +3,7 @@
 #include "creatures/SmallWorld.h"
 #include "game/effects/CircleWhite.h"
 #include "game/effects/Folha.h"
+#include "game/effects/Leaves.h"
 #include "game/effects/Spawner.h"
 
 namespace {
@@ -136,6 +137,34 @@ TEST(CircleWhite, FlashAndFade) {
   circle->alpha = 900;
   circle->ResetColor();
   EXPECT_EQ(circle->colorPanelWhite.a, 1.0f);
+}
+
+TEST(Leaves, LevelStepsSetTheRateAndRustleAboveOne) {
+  cce::SmallWorld sw;
+  sw.wav("Sounds/Effects/Rustle", 1.0);
+  sw.scene(R"([{"name": "SpawnLeaves", "components": [
+                 {"type": "AudioSource", "settings": {"clip": "Sounds/Effects/Rustle"}}, {"type": "Leaves"}],
+               "children": [{"name": "ParticlesLeaves",
+                             "components": [{"type": "ParticleSystem", "settings": {"emissionRate": 1}}]}]}])");
+  auto* leaves = sw.comp<game::Leaves>("SpawnLeaves");
+  auto* rate = &sw.obj("ParticlesLeaves")->getComponent<engine::ParticleSystem>()->emissionRate;
+  auto* sound = sw.obj("SpawnLeaves")->getComponent<engine::AudioSource>();
+  struct Step {
+    int level;
+    float rate;
+    bool rustles;
+  } steps[] = {{1, 1, false}, {2, 2, true},  {2, 2, false}, {3, 3, true}, {10, 10, true},
+               {1, 1, false}, {0, 0, false}, {0, 0, false}, {5, 5, true}};
+  for (auto& s : steps) {
+    sound->stop();
+    leaves->SetQtdLeaves(s.level);
+    EXPECT_FLOAT_EQ(*rate, s.rate) << s.level;
+    EXPECT_EQ(sound->isPlaying(), s.rustles) << s.level;
+    EXPECT_EQ(leaves->levelLeaves, s.level);
+  }
+  // Without a stage controller there is no golden stage: the shower hides before its first frame.
+  sw.ticks(1);
+  EXPECT_FALSE(sw.obj("SpawnLeaves")->activeSelf());
 }
 
 }  // namespace
