@@ -1,7 +1,7 @@
 #include "game/currency/GameGems.h"
 
+#include "game/currency/CounterDigits.h"
 #include "game/effects/Shake.h"
-#include "game/stage/StageNumbers.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -9,30 +9,11 @@ namespace game {
 
 ENGINE_COMPONENT(GameGems)
 
-namespace {
-
-StageNumbers* digitsOf(engine::GameObject* o) { return o ? o->getComponent<StageNumbers>() : nullptr; }
-
-void show(StageNumbers* digit, int value) {
-  if (digit) digit->numeroEscolhido = value;
-}
-
-int charDigit(const std::string& text, size_t k) {
-  char c = text[text.size() - k];
-  return c >= '0' && c <= '9' ? c - '0' : 0;
-}
-
-void putOnLayer(engine::GameObject* o, const std::string& layer) {
-  if (!o) return;
-  if (auto* sr = o->getComponent<engine::SpriteRenderer>()) sr->sortingLayer = layer;
-}
-
-std::string layerOf(engine::GameObject* o) {
-  auto* sr = o ? o->getComponent<engine::SpriteRenderer>() : nullptr;
-  return sr ? sr->sortingLayer : std::string("Default");
-}
-
-}  // namespace
+using counter::charDigit;
+using counter::digitsOf;
+using counter::layerOf;
+using counter::putOnLayer;
+using counter::show;
 
 void GameGems::awake() {
   if (!versionWithGems) return;
