@@ -1,5 +1,6 @@
 #include "game/menu/ButtonBack.h"
 
+#include "game/ads/Videos.h"
 #include "game/album/Trovary.h"
 #include "game/menu/ButtonColors.h"
 #include "platform/engine/Registry.h"
@@ -24,6 +25,10 @@ void ButtonBack::FadeComplete() {
       else
         trovary->ExitHome();
     }
+    return;
+  }
+  if (auto* scene = find("Videos")) {
+    if (auto* videos = scene->getComponent<Videos>()) videos->Exit();
   }
 }
 

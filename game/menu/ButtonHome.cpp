@@ -2,6 +2,7 @@
 
 #include "game/album/Trovary.h"
 #include "game/menu/ButtonColors.h"
+#include "game/stage/BigEgg.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -29,6 +30,7 @@ void ButtonHome::FadeComplete() {
     if (auto* trovary = album->getComponent<Trovary>()) trovary->ExitHome();
     return;
   }
+  if (auto* egg = bigEgg ? bigEgg->getComponent<BigEgg>() : nullptr) egg->ExitHome();
 }
 
 }  // namespace game

@@ -1,11 +1,15 @@
 #include "game/menu/ButtonPlay.h"
 
+#include "game/stage/BigEgg.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
 
 ENGINE_COMPONENT(ButtonPlay)
 
-void ButtonPlay::onPress() { log("ButtonPlay: waiting for the stage controller"); }
+void ButtonPlay::onPress() {
+  auto* egg = findWithTag("BigEgg");
+  if (auto* bigEgg = egg ? egg->getComponent<BigEgg>() : nullptr) bigEgg->restart = true;
+}
 
 }  // namespace game
