@@ -145,8 +145,12 @@ class StagePlayer {
   // Presses Play on the stage panel until the next stage loads.
   void pressPlay() {
     ASSERT_TRUE(egg()->PanelVisible());
+    const uint64_t panelScene = world().findAny("BigEgg")->id();
     g_.press("ButtonPlay");
-    ASSERT_TRUE(stepUntil([&] { return egg() && !egg()->PanelVisible(); }, kSettleFrames)) << "Play loaded nothing";
+    ASSERT_TRUE(stepUntil([&] { return world().findAny("BigEgg") && world().findAny("BigEgg")->id() != panelScene; },
+                          kSettleFrames))
+        << "Play loaded nothing";
+    g_.step();  // the new scene starts
   }
 
   int strikes = 0;
