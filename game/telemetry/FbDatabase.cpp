@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "game/core/GameManager.h"
+#include "game/menu/PanelNewVersion.h"
 #include "game/telemetry/FirebaseController.h"
 #include "game/telemetry/JsonReply.h"
 #include "game/telemetry/Location.h"
@@ -301,10 +302,8 @@ void FbDatabase::SaveUserData() {
     log("Saving Complete!");
     if (smallWindow) smallWindow->setActive(true);
 
-    if (world().sceneName() == "Splash" && checkNewVersion) {
-      const bool online = device && device->internetReachable();
-      if (prefs().getInt("VERSION_UPG") < gm->minVersion && online) ShowNewVersionPanel();
-    }
+    // The panel itself decides: on the menu, with the internet reachable, for an older version.
+    if (checkNewVersion) PanelNewVersion::ShowIfOutdated(world());
     checkNewVersion = false;
 
     if (gm->isFirstAccess) {
@@ -338,8 +337,6 @@ void FbDatabase::SaveUsersByLevel(int daysPlaying) {
     log(std::string("ERRO ao salvar userByLevel: ") + e.what());
   }
 }
-
-void FbDatabase::ShowNewVersionPanel() { world().instantiate("Prefabs/Splash/PanelNewVersion"); }
 
 void FbDatabase::Write(const platform::TreePath& path, const std::string& json) {
   platform::TreeDatabase* root = mDatabaseRef.get();

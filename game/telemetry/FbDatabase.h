@@ -170,7 +170,6 @@ class FbDatabase : public engine::Component {
   void SaveUserData();
   void SaveUsersByLevel(int daysPlaying);
   void AddCountry();
-  void ShowNewVersionPanel();
   void Write(const platform::TreePath& path, const std::string& json);
   void Remove(const platform::TreePath& path);
 };

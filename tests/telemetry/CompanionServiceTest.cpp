@@ -53,20 +53,19 @@ bool runUntil(TestGame& g, const std::function<bool()>& done, double gameSeconds
   return done();
 }
 
-// What the consent panel does with an answer (the menu starts both clients through it).
-void answerConsent(TestGame& g, bool yes) {
-  g.world().makeCurrent();
-  ASSERT_NE(game::FirebaseController::instance(), nullptr);
-  ASSERT_NE(game::FbDatabase::instance(), nullptr);
-  game::FirebaseController::instance()->StartFirebase(yes);
-  game::FbDatabase::instance()->StartFirebaseDatabase();
-}
-
-// Boots into the menu and answers the consent question.
-void startInMenu(TestGame& g) {
+// Boots into the menu and answers its consent question, which starts both clients.
+void startInMenu(TestGame& g, bool yes = true) {
   g.step(2);
   ASSERT_EQ(g.world().sceneName(), "Splash");
-  answerConsent(g, true);
+  const std::string button = yes ? "ButtonGDPRYes" : "ButtonGDPRNo";
+  ASSERT_EQ(g.press(button), button);
+  g.world().makeCurrent();
+}
+
+int panels(TestGame& g) {
+  int n = 0;
+  g.world().forEachObject(false, [&](engine::GameObject& o) { n += o.name == "PanelNewVersion" ? 1 : 0; });
+  return n;
 }
 
 std::vector<std::string> keys(const json& j) {
@@ -116,7 +115,6 @@ TEST(CompanionService, FirstRunWithWritingEnabledThenALaterStage) {
   g.prefs().setInt("STAGE", 5);
   g.prefs().setInt("LASTSTAGEDELETED", 2);
   ASSERT_TRUE(runUntil(g, [&] { return service.node("userByLevel/4/" + id).is_object(); }, 10));
-  g.world().makeCurrent();
   game::FbDatabase::instance()->Save();
   ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 2; }, 10));
   ASSERT_TRUE(runUntil(g, [&] {
@@ -138,7 +136,6 @@ TEST(CompanionService, InitialSwitchesWriteNothingButFillTheGameManager) {
   TestGame g(gameOptions(service));
   startInMenu(g);
   ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
-  g.world().makeCurrent();
   game::FbDatabase::instance()->Save();
   g.step(30);
 
@@ -176,6 +173,59 @@ TEST(CompanionService, AGeolocatedCountryWithSlashesAndDotsIsOneEscapedNode) {
   EXPECT_EQ(keys(tree["countries"]), std::vector<std::string>{platform::TreePath::escapeName("../../users-a/b")});
   EXPECT_EQ(keys(tree["users"]), std::vector<std::string>{id});
   EXPECT_EQ(tree["users"][id]["Location"]["country"], "../../users/a/b");
+}
+
+TEST(CompanionService, AnOlderInstallationSeesTheNewVersionPanelOncePerRun) {
+  CompanionService service(serviceConfig(kBrazil));  // announces version 5; the menu stores 4
+  ASSERT_TRUE(service.running()) << service.error();
+  TestGame g(gameOptions(service));
+  startInMenu(g);
+  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
+  EXPECT_EQ(g.prefs().getInt("VERSION_UPG"), 4);
+  EXPECT_EQ(game::GameManager::instance()->minVersion, 5);
+  EXPECT_EQ(panels(g), 1);
+  ASSERT_NE(g.findAny("PanelNewVersion"), nullptr);
+
+  // Saves later in the run, and the menu's own restart of the clients when it loads again,
+  // make no second panel (the first went with the old menu scene).
+  game::FbDatabase::instance()->Save();
+  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 2; }, 20));
+  EXPECT_EQ(panels(g), 1);
+  ASSERT_TRUE(g.load("Splash"));
+  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 3; }, 20));
+  EXPECT_EQ(panels(g), 0);
+}
+
+TEST(CompanionService, NoNewVersionPanelOffline) {
+  CompanionService service(serviceConfig(kBrazil));
+  ASSERT_TRUE(service.running()) << service.error();
+  app::AppOptions o = gameOptions(service);
+  o.offline = true;
+  TestGame g(o);
+  startInMenu(g);
+  g.step(60 * 5);
+  EXPECT_EQ(logged(g, "Internet Offline!"), 1);
+  EXPECT_EQ(panels(g), 0);
+  EXPECT_EQ(service.requests("GET /qel_ws.php"), 0);
+}
+
+TEST(CompanionService, DeclinedConsentKeepsTheAnalyticsFileEmpty) {
+  CompanionService service(serviceConfig(kBrazil));
+  ASSERT_TRUE(service.running()) << service.error();
+  TestGame g(gameOptions(service));
+  g.prefs().setInt("STAGE", 3);
+  startInMenu(g, false);
+  EXPECT_EQ(g.prefs().getString("GDPR"), "1");
+  EXPECT_FALSE(g.world().services().analytics->collectionEnabled());
+  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 1; }, 100)) << "saves still run";
+  // The menu and the play scene report the counters; with collection off none is kept.
+  g.world().instance<game::FirebaseController>()->StartFirebase(false);
+  auto& caller = g.world().createObject("Caller").addComponent<engine::Component>();
+  caller.startRoutine(game::FirebaseController::instance()->SetFirebaseEvents());
+  g.step(2);
+  const auto file = std::filesystem::path(g.dataDir()) / "analytics.jsonl";
+  EXPECT_TRUE(!std::filesystem::exists(file) || telemetrytest::readFile(file).empty())
+      << telemetrytest::readFile(file);
 }
 
 TEST(CompanionService, QuittingDoesNotWaitForALookupInFlight) {
