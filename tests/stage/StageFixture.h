@@ -120,7 +120,8 @@ class StagePlayer {
         },
         kSettleFrames * 2));
     g_.press("BigEgg");
-    ASSERT_EQ(e->horaEfeito, 0) << "the tap did not clear the reveal";
+    if (world().sceneName() != "Gameplay") return;  // a bonus egg leaves for the videos
+    ASSERT_EQ(egg()->horaEfeito, 0) << "the tap did not clear the reveal";
   }
 
   // Plays one egg from its first press to the tap after its reveal.

@@ -219,7 +219,6 @@ TEST_F(StoredValues, ABonusEggIsPlayedAndTheNextTapGoesToTheVideos) {
   EXPECT_TRUE(g.world().findAllWithTag("ZibbetSmallParte").empty()) << "and leaves no small copy";
   p.moveOn();
   if (HasFatalFailure()) return;
-  g.step();
   EXPECT_EQ(g.world().sceneName(), "Videos");
   EXPECT_EQ(g.prefs().getInt("STAGE"), 6);
 }
