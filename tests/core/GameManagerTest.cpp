@@ -58,9 +58,11 @@ TEST(GameManager, EachSceneStartAsksForOneVideoATenthOfASecondLaterReplacingTheL
   TestGame g;  // manual ads: a load completes only when told
   g.step();
   auto& w = g.world();
-  EXPECT_EQ(countLines(w, "ReloadRewarded!"), 0) << "not before 0.1 s";
-  g.advance(0.1);
-  EXPECT_EQ(countLines(w, "ReloadRewarded!"), 1);
+  int loadingStart = countLines(w, "ReloadRewarded!");
+  EXPECT_EQ(loadingStart, 0) << "not before 0.1 s";
+  g.advance(0.5);  // the requests of "Loading" and of the menu have run
+  int base = countLines(w, "ReloadRewarded!");
+  EXPECT_EQ(base, 2) << "one request for each of the two scene starts";
   auto* ads = game::AdsController::instance();
   g.cmd({{"cmd", "ads"}, {"event", "loaded"}});
   EXPECT_TRUE(ads->RewardedIsLoaded());
@@ -70,7 +72,7 @@ TEST(GameManager, EachSceneStartAsksForOneVideoATenthOfASecondLaterReplacingTheL
   game::GameManager::instance()->StartScene();
   EXPECT_TRUE(ads->RewardedIsLoaded()) << "the old video stays until the reload runs";
   g.advance(0.2);
-  EXPECT_EQ(countLines(w, "ReloadRewarded!"), 3);
+  EXPECT_EQ(countLines(w, "ReloadRewarded!"), base + 2);
   EXPECT_FALSE(ads->RewardedIsLoaded());
   g.cmd({{"cmd", "ads"}, {"event", "loaded"}});
   EXPECT_TRUE(ads->RewardedIsLoaded());

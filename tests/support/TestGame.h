@@ -71,6 +71,7 @@ class TestGame {
   }
   engine::GameObject* find(const std::string& name) { return world().find(name); }
   engine::GameObject* findAny(const std::string& name) { return world().findAny(name); }
+  engine::GameObject* findWithTag(const std::string& tag) { return world().findWithTag(tag); }
 
  private:
   std::string dir_;
