@@ -44,7 +44,8 @@ void Zibbet::ChooseZibbet(int /*numVideo*/, const std::string& /*nameList*/, con
   std::vector<int> candidates;
   for (int n = 1; n <= kHighestDrawn; ++n) {
     if (ChooseAnotherZbt(n, numNotZbt)) continue;
-    if (std::find(listaNivelComuns.begin(), listaNivelComuns.end(), std::to_string(n)) == listaNivelComuns.end())
+    if (std::find(listaNivelComuns.begin(), listaNivelComuns.end(), std::to_string(n)) ==
+        listaNivelComuns.end())
       continue;
     candidates.push_back(n);
   }
@@ -80,7 +81,8 @@ engine::Routine Zibbet::RenderTiledZibbet() {
   for (size_t i = 0; i < gameObject().childCount(); ++i) {
     engine::GameObject* tile = gameObject().child(i);
     if (!tile || !tile->activeSelf()) continue;
-    if (auto* sr = tile->getComponent<engine::SpriteRenderer>()) sr->setSprite(TileSprite(numZibbet, TileIndex(tile->name)));
+    if (auto* sr = tile->getComponent<engine::SpriteRenderer>())
+      sr->setSprite(TileSprite(numZibbet, TileIndex(tile->name)));
     co_await engine::nextFrame();
   }
 }

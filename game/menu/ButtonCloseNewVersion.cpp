@@ -7,7 +7,9 @@ namespace game {
 
 ENGINE_COMPONENT(ButtonCloseNewVersion)
 
-void ButtonCloseNewVersion::describe(engine::Fields& f) { f.field("panelNewVersionClass", panelNewVersionClass); }
+void ButtonCloseNewVersion::describe(engine::Fields& f) {
+  f.field("panelNewVersionClass", panelNewVersionClass);
+}
 
 void ButtonCloseNewVersion::onPress() {
   if (panelNewVersionClass) panelNewVersionClass->ClosePanel(true);

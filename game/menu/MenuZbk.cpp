@@ -120,7 +120,8 @@ void MenuZbk::ClosingStep() {
   transform().localScale.y = s;
   if (p.y != home.y) return;
   if (panelWhiteClass) panelWhiteClass->TurnActive(false);
-  if (auto* hammer = HammerRenderer(); hammer && !itemBreakerLayer.empty()) hammer->sortingLayer = itemBreakerLayer;
+  if (auto* hammer = HammerRenderer(); hammer && !itemBreakerLayer.empty())
+    hammer->sortingLayer = itemBreakerLayer;
   moveBack = false;
   gameObject().setActive(false);
   SetShown(menuZbkSmall, true);

@@ -191,7 +191,7 @@ const std::vector<engine::Vec2>& FlockPoints(int pass) {
                                                 {4.3f, 4.1f}, {4.3f, 4.5f}, {4.8f, 3.5f}, {4.8f, 3.9f},
                                                 {4.8f, 4.3f}, {4.8f, 4.7f}};
   static const std::vector<engine::Vec2> sixteen = {
-      {3.3f, 4.18f},  {3.47f, 4.52f}, {3.48f, 3.86f}, {3.82f, 4.7f}, {3.76f, 3.63f}, {4.12f, 4.52f},
+      {3.3f, 4.18f},  {3.47f, 4.52f}, {3.48f, 3.86f}, {3.82f, 4.7f},  {3.76f, 3.63f}, {4.12f, 4.52f},
       {4.07f, 3.42f}, {4.35f, 4.3f},  {4.35f, 3.2f},  {4.58f, 4.52f}, {4.63f, 3.42f}, {4.88f, 4.7f},
       {4.94f, 3.63f}, {5.23f, 4.52f}, {5.22f, 3.86f}, {5.4f, 4.18f}};
   switch (pass) {
@@ -211,8 +211,10 @@ struct TreeAnimal {
   engine::Vec3 hidden, peeking, rotation, leaves;
   int voice;
 };
-constexpr TreeAnimal kMonkey{0.25f, {2.942f, 1.82f, 0}, {2.226f, 2.161f, 0}, {0, 0, -25.46f}, {2.17f, 1.84f, 0}, 1};
-constexpr TreeAnimal kParrot{0.3f, {-2.877f, 1.57f, 0}, {-2.213f, 2.061f, 0}, {0, 180, -25.46f}, {-2.23f, 1.95f, 0}, 2};
+constexpr TreeAnimal kMonkey{0.25f,           {2.942f, 1.82f, 0}, {2.226f, 2.161f, 0},
+                             {0, 0, -25.46f}, {2.17f, 1.84f, 0},  1};
+constexpr TreeAnimal kParrot{
+    0.3f, {-2.877f, 1.57f, 0}, {-2.213f, 2.061f, 0}, {0, 180, -25.46f}, {-2.23f, 1.95f, 0}, 2};
 constexpr float kTreeStep = 0.02f;
 constexpr float kWallStep = 0.03f;
 constexpr float kArrived = 0.001f;
@@ -223,11 +225,11 @@ struct WallAnimal {
   float pause;
 };
 constexpr WallAnimal kWallTable[Splash::kWallAnimals] = {
-    {0.6f, {-3.437f, -1.8f, 0}, {-2.267f, -1.8f, 0}, 2},     // lion
-    {0.6f, {-3.437f, -1.8f, 0}, {-2.267f, -1.8f, 0}, 3},     // deer
-    {0.6f, {3.508f, -2.459f, 0}, {2.078f, -2.459f, 0}, 3},   // alligator
-    {0.6f, {-3.437f, -1.61f, 0}, {-2.267f, -1.61f, 0}, 3},   // elephant
-    {0.5f, {3.66f, -2.06f, 0}, {2.13f, -2.06f, 0}, 3},       // hippo
+    {0.6f, {-3.437f, -1.8f, 0}, {-2.267f, -1.8f, 0}, 2},    // lion
+    {0.6f, {-3.437f, -1.8f, 0}, {-2.267f, -1.8f, 0}, 3},    // deer
+    {0.6f, {3.508f, -2.459f, 0}, {2.078f, -2.459f, 0}, 3},  // alligator
+    {0.6f, {-3.437f, -1.61f, 0}, {-2.267f, -1.61f, 0}, 3},  // elephant
+    {0.5f, {3.66f, -2.06f, 0}, {2.13f, -2.06f, 0}, 3},      // hippo
 };
 
 engine::Vec3 MoveTowards(engine::Vec3 from, engine::Vec3 to, float step) {

@@ -41,7 +41,8 @@ TEST(PlayButton, FadesToBlackAndStartsTheGameOnce) {
   const float half = AlphaOf(g.findAny("PanelBlack"));
   g.press("ButtonPlay");  // refused: the button is no longer fully opaque
   EXPECT_GE(AlphaOf(g.findAny("PanelBlack")), half);
-  ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == "Gameplay"; }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return g.world().sceneName() == "Gameplay"; }, 120));
   EXPECT_FALSE(g.prefs().has("VIDEOEGG"));
   EXPECT_FALSE(g.prefs().has("ShowSplash"));
   const float minutes = g.prefs().getFloat("TOTALTIMESPLASH", 0);
@@ -74,7 +75,8 @@ TEST(MenuExits, AlbumAndTrophyStoreTheMusicAndMarkTheWayBack) {
     const float music = SplashOf(g).HoraMusic();
     ASSERT_EQ(g.press(c.button), c.button);
     g.press(c.button);  // a second press while the fade runs changes nothing
-    ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == c.scene; }, 120));
+    ASSERT_TRUE(StepUntil(
+        g, [&] { return g.world().sceneName() == c.scene; }, 120));
     EXPECT_TRUE(Manager(g).showSplash);
     ASSERT_TRUE(g.prefs().has("TimeMusic"));
     EXPECT_GE(g.prefs().getFloat("TimeMusic", -1), music);
@@ -88,11 +90,13 @@ TEST(MenuExits, BackAndHomeFromTheAlbumReturnToTheMenu) {
     TestGame g;
     EnterMenuAnswered(g);
     g.press("ButtonTrovary");
-    ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == "Trovary"; }, 120));
+    ASSERT_TRUE(StepUntil(
+        g, [&] { return g.world().sceneName() == "Trovary"; }, 120));
     g.step(60);  // the album's own fade-in
     ASSERT_EQ(g.press(button), button);
     EXPECT_EQ(ColorOf(g, button), game::kButtonGrey);
-    ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == "Splash"; }, 120));
+    ASSERT_TRUE(StepUntil(
+        g, [&] { return g.world().sceneName() == "Splash"; }, 120));
     EXPECT_FALSE(Manager(g).showSplash);
   }
 }
@@ -106,7 +110,8 @@ TEST(MenuExits, HomeFromThePlaySceneReturnsToTheMenu) {
   auto* home = g.findAny("ButtonHome");
   ASSERT_NE(home, nullptr);
   ASSERT_EQ(g.press("ButtonHome"), "ButtonHome");
-  ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == "Splash"; }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return g.world().sceneName() == "Splash"; }, 120));
   EXPECT_FALSE(Manager(g).showSplash);
 }
 
@@ -185,7 +190,8 @@ TEST(PanelBlackFade, AClearingFadeFromClearStartsBlackAndEndsParkedWithBackUsabl
   EXPECT_EQ(f.panel->transform.position(), engine::Vec3(0, 0, 0));
   StepToATick(g);
   EXPECT_NEAR(AlphaOf(f.panel), 1.0f - 0.03f * g.world().fixedTicksLastFrame(), 1e-5);
-  ASSERT_TRUE(StepUntil(g, [&] { return !f.black->showPanelBlack; }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return !f.black->showPanelBlack; }, 120));
   EXPECT_EQ(AlphaOf(f.panel), 0.0f);
   EXPECT_EQ(f.panel->transform.position(), engine::Vec3(game::PanelBlack::kParkedX, 0, 0));
   EXPECT_EQ(ColorOf(g, "ButtonBack"), game::kButtonWhite);
@@ -198,13 +204,15 @@ TEST(PanelBlackFade, AFadeToBlackLoadsTheNextSceneAndAnUnknownOneIsLogged) {
   f.black->nameNextScene = "NoSuchScene";
   f.black->Finalize(true);
   EXPECT_TRUE(f.black->showPanelBlack);
-  ASSERT_TRUE(StepUntil(g, [&] { return !f.black->showPanelBlack; }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return !f.black->showPanelBlack; }, 120));
   EXPECT_EQ(AlphaOf(f.panel), 1.0f);
   EXPECT_EQ(g.world().sceneName(), "Splash");
 
   f.black->nameNextScene = "Trovary";
   f.black->Finalize(true);
-  ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == "Trovary"; }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return g.world().sceneName() == "Trovary"; }, 120));
 }
 
 TEST(PanelWhiteBackdrop, ShowsTranslucentAndFadesAwayFromOpaque) {
@@ -228,7 +236,8 @@ TEST(PanelWhiteBackdrop, ShowsTranslucentAndFadesAwayFromOpaque) {
   white->ShowWithFade(true);
   StepToATick(g);
   EXPECT_NEAR(sr->color.a, 1.0f - 0.05f * g.world().fixedTicksLastFrame(), 1e-5);
-  ASSERT_TRUE(StepUntil(g, [&] { return !o->activeSelf(); }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return !o->activeSelf(); }, 120));
   EXPECT_FALSE(white->showWithFade);
 }
 
@@ -262,7 +271,8 @@ TEST(CapsuleMenu, OpensExactlyToItsPlaceOverTheBackdropAndClosesBackIntoTheCapsu
   ASSERT_EQ(g.press("MenuZbkSmall"), "MenuZbkSmall");
   EXPECT_TRUE(c.menu->activeSelf());
   EXPECT_FALSE(c.small->activeSelf());
-  ASSERT_TRUE(StepUntil(g, [&] { return !c.zbk->move; }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return !c.zbk->move; }, 120));
   EXPECT_EQ(c.menu->transform.position(), engine::Vec3(0, 0.13f, 0));
   EXPECT_LE(c.menu->transform.localScale.x, c.zbk->sizeDefault);
   EXPECT_EQ(g.findAny("BigEgg")->activeSelf(), false);
@@ -272,7 +282,8 @@ TEST(CapsuleMenu, OpensExactlyToItsPlaceOverTheBackdropAndClosesBackIntoTheCapsu
   EXPECT_EQ(backdrop->getComponent<engine::SpriteRenderer>()->sortingLayer, "Panel");
 
   ASSERT_EQ(g.press("ButtonCloseMenuZbk"), "ButtonCloseMenuZbk");
-  ASSERT_TRUE(StepUntil(g, [&] { return !c.zbk->moveBack; }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return !c.zbk->moveBack; }, 120));
   EXPECT_FALSE(c.menu->activeSelf());
   EXPECT_EQ(c.menu->transform.position(), engine::Vec3(home.x, home.y, 0));
   EXPECT_EQ(c.menu->transform.localScale.x, c.small->transform.localScale.x);

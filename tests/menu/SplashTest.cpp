@@ -274,11 +274,13 @@ TEST(Scenery, TheWalkingCreatureWalksToTheFarEndPausesAndTurns) {
   auto* move = walker->getComponent<game::MoveZbtSplash>();
   EXPECT_EQ(move->velocity, 0.004f);
   EXPECT_EQ(g.findAny("ZibStart")->transform.position(), engine::Vec3(3.65f, -2.15f, 0));
-  ASSERT_TRUE(StepUntil(g, [&] { return move->hourWait > 0; }, 60 * 45));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return move->hourWait > 0; }, 60 * 45));
   EXPECT_LE(walker->transform.position().x, -3.69f + 1e-5f);
   EXPECT_GE(move->timeWait, 2.0f);
   EXPECT_LE(move->timeWait, 5.0f);
-  ASSERT_TRUE(StepUntil(g, [&] { return move->hourWait == 0; }, 60 * 6));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return move->hourWait == 0; }, 60 * 6));
   EXPECT_FALSE(move->moveLeft);
   g.advance(0.5);
   EXPECT_GT(walker->transform.position().x, -3.69f);
