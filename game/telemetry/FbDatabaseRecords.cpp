@@ -89,7 +89,9 @@ FbDatabase::TimeGame::TimeGame(const platform::Preferences& prefs) {
 }
 
 nlohmann::ordered_json FbDatabase::TimeGame::ToJson() const {
-  return Json{{"timeSplash", timeSplash}, {"timeGameplay", timeGameplay}, {"timeTrovary", timeTrovary},
+  return Json{{"timeSplash", timeSplash},
+              {"timeGameplay", timeGameplay},
+              {"timeTrovary", timeTrovary},
               {"total", total}};
 }
 
@@ -108,7 +110,9 @@ int FbDatabase::Dates::CalcDaysPlaying() const {
 }
 
 nlohmann::ordered_json FbDatabase::Dates::ToJson() const {
-  return Json{{"date_first", date_first}, {"date_last", date_last}, {"daysPlaying", daysPlaying},
+  return Json{{"date_first", date_first},
+              {"date_last", date_last},
+              {"daysPlaying", daysPlaying},
               {"playedCount", playedCount}};
 }
 

@@ -48,8 +48,10 @@ constexpr ReportedKey kReported[] = {
 
 const char* DependencyStatusName(DependencyStatus status) {
   switch (status) {
-    case DependencyStatus::Available: return "Available";
-    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
   }
   return "UnavailableOther";
 }
@@ -87,7 +89,8 @@ void FirebaseController::StartFirebase(bool value) {
       if (available)
         InitializeFirebase();
       else
-        log(std::string("Could not resolve all Firebase dependencies: ") + DependencyStatusName(dependencyStatus));
+        log(std::string("Could not resolve all Firebase dependencies: ") +
+            DependencyStatusName(dependencyStatus));
     });
     connected = true;
   } catch (const std::exception& e) {
@@ -125,10 +128,12 @@ engine::Routine FirebaseController::SetFirebaseEvents() {
     if (!stored) continue;
     switch (r.kind) {
       case Kind::Int:
-        if (stored->kind == platform::PrefKind::Int && stored->i > 0) send(r.param, static_cast<long long>(stored->i));
+        if (stored->kind == platform::PrefKind::Int && stored->i > 0)
+          send(r.param, static_cast<long long>(stored->i));
         break;
       case Kind::Float:
-        if (stored->kind == platform::PrefKind::Float && stored->f > 0) send(r.param, static_cast<double>(stored->f));
+        if (stored->kind == platform::PrefKind::Float && stored->f > 0)
+          send(r.param, static_cast<double>(stored->f));
         break;
       case Kind::Text:
         if (stored->kind == platform::PrefKind::String && !stored->s.empty()) send(r.param, stored->s);

@@ -24,7 +24,9 @@ std::string describe(const RecordingAnalytics::Event& e) {
 
 class AnalyticsEventsTest : public ::testing::Test {
  protected:
-  AnalyticsEventsTest() : w(TelemetryWorld::Options{}), caller(&w.world->createObject("Caller").addComponent<engine::Component>()) {}
+  AnalyticsEventsTest()
+      : w(TelemetryWorld::Options{}),
+        caller(&w.world->createObject("Caller").addComponent<engine::Component>()) {}
 
   // Runs the routine as the menu and the play scene do: on a component of their own.
   std::vector<std::string> sendEvents() {
@@ -33,7 +35,8 @@ class AnalyticsEventsTest : public ::testing::Test {
     caller->startRoutine(w.fc->SetFirebaseEvents());
     w.step(2);
     std::vector<std::string> sent;
-    for (size_t i = before; i < w.analytics->events.size(); ++i) sent.push_back(describe(w.analytics->events[i]));
+    for (size_t i = before; i < w.analytics->events.size(); ++i)
+      sent.push_back(describe(w.analytics->events[i]));
     return sent;
   }
 
@@ -50,8 +53,9 @@ TEST_F(AnalyticsEventsTest, ANewPlayerReportsOnlyTheLaunchDatesAndCount) {
   EXPECT_TRUE(w.fc->connected);
   EXPECT_EQ(w.fc->dependencyStatus, game::DependencyStatus::Available);
 
-  EXPECT_EQ(sendEvents(), (std::vector<std::string>{id + " DATE_FIRST=\"01/03/2025\"",
-                                                    id + " DATE_LAST=\"01/03/2025\"", id + " PLAYEDTIMES=1"}));
+  EXPECT_EQ(sendEvents(),
+            (std::vector<std::string>{id + " DATE_FIRST=\"01/03/2025\"", id + " DATE_LAST=\"01/03/2025\"",
+                                      id + " PLAYEDTIMES=1"}));
   w.prefs->setInt("STAGE", 1);
   EXPECT_EQ(sendEvents().front(), id + " STAGE=1");
 }
@@ -59,9 +63,21 @@ TEST_F(AnalyticsEventsTest, ANewPlayerReportsOnlyTheLaunchDatesAndCount) {
 TEST_F(AnalyticsEventsTest, EveryKeyPassingItsTestIsSentInTableOrder) {
   w.prefs->setString("FIREBASEUSERID", "QWE1234");
   w.fc->StartFirebase(true);
-  const char* ints[] = {"STAGE",     "VIDEOSWATCHEDTOTAL", "TOTALZBT",   "EGGS_GRASS", "EGGS_LAND",
-                        "EGGS_SEA",  "EGGS_AIR",           "EGGS_WATER", "EGGS_ICE",   "EGGS_DESERT",
-                        "QTDVOTE",   "QTDOPENCOLLECTION",  "QTDOPENITEMCOLLECTION", "PRIVACYPOLICY", "PLAYEDTIMES"};
+  const char* ints[] = {"STAGE",
+                        "VIDEOSWATCHEDTOTAL",
+                        "TOTALZBT",
+                        "EGGS_GRASS",
+                        "EGGS_LAND",
+                        "EGGS_SEA",
+                        "EGGS_AIR",
+                        "EGGS_WATER",
+                        "EGGS_ICE",
+                        "EGGS_DESERT",
+                        "QTDVOTE",
+                        "QTDOPENCOLLECTION",
+                        "QTDOPENITEMCOLLECTION",
+                        "PRIVACYPOLICY",
+                        "PLAYEDTIMES"};
   int n = 1;
   for (const char* key : ints) w.prefs->setInt(key, n++);
   w.prefs->setFloat("COMUNS", 1.5f);
@@ -70,15 +86,27 @@ TEST_F(AnalyticsEventsTest, EveryKeyPassingItsTestIsSentInTableOrder) {
   w.prefs->setFloat("ESPECIAIS", 4);
   w.prefs->setString("GDPR", "0");
 
-  EXPECT_EQ(sendEvents(),
-            (std::vector<std::string>{
-                "QWE1234 STAGE=1", "QWE1234 VIDEOSWATCHEDTOTAL=2", "QWE1234 TOTALZBT=3",
-                "QWE1234 LEVEL_COMUNS=1.500000", "QWE1234 LEVEL_MEDIOS=2.000000", "QWE1234 LEVEL_RAROS=0.250000",
-                "QWE1234 LEVEL_ESPECIAIS=4.000000", "QWE1234 EGGS_GRASS=4", "QWE1234 EGGS_LAND=5",
-                "QWE1234 EGGS_SEA=6", "QWE1234 EGGS_AIR=7", "QWE1234 EGGS_WATER=8", "QWE1234 EGGS_ICE=9",
-                "QWE1234 EGGS_DESERT=10", "QWE1234 QTDVOTE=11", "QWE1234 QTDOPENCOLLECTION=12",
-                "QWE1234 QTDOPENITEMCOLLECTION=13", "QWE1234 DATE_FIRST=\"01/03/2025\"",
-                "QWE1234 DATE_LAST=\"01/03/2025\"", "QWE1234 PRIVACYPOLICY=14", "QWE1234 PLAYEDTIMES=15"}));
+  EXPECT_EQ(sendEvents(), (std::vector<std::string>{"QWE1234 STAGE=1",
+                                                    "QWE1234 VIDEOSWATCHEDTOTAL=2",
+                                                    "QWE1234 TOTALZBT=3",
+                                                    "QWE1234 LEVEL_COMUNS=1.500000",
+                                                    "QWE1234 LEVEL_MEDIOS=2.000000",
+                                                    "QWE1234 LEVEL_RAROS=0.250000",
+                                                    "QWE1234 LEVEL_ESPECIAIS=4.000000",
+                                                    "QWE1234 EGGS_GRASS=4",
+                                                    "QWE1234 EGGS_LAND=5",
+                                                    "QWE1234 EGGS_SEA=6",
+                                                    "QWE1234 EGGS_AIR=7",
+                                                    "QWE1234 EGGS_WATER=8",
+                                                    "QWE1234 EGGS_ICE=9",
+                                                    "QWE1234 EGGS_DESERT=10",
+                                                    "QWE1234 QTDVOTE=11",
+                                                    "QWE1234 QTDOPENCOLLECTION=12",
+                                                    "QWE1234 QTDOPENITEMCOLLECTION=13",
+                                                    "QWE1234 DATE_FIRST=\"01/03/2025\"",
+                                                    "QWE1234 DATE_LAST=\"01/03/2025\"",
+                                                    "QWE1234 PRIVACYPOLICY=14",
+                                                    "QWE1234 PLAYEDTIMES=15"}));
   EXPECT_EQ(sendEvents().size(), 21u) << "a second run sends the whole list again";
 }
 
@@ -87,7 +115,7 @@ TEST_F(AnalyticsEventsTest, ZeroEmptyNegativeAndMistypedValuesAreSkipped) {
   w.prefs->setInt("STAGE", 0);
   w.prefs->setInt("TOTALZBT", -4);
   w.prefs->setFloat("COMUNS", 0);
-  w.prefs->setString("MEDIOS", "3");  // a text where a float belongs
+  w.prefs->setString("MEDIOS", "3");   // a text where a float belongs
   w.prefs->setFloat("QTDVOTE", 2.0f);  // a float where an integer belongs
   w.prefs->setString("DATE_FIRST", "");
   w.prefs->remove("DATE_LAST");
@@ -107,7 +135,8 @@ TEST_F(AnalyticsEventsTest, ConsentDeclinedCollectsNothingButStillHandsOverTheCo
   const auto sent = sendEvents();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.back(), id + " GDPR=\"No\"");
-  EXPECT_FALSE(std::filesystem::exists(w.analytics->path()) && !telemetrytest::readFile(w.analytics->path()).empty())
+  EXPECT_FALSE(std::filesystem::exists(w.analytics->path()) &&
+               !telemetrytest::readFile(w.analytics->path()).empty())
       << telemetrytest::readFile(w.analytics->path());
 }
 
@@ -147,7 +176,11 @@ TEST_F(AnalyticsEventsTest, EventsBeforeTheControllerStartsCarryAnEmptyName) {
 
 TEST_F(AnalyticsEventsTest, InitialDatabaseSwitchesLeaveTheTestIdForTheNextLaunch) {
   // The consent panel starts analytics, then the database client.
-  TelemetryWorld t({.testing = true, .execSave = false, .datetimeUrl = "", .locationUrl = "", .internet = false});
+  TelemetryWorld::Options o;
+  o.testing = true;
+  o.execSave = false;
+  o.internet = false;
+  TelemetryWorld t(o);
   t.answerConsent(true);
   EXPECT_NE(t.fc->userId, "AAA0000");
   EXPECT_EQ(t.prefs->getString("FIREBASEUSERID"), "AAA0000");

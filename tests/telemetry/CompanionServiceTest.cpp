@@ -24,8 +24,9 @@ json serviceConfig(const json& location) {
           {"location", location}};
 }
 
-const json kBrazil = {{"country", "Brazil"}, {"countryCode", "BR"}, {"city", "Recife"},
-                      {"regionName", "Pernambuco"}, {"region", "PE"}, {"lat", -8.05}, {"lon", "-34.9"}};
+const json kBrazil = {
+    {"country", "Brazil"}, {"countryCode", "BR"}, {"city", "Recife"}, {"regionName", "Pernambuco"},
+    {"region", "PE"},      {"lat", -8.05},        {"lon", "-34.9"}};
 
 app::AppOptions gameOptions(const CompanionService& service) {
   app::AppOptions o = testing_support::testOptions();
@@ -82,28 +83,34 @@ TEST(CompanionService, FirstRunWithWritingEnabledThenALaterStage) {
   ASSERT_TRUE(service.running()) << service.error();
   TestGame g(gameOptions(service));
   startInMenu(g);
-  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
+  ASSERT_TRUE(runUntil(
+      g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
 
   const std::string id = g.prefs().getString("FIREBASEUSERID");
   ASSERT_TRUE(std::regex_match(id, std::regex("[A-Z]{3}[0-9]{4}"))) << id;
   // Writes are not awaited: give the service a moment to take them.
   json tree;
-  ASSERT_TRUE(runUntil(g, [&] {
-    tree = service.node("");
-    return tree.contains("users") && tree["users"].contains(id) && tree["users"][id].size() == 12 &&
-           tree.contains("countries") && tree.contains("online") && tree.contains("userByLevel");
-  }, 10)) << tree.dump();
+  ASSERT_TRUE(runUntil(
+      g,
+      [&] {
+        tree = service.node("");
+        return tree.contains("users") && tree["users"].contains(id) && tree["users"][id].size() == 12 &&
+               tree.contains("countries") && tree.contains("online") && tree.contains("userByLevel");
+      },
+      10))
+      << tree.dump();
 
   EXPECT_EQ(keys(tree), (std::vector<std::string>{"countries", "online", "userByLevel", "users"}));
   const json& user = tree["users"][id];
-  EXPECT_EQ(keys(user), (std::vector<std::string>{"Ads", "ClicksLinks", "Dates", "Location", "TimeGame", "Trovary",
-                                                  "daysPlaying", "stage", "timeGame", "totalCoins", "totalGems",
-                                                  "version"}));
+  EXPECT_EQ(keys(user), (std::vector<std::string>{"Ads", "ClicksLinks", "Dates", "Location", "TimeGame",
+                                                  "Trovary", "daysPlaying", "stage", "timeGame", "totalCoins",
+                                                  "totalGems", "version"}));
   EXPECT_EQ(user["stage"], 1);
   EXPECT_EQ(user["version"], VANTRY_VERSION);
   EXPECT_EQ(user["Location"]["country"], "Brazil/BR");
   EXPECT_EQ(user["Dates"]["date_last"], "07/03/2025 14:32");
-  EXPECT_EQ(tree["userByLevel"], json({{"1", {{id, {{"date_last", "07/03/2025 14:32"}, {"daysPlaying", user["daysPlaying"]}}}}}}));
+  EXPECT_EQ(tree["userByLevel"],
+            json({{"1", {{id, {{"date_last", "07/03/2025 14:32"}, {"daysPlaying", user["daysPlaying"]}}}}}}));
   EXPECT_EQ(tree["online"], json({{"20250307", {{"14:30", {{id, user["Location"]}}}}}}));
   EXPECT_EQ(tree["countries"], json({{"Brazil-BR", {{"country", "Brazil-BR"}}}}));
 
@@ -114,14 +121,20 @@ TEST(CompanionService, FirstRunWithWritingEnabledThenALaterStage) {
   }
   g.prefs().setInt("STAGE", 5);
   g.prefs().setInt("LASTSTAGEDELETED", 2);
-  ASSERT_TRUE(runUntil(g, [&] { return service.node("userByLevel/4/" + id).is_object(); }, 10));
+  ASSERT_TRUE(runUntil(
+      g, [&] { return service.node("userByLevel/4/" + id).is_object(); }, 10));
   game::FbDatabase::instance()->Save();
-  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 2; }, 10));
-  ASSERT_TRUE(runUntil(g, [&] {
-    tree = service.node("");
-    return tree["userByLevel"].contains("5") && !tree["userByLevel"].contains("3") &&
-           !tree["userByLevel"].contains("4");
-  }, 10)) << tree.dump();
+  ASSERT_TRUE(runUntil(
+      g, [&] { return logged(g, "Saving Complete!") == 2; }, 10));
+  ASSERT_TRUE(runUntil(
+      g,
+      [&] {
+        tree = service.node("");
+        return tree["userByLevel"].contains("5") && !tree["userByLevel"].contains("3") &&
+               !tree["userByLevel"].contains("4");
+      },
+      10))
+      << tree.dump();
   EXPECT_EQ(keys(tree["userByLevel"]), (std::vector<std::string>{"1", "5"}));
   EXPECT_EQ(g.prefs().getInt("LASTSTAGEDELETED"), 4);
   EXPECT_EQ(tree["users"][id]["stage"], 5);
@@ -135,7 +148,8 @@ TEST(CompanionService, InitialSwitchesWriteNothingButFillTheGameManager) {
   ASSERT_TRUE(service.running()) << service.error();
   TestGame g(gameOptions(service));
   startInMenu(g);
-  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
+  ASSERT_TRUE(runUntil(
+      g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
   game::FbDatabase::instance()->Save();
   g.step(30);
 
@@ -161,16 +175,22 @@ TEST(CompanionService, AGeolocatedCountryWithSlashesAndDotsIsOneEscapedNode) {
   ASSERT_TRUE(service.running()) << service.error();
   TestGame g(gameOptions(service));
   startInMenu(g);
-  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
+  ASSERT_TRUE(runUntil(
+      g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
   json tree;
-  ASSERT_TRUE(runUntil(g, [&] {
-    tree = service.node("");
-    return tree.contains("countries") && tree.contains("userByLevel") && tree.contains("users");
-  }, 10)) << tree.dump();
+  ASSERT_TRUE(runUntil(
+      g,
+      [&] {
+        tree = service.node("");
+        return tree.contains("countries") && tree.contains("userByLevel") && tree.contains("users");
+      },
+      10))
+      << tree.dump();
 
   const std::string id = g.prefs().getString("FIREBASEUSERID");
   EXPECT_EQ(keys(tree), (std::vector<std::string>{"countries", "online", "userByLevel", "users"}));
-  EXPECT_EQ(keys(tree["countries"]), std::vector<std::string>{platform::TreePath::escapeName("../../users-a/b")});
+  EXPECT_EQ(keys(tree["countries"]),
+            std::vector<std::string>{platform::TreePath::escapeName("../../users-a/b")});
   EXPECT_EQ(keys(tree["users"]), std::vector<std::string>{id});
   EXPECT_EQ(tree["users"][id]["Location"]["country"], "../../users/a/b");
 }
@@ -180,7 +200,8 @@ TEST(CompanionService, AnOlderInstallationSeesTheNewVersionPanelOncePerRun) {
   ASSERT_TRUE(service.running()) << service.error();
   TestGame g(gameOptions(service));
   startInMenu(g);
-  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
+  ASSERT_TRUE(runUntil(
+      g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
   EXPECT_EQ(g.prefs().getInt("VERSION_UPG"), 4);
   EXPECT_EQ(game::GameManager::instance()->minVersion, 5);
   EXPECT_EQ(panels(g), 1);
@@ -189,10 +210,12 @@ TEST(CompanionService, AnOlderInstallationSeesTheNewVersionPanelOncePerRun) {
   // Saves later in the run, and the menu's own restart of the clients when it loads again,
   // make no second panel (the first went with the old menu scene).
   game::FbDatabase::instance()->Save();
-  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 2; }, 20));
+  ASSERT_TRUE(runUntil(
+      g, [&] { return logged(g, "Saving Complete!") == 2; }, 20));
   EXPECT_EQ(panels(g), 1);
   ASSERT_TRUE(g.load("Splash"));
-  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 3; }, 20));
+  ASSERT_TRUE(runUntil(
+      g, [&] { return logged(g, "Saving Complete!") == 3; }, 20));
   EXPECT_EQ(panels(g), 0);
 }
 
@@ -217,7 +240,9 @@ TEST(CompanionService, DeclinedConsentKeepsTheAnalyticsFileEmpty) {
   startInMenu(g, false);
   EXPECT_EQ(g.prefs().getString("GDPR"), "1");
   EXPECT_FALSE(g.world().services().analytics->collectionEnabled());
-  ASSERT_TRUE(runUntil(g, [&] { return logged(g, "Saving Complete!") == 1; }, 100)) << "saves still run";
+  ASSERT_TRUE(runUntil(
+      g, [&] { return logged(g, "Saving Complete!") == 1; }, 100))
+      << "saves still run";
   // The menu and the play scene report the counters; with collection off none is kept.
   g.world().instance<game::FirebaseController>()->StartFirebase(false);
   auto& caller = g.world().createObject("Caller").addComponent<engine::Component>();

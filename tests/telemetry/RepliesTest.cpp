@@ -31,8 +31,11 @@ TEST(QELDataUpdateValues, DerivesDateHourAndHalfHourMark) {
   struct Case {
     const char* s;
     const char* hour;
-  } marks[] = {{"20250307 1429", "14:00"}, {"20250307 1430", "14:30"}, {"20250307 0000", "00:00"},
-               {"20241231 2359", "23:30"}, {"20241231T235912", "23:30"}};
+  } marks[] = {{"20250307 1429", "14:00"},
+               {"20250307 1430", "14:30"},
+               {"20250307 0000", "00:00"},
+               {"20241231 2359", "23:30"},
+               {"20241231T235912", "23:30"}};
   for (const auto& c : marks) EXPECT_EQ(withServerTime(c.s).hour, c.hour) << c.s;
 
   const QELData lastMinute = withServerTime("20241231 2359");
@@ -44,7 +47,8 @@ TEST(QELDataUpdateValues, DerivesDateHourAndHalfHourMark) {
 
 TEST(QELDataUpdateValues, RefusesTextsItCannotRead) {
   for (const char* bad : {"", "20250307 143", "2025030714", "20250307 14xx", "20250307 14 5", "20250307 1-5",
-                          "2025\xC3\xA9" "0307 1432"}) {
+                          "2025\xC3\xA9"
+                          "0307 1432"}) {
     QELData d;
     d.qel_serverDatetime = bad;
     EXPECT_THROW(d.UpdateValues(), std::invalid_argument) << bad;
@@ -88,7 +92,8 @@ TEST(RepliesRead, JsonWithoutAnObjectIsNoRecordAndAnythingElseIsNotJson) {
     EXPECT_FALSE(QELData::Read(none)) << none;
     EXPECT_FALSE(Location::Read(none)) << none;
   }
-  for (const char* notJson : {"<html><body>500 Internal Server Error</body></html>", "{\"a\":", "hello", " "}) {
+  for (const char* notJson :
+       {"<html><body>500 Internal Server Error</body></html>", "{\"a\":", "hello", " "}) {
     EXPECT_THROW(QELData::Read(notJson), game::ReplyNotJson) << notJson;
     EXPECT_THROW(Location::Read(notJson), game::ReplyNotJson) << notJson;
   }
@@ -129,9 +134,9 @@ TEST(RestClientReply, ErrorPagesAreRepliesAndFailedTransfersAreNot) {
       {true, 200, "{}", false},
       {false, 500, "<html>oops</html>", false},  // the error page is the reply
       {false, 404, "not found", false},
-      {false, 0, "", true},       // refused, timed out, cancelled
+      {false, 0, "", true},           // refused, timed out, cancelled
       {false, 200, "{\"a\":", true},  // over the size cap: the platform kept only a part
-      {false, 200, "", true},     // not UTF-8: the platform dropped the body
+      {false, 200, "", true},         // not UTF-8: the platform dropped the body
       {false, 503, "", true},
   };
   for (const auto& c : cases) {

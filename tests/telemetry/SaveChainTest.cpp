@@ -78,9 +78,9 @@ TEST_F(SaveChainTest, FirstRunWithWritingEnabledStoresTheRecordsAndTheLists) {
   const ordered_json tree = w->wholeTree();
   EXPECT_EQ(keys(tree), (std::vector<std::string>{"online", "countries", "users", "userByLevel"}));
   const ordered_json& user = tree["users"][id];
-  EXPECT_EQ(keys(user), (std::vector<std::string>{"stage", "daysPlaying", "totalCoins", "totalGems", "timeGame",
-                                                  "version", "TimeGame", "Dates", "Ads", "ClicksLinks", "Trovary",
-                                                  "Location"}));
+  EXPECT_EQ(keys(user), (std::vector<std::string>{"stage", "daysPlaying", "totalCoins", "totalGems",
+                                                  "timeGame", "version", "TimeGame", "Dates", "Ads",
+                                                  "ClicksLinks", "Trovary", "Location"}));
   EXPECT_EQ(user["stage"], 1);
   EXPECT_EQ(user["daysPlaying"], 7);  // device date 1 March at launch, server date 7 March
   EXPECT_EQ(user["timeGame"], "00:00:00");
@@ -88,11 +88,13 @@ TEST_F(SaveChainTest, FirstRunWithWritingEnabledStoresTheRecordsAndTheLists) {
   EXPECT_EQ(user["Dates"].dump(),
             R"({"date_first":"01/03/2025","date_last":"07/03/2025 14:32","daysPlaying":7,"playedCount":0})");
   EXPECT_EQ(user["ClicksLinks"]["gdpr"], "");
-  EXPECT_EQ(user["Location"].dump(),
-            R"({"country":"Brazil/BR","city":"Recife","region":"Pernambuco/PE","lat":"-8.05","lon":"-34.9"})");
+  EXPECT_EQ(
+      user["Location"].dump(),
+      R"({"country":"Brazil/BR","city":"Recife","region":"Pernambuco/PE","lat":"-8.05","lon":"-34.9"})");
   EXPECT_EQ(tree["userByLevel"].dump(),
             ordered_json({{"1", {{id, {{"date_last", "07/03/2025 14:32"}, {"daysPlaying", 7}}}}}}).dump());
-  EXPECT_EQ(tree["online"].dump(), ordered_json({{"20250307", {{"14:30", {{id, user["Location"]}}}}}}).dump());
+  EXPECT_EQ(tree["online"].dump(),
+            ordered_json({{"20250307", {{"14:30", {{id, user["Location"]}}}}}}).dump());
   EXPECT_EQ(tree["countries"].dump(), R"({"Brazil-BR":{"country":"Brazil-BR"}})");
   EXPECT_EQ(w->analytics->events.size(), 0u) << "saving sends no analytics events";
 }
@@ -164,7 +166,8 @@ TEST_F(SaveChainTest, InitialSwitchesWriteNothingYetFillTheGameManager) {
     bool testing, execSave;
   } cases[] = {{true, false}, {true, true}, {false, false}};
   for (const auto& s : cases) {
-    SCOPED_TRACE(std::string("testing ") + (s.testing ? "on" : "off") + ", execSave " + (s.execSave ? "on" : "off"));
+    SCOPED_TRACE(std::string("testing ") + (s.testing ? "on" : "off") + ", execSave " +
+                 (s.execSave ? "on" : "off"));
     auto w = makeWorld(s.testing, s.execSave);
     w->prefs->setString("FIREBASEUSERID", "QWE1234");
     w->answerConsent(true);
@@ -200,6 +203,25 @@ TEST_F(SaveChainTest, WithoutInternetAtTheStartNothingIsWrittenButLookupsStillRu
   EXPECT_EQ(w->wholeTree(), ordered_json::object());
 }
 
+TEST_F(SaveChainTest, ATreeThatCannotOpenLeavesTheRecordsUnwrittenAndTheLookupsDone) {
+  TelemetryWorld::Options o;
+  o.datetimeUrl = web.url("/qel_ws.php");
+  o.locationUrl = web.url("/json");
+  o.treeFile = "/proc/no-such-folder/tree.sqlite3";
+  TelemetryWorld w(o);
+  w.prefs->setInt("VERSION_UPG", 4);
+  w.answerConsent(true);
+  // The check fails on the tree's own thread; the client logs it on the main thread.
+  ASSERT_TRUE(w.runUntilLogged("ERRO: banco de dados indisponível (Unavailable)", 10));
+  EXPECT_EQ(w.logged("BANCO DE DADOS INICIADO!"), 0);
+  ASSERT_TRUE(w.runUntil([&] { return !w.gm->country.empty(); }, kWholeChain));
+  w.step(10);
+  EXPECT_EQ(w.gm->minVersion, 5);
+  EXPECT_EQ(w.logged(kSaved), 0);
+  EXPECT_FALSE(w.db->checkNewVersion) << "the first chain to reach the records spends the decision";
+  EXPECT_EQ(w.world->findAny("PanelNewVersion"), nullptr);
+}
+
 // What each kind of broken web-service reply does to the chain.
 TEST_F(SaveChainTest, BrokenServerTimeRepliesEndOrContinueTheChain) {
   SilentPort silent;
@@ -209,20 +231,37 @@ TEST_F(SaveChainTest, BrokenServerTimeRepliesEndOrContinueTheChain) {
     bool chainGoesOn;
     std::vector<const char*> logLines;
   } cases[] = {
-      {"error page", Answer{500, "<html><body>Internal Server Error</body></html>", "text/html"}, false,
+      {"error page",
+       Answer{500, "<html><body>Internal Server Error</body></html>", "text/html"},
+       false,
        {"ERRO: a resposta do datetimeServer não é JSON; o save parou aqui"}},
-      {"not JSON", Answer{200, "hello", "text/plain"}, false,
+      {"not JSON",
+       Answer{200, "hello", "text/plain"},
+       false,
        {"ERRO: a resposta do datetimeServer não é JSON; o save parou aqui"}},
-      {"unreadable time", Answer{200, R"({"qel_serverDatetime":"20250307 14h5"})"}, false,
-       {"ERRO: data do datetimeServer inválida (the minutes of qel_serverDatetime are not a number); o save parou "
+      {"unreadable time",
+       Answer{200, R"({"qel_serverDatetime":"20250307 14h5"})"},
+       false,
+       {"ERRO: data do datetimeServer inválida (the minutes of qel_serverDatetime are not a number); o save "
+        "parou "
         "aqui"}},
-      {"no time", Answer{200, R"({"vantry_bundleVersion":7,"gameLink":"https://x.example"})"}, true,
+      {"no time",
+       Answer{200, R"({"vantry_bundleVersion":7,"gameLink":"https://x.example"})"},
+       true,
        {"ERRO INESPERADO: Não achou a data no datetimeServer!", "Não conseguiu retornar a data!"}},
-      {"no record", Answer{200, "null"}, true,
+      {"no record",
+       Answer{200, "null"},
+       true,
        {"ERRO INESPERADO: Não achou a data no datetimeServer!", "Não conseguiu retornar a data!"}},
-      {"huge", Answer{200, "{\"qel_serverDatetime\":\"20250307 1432\",\"pad\":\"" + std::string(2 << 20, 'x') + "\"}"},
-       true, {"Não conseguiu retornar a data!"}},
-      {"slow", Answer{200, kServerTime, "application/json", 2500}, true, {"GameManager.instance.MinVersion=5"}},
+      {"huge",
+       Answer{200,
+              "{\"qel_serverDatetime\":\"20250307 1432\",\"pad\":\"" + std::string(2 << 20, 'x') + "\"}"},
+       true,
+       {"Não conseguiu retornar a data!"}},
+      {"slow",
+       Answer{200, kServerTime, "application/json", 2500},
+       true,
+       {"GameManager.instance.MinVersion=5"}},
       {"silent", std::nullopt, true, {"Não conseguiu retornar a data!"}},
   };
   for (const auto& c : cases) {
@@ -341,7 +380,8 @@ TEST_F(SaveChainTest, OnlyWebPagesBecomeTheUpdateLink) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);
-    web.answer("/qel_ws.php", {200, json{{"qel_serverDatetime", "20250307 1432"}, {"gameLink", c.link}}.dump()});
+    web.answer("/qel_ws.php",
+               {200, json{{"qel_serverDatetime", "20250307 1432"}, {"gameLink", c.link}}.dump()});
     auto w = makeWorld(true, false);
     w->gm->gameLink = initial;
     w->answerConsent(true);

@@ -70,7 +70,8 @@ FakeWeb::FakeWeb() : server_(std::make_unique<httplib::Server>()) {
   if (port_ <= 0) throw std::runtime_error("fake web service cannot bind");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!server_->is_running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!server_->is_running() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeWeb::~FakeWeb() {
@@ -124,7 +125,8 @@ TelemetryWorld::TelemetryWorld(Options o) : dir(makeTempDir()) {
   device.version = "4.0.0";
   device.time = {2025, 3, 1, 9, 0, 0};
   prefs = std::make_unique<platform::Preferences>(std::make_unique<platform::MemoryPreferencesBackend>());
-  tree = std::make_unique<platform::SqliteTreeDatabase>(dir + "/tree.sqlite3", nullptr, true);
+  tree = std::make_unique<platform::SqliteTreeDatabase>(
+      o.treeFile.empty() ? dir + "/tree.sqlite3" : o.treeFile, nullptr, true);
   analytics = std::make_unique<RecordingAnalytics>(dir + "/analytics.jsonl");
 
   const std::filesystem::path assets = std::filesystem::path(dir) / "assets";
@@ -239,7 +241,8 @@ CompanionService::CompanionService(const json& config) : dir_(makeTempDir()) {
     return;
   }
   writeFile(dir_ + "/config.json", config.dump());
-  std::vector<std::string> args = {binary, "--host", "127.0.0.1", "--port", "0", "--config", dir_ + "/config.json"};
+  std::vector<std::string> args = {binary, "--host",   "127.0.0.1",          "--port",
+                                   "0",    "--config", dir_ + "/config.json"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

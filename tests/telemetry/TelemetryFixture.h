@@ -89,7 +89,9 @@ class RecordingAnalytics : public platform::Analytics {
   };
   explicit RecordingAnalytics(const std::string& file) : file_(file, nullptr) {}
 
-  void checkDependencies(std::function<void(bool)> done) override { file_.checkDependencies(std::move(done)); }
+  void checkDependencies(std::function<void(bool)> done) override {
+    file_.checkDependencies(std::move(done));
+  }
   void setCollectionEnabled(bool on) override {
     collectionCalls.push_back(on);
     file_.setCollectionEnabled(on);
@@ -98,7 +100,8 @@ class RecordingAnalytics : public platform::Analytics {
   void setUserId(const std::string& id) override { file_.setUserId(id); }
   void setUserProperty(const std::string& n, const std::string& v) override { file_.setUserProperty(n, v); }
   void setSessionTimeout(double s) override { file_.setSessionTimeout(s); }
-  void logEvent(const std::string& name, const std::string& param, const platform::AnalyticsValue& v) override {
+  void logEvent(const std::string& name, const std::string& param,
+                const platform::AnalyticsValue& v) override {
     events.push_back({name, param, v});
     file_.logEvent(name, param, v);
   }
@@ -122,6 +125,7 @@ class TelemetryWorld {
     std::string datetimeUrl;
     std::string locationUrl;
     bool internet = true;
+    std::string treeFile;  // empty: a fresh file in the world's folder
   };
   explicit TelemetryWorld(Options options);
   ~TelemetryWorld();
