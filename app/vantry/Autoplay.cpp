@@ -1,6 +1,10 @@
 #include "app/vantry/Autoplay.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <iostream>
 
 #include "app/vantry/GameApp.h"
@@ -13,9 +17,33 @@ double wallSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// What a player presses, most urgent first, by scene.
-const char* const kButtons[] = {"ButtonCloseVideo", "ButtonYes", "ButtonOk", "ButtonVideoGameplay", "ButtonClose",
-                                "ButtonPlay", "ButtonPlayVideo", "BigEgg"};
+// What a patient player presses in each scene, most urgent first.
+struct Plan {
+  const char* scene;
+  std::vector<const char*> buttons;
+};
+const Plan kPlans[] = {
+    {"Splash", {"ButtonGDPRYes", "ButtonGDPRClose", "ButtonPlay"}},
+    {"Gameplay", {"ButtonCloseCoinsPanel", "ButtonPlayAd", "ButtonPlay", "BigEgg"}},
+    {"Trovary", {"ButtonBack"}},
+    {"Videos", {"ButtonBack"}},
+};
+
+// On screen, opaque and in its enabled (plain white) colour, as a player would see a live button.
+bool looksPressable(engine::World& w, engine::GameObject& o) {
+  engine::Camera* cam = w.mainCamera();
+  engine::Vec3 p = o.transform.position();
+  if (cam) {
+    engine::Vec3 c = cam->transform().position();
+    if (std::abs(p.x - c.x) > cam->halfWidth() || std::abs(p.y - c.y) > cam->orthographicSize) return false;
+  }
+  if (auto* sr = o.getComponent<engine::SpriteRenderer>()) {
+    if (sr->sortingLayer == "Default") return false;  // parked behind the backgrounds
+    if (sr->color.a < 0.5f) return false;
+    if (o.name != "BigEgg" && sr->color.r != 1.0f) return false;
+  }
+  return true;
+}
 }  // namespace
 
 Autoplayer::Autoplayer(GameApp& app, int stages, std::ostream& out) : app_(app), target_(stages), out_(out) {
@@ -45,23 +73,24 @@ bool Autoplayer::tick() {
     lastStage_ = stage;
   }
   if (played_ >= target_) return false;
-  if (--cooldown_ > 0) return true;
-  cooldown_ = 6;
-  if (w.sceneName() == "Splash" || w.sceneName() == "Trovary" || w.sceneName() == "Videos") {
-    for (const char* b : {"ButtonYes", "ButtonOk", "ButtonPlay", "ButtonBack", "ButtonHome"}) {
-      if (auto* o = w.find(b)) {
-        auto p = o->transform.position();
-        w.pointerDown({p.x, p.y});
-        return true;
+  if (w.time() < nextPress_) return true;
+  if (w.services().ads && w.services().ads->view().showing) return true;  // watching a video to the end
+  for (const Plan& plan : kPlans) {
+    if (w.sceneName() != plan.scene) continue;
+    for (const char* name : plan.buttons) {
+      engine::GameObject* o = w.find(name);
+      if (!o || !looksPressable(w, *o)) continue;
+      std::string n = name;
+      if (n == "ButtonPlayAd") {
+        if (askedForVideo_) continue;  // one video per coins panel
+        askedForVideo_ = true;
       }
-    }
-    return true;
-  }
-  for (const char* b : kButtons) {
-    if (auto* o = w.find(b)) {
-      auto p = o->transform.position();
-      if (p.x < -20 || p.x > 20) continue;  // parked off screen
+      if (n == "ButtonPlay" || n == "BigEgg") askedForVideo_ = false;
+      engine::Vec3 p = o->transform.position();
+      if (std::getenv("VANTRY_AUTOPLAY_TRACE")) std::fprintf(stderr, "autoplay: %s press %s\n", w.sceneName().c_str(), name);
       w.pointerDown({p.x, p.y});
+      // A patient player: quick taps on the egg, a pause before each button.
+      nextPress_ = w.time() + (n == "BigEgg" ? 0.35 : 0.6);
       return true;
     }
   }

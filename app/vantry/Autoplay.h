@@ -20,7 +20,8 @@ class Autoplayer {
   std::ostream& out_;
   int played_ = 0;
   int lastStage_ = 0;
-  int cooldown_ = 0;
+  double nextPress_ = 0;
+  bool askedForVideo_ = false;
   unsigned long long frames_ = 0;
   double started_ = 0;
 };
