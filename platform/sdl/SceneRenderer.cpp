@@ -2,7 +2,10 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "platform/sdl/Quad.h"
 
@@ -26,18 +29,59 @@ void SceneRenderer::once(const std::string& key, const std::string& line) {
   if (reported_.insert(key).second) log_(line);
 }
 
-SDL_Texture* SceneRenderer::texture(const std::string& file) {
-  auto it = textures_.find(file);
-  if (it != textures_.end()) return it->second;
-  SDL_Texture* t = IMG_LoadTexture(renderer_, file.c_str());
+SDL_Texture* SceneRenderer::adopt(const std::string& file, SDL_Surface* surface) {
+  SDL_Texture* t = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
+  if (surface) SDL_FreeSurface(surface);
   if (!t) {
-    log_("Drawing: cannot read " + file + ": " + IMG_GetError());
+    log_("Drawing: cannot read " + file + ": " + (surface ? SDL_GetError() : IMG_GetError()));
   } else {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   }
   textures_[file] = t;
   return t;
+}
+
+SDL_Texture* SceneRenderer::texture(const std::string& file) {
+  auto it = textures_.find(file);
+  if (it != textures_.end()) return it->second;
+  return adopt(file, IMG_Load(file.c_str()));
+}
+
+void SceneRenderer::prefetch(const std::vector<std::string>& files) {
+  std::vector<std::string> missing;
+  for (const auto& f : files)
+    if (!f.empty() && !textures_.count(f) && std::find(missing.begin(), missing.end(), f) == missing.end())
+      missing.push_back(f);
+  if (missing.size() < 2) return;
+  // Decoding is safe off the main thread; making textures is not, so that stays here.
+  std::vector<SDL_Surface*> surfaces(missing.size(), nullptr);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < missing.size();) surfaces[i] = IMG_Load(missing[i].c_str());
+  };
+  size_t helpers = std::min<size_t>({missing.size(), std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
+  std::vector<std::thread> pool;
+  for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (size_t i = 0; i < missing.size(); ++i) adopt(missing[i], surfaces[i]);
+}
+
+void SceneRenderer::prefetchFor(engine::World& world, const std::vector<engine::Drawable>& list) {
+  std::vector<std::string> files;
+  for (const auto& d : list) {
+    if (d.kind == engine::Drawable::Kind::Sprite) {
+      const auto& sprite = static_cast<const engine::SpriteRenderer*>(d.component)->sprite();
+      if (sprite && !textures_.count(sprite->file)) files.push_back(sprite->file);
+    } else if (d.kind == engine::Drawable::Kind::Particle) {
+      auto* ps = static_cast<const engine::ParticleSystem*>(d.component);
+      if (auto sprite = ps->sprite.empty() ? nullptr : world.resources().sprite(ps->sprite);
+          sprite && !textures_.count(sprite->file))
+        files.push_back(sprite->file);
+    }
+  }
+  prefetch(files);
 }
 
 std::string SceneRenderer::fontFile(engine::World& world, const std::string& path) {
@@ -74,7 +118,9 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   Projection proj{c.x, c.y, cam->orthographicSize, area};
   if (!(proj.pixelsPerUnit() > 0)) return;
 
-  for (const engine::Drawable& d : world.drawList()) {
+  const std::vector<engine::Drawable> list = world.drawList();
+  prefetchFor(world, list);
+  for (const engine::Drawable& d : list) {
     switch (d.kind) {
       case engine::Drawable::Kind::Sprite:
         drawSprite(d, proj);

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/engine/World.h"
 #include "platform/sdl/Layout.h"
@@ -28,6 +29,9 @@ class SceneRenderer {
   void draw(engine::World& world, const Viewport& area);
   // The texture of an image file, loaded once; null when it cannot be read.
   SDL_Texture* texture(const std::string& file);
+  // Loads the textures of these files that are not loaded yet, decoding them side by side, so a
+  // new scene's pictures do not hold up its first frame one after another.
+  void prefetch(const std::vector<std::string>& files);
   // A font file for a resource path, looked up once.
   std::string fontFile(engine::World& world, const std::string& path);
 
@@ -40,6 +44,8 @@ class SceneRenderer {
   void drawText(engine::World& world, const engine::Drawable& d, const Projection& proj);
   void drawParticle(engine::World& world, const engine::Drawable& d, const Projection& proj);
   void once(const std::string& key, const std::string& line);
+  void prefetchFor(engine::World& world, const std::vector<engine::Drawable>& list);
+  SDL_Texture* adopt(const std::string& file, SDL_Surface* surface);
 
   SDL_Renderer* renderer_;
   LogFn log_;

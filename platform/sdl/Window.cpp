@@ -147,7 +147,8 @@ void GameWindow::attachSound() {
     if (!v.clip) continue;
     double offset = now - v.startTime;
     if (!v.loop && offset >= v.clip->length) continue;
-    audio_->voiceStarted(v.id, *v.clip, offset, v.source ? v.source->volume : 1.0f, v.loop);
+    float volume = v.source ? (v.source->mute ? 0.0f : v.source->volume) : 1.0f;
+    audio_->voiceStarted(v.id, *v.clip, offset, volume, v.loop);
   }
 }
 
