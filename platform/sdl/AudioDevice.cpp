@@ -60,7 +60,8 @@ std::shared_ptr<const PcmClip> AudioDevice::load(const std::string& file) {
     log_("Sound: cannot read " + file + ": " + SDL_GetError());
   } else {
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, src.format, src.channels, src.freq, AUDIO_F32SYS, spec_.channels, spec_.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, src.format, src.channels, src.freq, AUDIO_F32SYS, spec_.channels,
+                          spec_.freq) < 0) {
       log_("Sound: cannot convert " + file + ": " + SDL_GetError());
     } else {
       std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
@@ -101,8 +102,9 @@ void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, do
 void AudioDevice::voiceStopped(uint64_t voice) {
   if (!device_) return;
   SDL_LockAudioDevice(device_);
-  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const MixVoice& v) { return v.id == voice; }),
-                voices_.end());
+  voices_.erase(
+      std::remove_if(voices_.begin(), voices_.end(), [&](const MixVoice& v) { return v.id == voice; }),
+      voices_.end());
   SDL_UnlockAudioDevice(device_);
 }
 

@@ -27,7 +27,8 @@ class AudioDevice : public engine::AudioSink {
   bool open();
   bool isOpen() const { return device_ != 0; }
 
-  void voiceStarted(uint64_t voice, const engine::AudioClip& clip, double offset, float volume, bool loop) override;
+  void voiceStarted(uint64_t voice, const engine::AudioClip& clip, double offset, float volume,
+                    bool loop) override;
   void voiceStopped(uint64_t voice) override;
 
   // Muted voices keep playing in silence, so they stay in time with the game.

@@ -70,7 +70,8 @@ inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVo
   for (size_t i = 0; i < frames * ch; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
   voices.erase(std::remove_if(voices.begin(), voices.end(),
                               [](const MixVoice& v) {
-                                return !v.clip || v.frame == SIZE_MAX || (!v.loop && v.frame >= v.clip->frames());
+                                return !v.clip || v.frame == SIZE_MAX ||
+                                       (!v.loop && v.frame >= v.clip->frames());
                               }),
                voices.end());
 }

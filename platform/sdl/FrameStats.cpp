@@ -37,7 +37,8 @@ std::vector<std::string> FrameStats::report() const {
                   name.c_str(), s.firstShown * 1000, v.size(), mean * 1000, p95 * 1000, mx * 1000);
     out.push_back(line);
   }
-  std::snprintf(line, sizeof line, "Frame stats: peak memory %.1f MiB", static_cast<double>(peakMemoryKiB()) / 1024);
+  std::snprintf(line, sizeof line, "Frame stats: peak memory %.1f MiB",
+                static_cast<double>(peakMemoryKiB()) / 1024);
   out.push_back(line);
   return out;
 }
@@ -56,7 +57,8 @@ double processAgeSeconds() {
   timespec now{};
   if (start == 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
   double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - static_cast<double>(start) / ticks;
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
+         static_cast<double>(start) / ticks;
 }
 
 double threadCpuSeconds() {

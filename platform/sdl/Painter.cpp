@@ -22,8 +22,8 @@ int Painter::vertex(float x, float y, SDL_Color c, float u, float v) {
 
 void Painter::flush() {
   if (!indices_.empty()) {
-    SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
     ++calls_;
   }
   vertices_.clear();

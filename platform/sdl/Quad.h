@@ -59,8 +59,8 @@ inline bool quadTouches(const Quad& q, const Viewport& v) {
     y0 = std::min(y0, c.p.y);
     y1 = std::max(y1, c.p.y);
   }
-  return x1 >= static_cast<float>(v.x) && x0 <= static_cast<float>(v.x + v.w) && y1 >= static_cast<float>(v.y) &&
-         y0 <= static_cast<float>(v.y + v.h);
+  return x1 >= static_cast<float>(v.x) && x0 <= static_cast<float>(v.x + v.w) &&
+         y1 >= static_cast<float>(v.y) && y0 <= static_cast<float>(v.y + v.h);
 }
 
 // A colour channel 0..1 as a byte; out-of-range values clamp, NaN is 0.

@@ -60,7 +60,8 @@ void SceneRenderer::prefetch(const std::vector<std::string>& files) {
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < missing.size();) surfaces[i] = IMG_Load(missing[i].c_str());
   };
-  size_t helpers = std::min<size_t>({missing.size(), std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
+  size_t helpers =
+      std::min<size_t>({missing.size(), std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
   std::vector<std::thread> pool;
   for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
   work();
@@ -173,7 +174,8 @@ void SceneRenderer::drawText(engine::World& world, const engine::Drawable& d, co
   float k = proj.pixelsPerUnit();
   TextAlign align = parseAlign(tl->alignment);
   // Rendered at the size it shows, so text stays sharp at any window size.
-  const TextCache::Label* lab = text_.label(file, tl->size * k * sy, tl->text, tl->color, tl->outlineColor, align);
+  const TextCache::Label* lab =
+      text_.label(file, tl->size * k * sy, tl->text, tl->color, tl->outlineColor, align);
   if (!lab) return;
   Placement pl;
   pl.x = p.x;

@@ -66,10 +66,11 @@ const TextCache::Label* TextCache::label(const std::string& fontFile, float lett
   int outlinePx = outlined ? std::max(1, static_cast<int>(std::lround(px * 0.07f))) : 0;
   SDL_Color fc = sdlColor(fill), oc = sdlColor(outline);
   oc.a = channelByte(outline.a);
-  std::string key = fontFile + '\x1f' + std::to_string(px) + '\x1f' + std::to_string(static_cast<int>(align)) +
-                    '\x1f' + std::to_string(fc.r) + ',' + std::to_string(fc.g) + ',' + std::to_string(fc.b) + '\x1f' +
-                    (outlined ? std::to_string(oc.r) + ',' + std::to_string(oc.g) + ',' + std::to_string(oc.b) +
-                                    ',' + std::to_string(oc.a)
+  std::string key = fontFile + '\x1f' + std::to_string(px) + '\x1f' +
+                    std::to_string(static_cast<int>(align)) + '\x1f' + std::to_string(fc.r) + ',' +
+                    std::to_string(fc.g) + ',' + std::to_string(fc.b) + '\x1f' +
+                    (outlined ? std::to_string(oc.r) + ',' + std::to_string(oc.g) + ',' +
+                                    std::to_string(oc.b) + ',' + std::to_string(oc.a)
                               : std::string()) +
                     '\x1f' + text;
   auto it = labels_.find(key);
@@ -83,7 +84,7 @@ const TextCache::Label* TextCache::label(const std::string& fontFile, float lett
   lab.lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   TTF_Font* f = font(fontFile, px, 0);
   if (f) {
-    int wrapAlign = align == TextAlign::Left ? TTF_WRAPPED_ALIGN_LEFT
+    int wrapAlign = align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                     : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                 : TTF_WRAPPED_ALIGN_CENTER;
     TTF_SetFontWrappedAlign(f, wrapAlign);

@@ -14,12 +14,24 @@ SDL_Color hsv(float h, float s, float v, Uint8 a = 255) {
   float c = v * s, x = c * (1 - std::fabs(std::fmod(h * 6, 2.0f) - 1)), m = v - c;
   float r = 0, g = 0, b = 0;
   switch (static_cast<int>(h * 6) % 6) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+      r = c, g = x;
+      break;
+    case 1:
+      r = x, g = c;
+      break;
+    case 2:
+      g = c, b = x;
+      break;
+    case 3:
+      g = x, b = c;
+      break;
+    case 4:
+      r = x, b = c;
+      break;
+    default:
+      r = c, b = x;
+      break;
   }
   return {channelByte(r + m), channelByte(g + m), channelByte(b + m), a};
 }
@@ -30,7 +42,8 @@ engine::Color toColor(SDL_Color c) { return engine::Color::rgba8(c.r, c.g, c.b, 
 void VideoView::words(Painter& painter, TextCache& text, const std::string& fontFile, const std::string& s,
                       float letterPx, float cx, float cy, SDL_Color fill, SDL_Color outline) {
   if (fontFile.empty()) return;
-  const TextCache::Label* lab = text.label(fontFile, letterPx, s, toColor(fill), toColor(outline), TextAlign::Center);
+  const TextCache::Label* lab =
+      text.label(fontFile, letterPx, s, toColor(fill), toColor(outline), TextAlign::Center);
   if (!lab) return;
   float x = cx - 0.5f * static_cast<float>(lab->w), y = cy - lab->capCentre;
   Quad q;
@@ -81,8 +94,8 @@ void VideoView::draw(Painter& painter, TextCache& text, const std::string& fontF
   // The logo: a bouncing, turning star.
   float bounce = 1.0f + 0.08f * std::sin(t * 5.0f);
   float outer = 24 * u * bounce;
-  painter.star(cx, cy + 3 * u, outer * 1.08f, outer * 0.5f, 5, 8 * std::sin(t * 2), SDL_Color{200, 80, 0, 255},
-               SDL_Color{200, 80, 0, 255});
+  painter.star(cx, cy + 3 * u, outer * 1.08f, outer * 0.5f, 5, 8 * std::sin(t * 2),
+               SDL_Color{200, 80, 0, 255}, SDL_Color{200, 80, 0, 255});
   painter.star(cx, cy, outer, outer * 0.48f, 5, 8 * std::sin(t * 2), SDL_Color{255, 250, 190, 255},
                SDL_Color{255, 190, 30, 255});
 
@@ -94,7 +107,8 @@ void VideoView::draw(Painter& painter, TextCache& text, const std::string& fontF
   painter.rect(cta, SDL_Color{60, 200, 90, 255}, SDL_Color{20, 140, 60, 255});
   painter.rect(cta.inflated(-0.8f * u), SDL_Color{90, 230, 120, static_cast<Uint8>(200 + 55 * pulse)},
                SDL_Color{30, 170, 70, 255});
-  words(painter, text, fontFile, "PLAY NOW", 5.0f * u, cx, cta.y + 0.5f * cta.h, white, SDL_Color{10, 90, 30, 255});
+  words(painter, text, fontFile, "PLAY NOW", 5.0f * u, cx, cta.y + 0.5f * cta.h, white,
+        SDL_Color{10, 90, 30, 255});
 
   // The bar with the countdown and the close button.
   painter.rect({X, Y, W, 15 * u}, SDL_Color{0, 0, 0, 150}, SDL_Color{0, 0, 0, 60});

@@ -3,10 +3,10 @@
 // "Reward in N" countdown, a progress bar and a close button, drawn over the game area.
 #include <string>
 
-#include "platform/services/Ads.h"
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/Painter.h"
 #include "platform/sdl/TextCache.h"
+#include "platform/services/Ads.h"
 
 namespace platform {
 
@@ -17,8 +17,8 @@ class VideoView {
             const AdsViewState& state);
 
  private:
-  void words(Painter& painter, TextCache& text, const std::string& fontFile, const std::string& s, float letterPx,
-             float cx, float cy, SDL_Color fill, SDL_Color outline);
+  void words(Painter& painter, TextCache& text, const std::string& fontFile, const std::string& s,
+             float letterPx, float cx, float cy, SDL_Color fill, SDL_Color outline);
 };
 
 }  // namespace platform

@@ -21,7 +21,7 @@ namespace platform {
 
 namespace {
 
-constexpr double kMaxFrameStep = 0.1;        // a stall never turns into a jump of the game clock
+constexpr double kMaxFrameStep = 0.1;  // a stall never turns into a jump of the game clock
 constexpr const char* kVideoFont = "Fonts/DejaVuSans-Bold";
 constexpr int kVsyncProbeFrames = 60;
 
@@ -108,7 +108,8 @@ bool GameWindow::create() {
     w = std::max(90, static_cast<int>(w * f));
     h = std::max(160, static_cast<int>(h * f));
   }
-  window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
+  window_.reset(
+      SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
   if (!window_) {
     log(std::string("Window: cannot open a window: ") + SDL_GetError());
     return false;
@@ -128,7 +129,8 @@ bool GameWindow::create() {
   }
   SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) vsync_ = options_.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0)
+    vsync_ = options_.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   scene_ = std::make_unique<SceneRenderer>(renderer_.get(), [this](const std::string& s) { log(s); });
   return true;
 }

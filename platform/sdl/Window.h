@@ -15,13 +15,13 @@ struct WindowOptions {
   bool fullscreen = false;
   bool mute = false;
   bool vsync = true;
-  int frameCap = 60;             // frames per second when vsync is off or unavailable
-  std::string screenshot;        // save a PNG after `screenshotAfter` seconds and exit
+  int frameCap = 60;       // frames per second when vsync is off or unavailable
+  std::string screenshot;  // save a PNG after `screenshotAfter` seconds and exit
   double screenshotAfter = 3.0;
-  std::string dataDir;           // where F12 saves screenshots
+  std::string dataDir;  // where F12 saves screenshots
   std::string title = "Quorble Vantry";
-  std::string startScene;        // once the first scene has moved on, load this one instead
-  bool frameStats = false;       // log start-up and per-frame timings at exit
+  std::string startScene;   // once the first scene has moved on, load this one instead
+  bool frameStats = false;  // log start-up and per-frame timings at exit
 };
 
 // Runs frames until the window closes or the world asks to quit; `perFrame` runs

@@ -64,7 +64,7 @@ TEST(MixVoices, MutedVoicesStayInTime) {
 
 TEST(MixVoices, DropsVoicesItCannotPlay) {
   std::vector<MixVoice> voices{{1, clip({0.5f, 0.5f}, 2), 0, 1, false},  // stereo on a mono device
-                               {2, clip({}), 0, 1, true},                 // an empty loop must not spin
+                               {2, clip({}), 0, 1, true},                // an empty loop must not spin
                                {3, nullptr, 0, 1, false}};
   expectSamples(mix(voices, 2), {0, 0});
   EXPECT_TRUE(voices.empty());
@@ -79,8 +79,8 @@ TEST(StartFrame, OffsetsInSeconds) {
     double offset;
     bool loop;
     size_t want;
-  } cases[] = {{0, false, 0},    {1.5, false, 15}, {4.5, false, 30}, {4.5, true, 15},
-               {3.0, true, 0},   {-1, false, 0},   {NAN, true, 0}};
+  } cases[] = {{0, false, 0},  {1.5, false, 15}, {4.5, false, 30}, {4.5, true, 15},
+               {3.0, true, 0}, {-1, false, 0},   {NAN, true, 0}};
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.offset) + (k.loop ? " loop" : ""));
     EXPECT_EQ(platform::startFrame(c, k.offset, k.loop), k.want);

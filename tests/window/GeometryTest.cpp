@@ -72,7 +72,8 @@ TEST(Projection, DrawnPointsPressBackToTheSameWorldPoint) {
   ASSERT_NE(cam, nullptr);
   platform::Projection proj{1.5f, -2.0f, cam->orthographicSize, area};
 
-  const engine::Vec2 points[] = {{1.5f, -2.0f}, {0, 0}, {-2.4f, 4.9f}, {5.2f, -8.9f}, {1.5f + 3.9f, -2.0f + 6.9f}};
+  const engine::Vec2 points[] = {
+      {1.5f, -2.0f}, {0, 0}, {-2.4f, 4.9f}, {5.2f, -8.9f}, {1.5f + 3.9f, -2.0f + 6.9f}};
   for (auto p : points) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
     platform::ScreenPoint s = proj.toScreen(p.x, p.y);
@@ -187,8 +188,8 @@ TEST(ChannelByte, ClampsAndRounds) {
   struct Case {
     float in;
     int want;
-  } cases[] = {{0, 0}, {1, 255}, {0.5f, 128}, {254 / 255.0f, 254}, {70 / 255.0f, 70}, {-0.5f, 0}, {3, 255},
-               {NAN, 0}};
+  } cases[] = {{0, 0},     {1, 255}, {0.5f, 128}, {254 / 255.0f, 254}, {70 / 255.0f, 70},
+               {-0.5f, 0}, {3, 255}, {NAN, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(platform::channelByte(c.in), c.want);

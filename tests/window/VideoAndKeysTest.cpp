@@ -13,7 +13,8 @@ TEST(RewardCountdown, CountsWholeSecondsDownToTheReward) {
   struct Case {
     double elapsed, length;
     int want;
-  } cases[] = {{0, 5, 5}, {0.5, 5, 5}, {1.0, 5, 4}, {4.99, 5, 1}, {5, 5, 0}, {7, 5, 0}, {0, 0, 0}, {NAN, 5, 0}};
+  } cases[] = {{0, 5, 5}, {0.5, 5, 5}, {1.0, 5, 4}, {4.99, 5, 1},
+               {5, 5, 0}, {7, 5, 0},   {0, 0, 0},   {NAN, 5, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.elapsed) + " of " + std::to_string(c.length));
     EXPECT_EQ(platform::rewardCountdown(c.elapsed, c.length), c.want);
@@ -83,7 +84,8 @@ TEST(BackKey, PressesBackThenHomeButtonWhereTheyTakePresses) {
   EXPECT_EQ(home.getComponent<PressCounter>()->presses, 1);
 
   home.setActive(false);
-  EXPECT_EQ(platform::backAction(w).kind, platform::BackAction::Kind::None);  // not the menu: Esc does nothing
+  EXPECT_EQ(platform::backAction(w).kind,
+            platform::BackAction::Kind::None);  // not the menu: Esc does nothing
 }
 
 TEST(BackKey, QuitsFromTheMenuOnlyWithoutButtons) {

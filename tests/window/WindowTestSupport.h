@@ -37,8 +37,9 @@ struct MiniWorld {
 };
 
 inline std::string cameraScene(float x, float y, float halfHeight) {
-  return R"({"objects": [{"name": "Main Camera", "tag": "MainCamera", "position": [)" + std::to_string(x) + ", " +
-         std::to_string(y) + R"(, -10], "components": [{"type": "Camera", "settings": {"orthographicSize": )" +
+  return R"({"objects": [{"name": "Main Camera", "tag": "MainCamera", "position": [)" + std::to_string(x) +
+         ", " + std::to_string(y) +
+         R"(, -10], "components": [{"type": "Camera", "settings": {"orthographicSize": )" +
          std::to_string(halfHeight) + "}}]}]}";
 }
 
