@@ -1,5 +1,7 @@
 // The whole bonus cycle through the real play scene: videos watched, the bonus egg played, and
 // back in the videos scene.
+#include "game/core/GameManager.h"
+#include "game/stage/BigEgg.h"
 #include "videos/VideosFixture.h"
 
 namespace videos_test {
@@ -21,6 +23,7 @@ class BonusCycle : public VideosFixture {
 
 TEST_F(BonusCycle, FiveVideosThenTheBonusEggThenNoPulse) {
   Enter(0);
+  game::GameManager::instance()->showSplash = true;  // came in from the menu's trophy button
   for (int i = 0; i < 5; ++i) WatchVideo(true);
   ASSERT_EQ(Pref("VIDEOSWATCHED"), 5);
   ASSERT_TRUE(Button().makeZoom);
@@ -39,6 +42,12 @@ TEST_F(BonusCycle, FiveVideosThenTheBonusEggThenNoPulse) {
   EXPECT_FALSE(Button().makeZoom);
   EXPECT_EQ(g.find("ButtonPlay")->transform.localScale.x, Button().scaleButtonDefault);
   EXPECT_EQ(ColorOf("ButtonPlay").a, 1.0f) << "a count at a bonus keeps the button usable";
+
+  // Entered from the menu, but after the bonus egg the way back leads to the stage panel.
+  g.press("ButtonBack");
+  g.advance(1.5);
+  ASSERT_EQ(g.world().sceneName(), "Gameplay");
+  EXPECT_TRUE(g.find("BigEgg")->getComponent<game::BigEgg>()->PanelVisible());
 }
 
 TEST_F(BonusCycle, AfterTheHundredVideoEggTheCountStartsAgain) {

@@ -237,6 +237,24 @@ TEST_F(VideosScene, ExitGoesBackWhereThePlayerCameFromAndAddsTheMinutes) {
   }
 }
 
+TEST_F(VideosScene, BackButtonWorksOnlyOnceTheSceneHasFadedIn) {
+  Load(0);
+  game::GameManager::instance()->showSplash = true;
+  g.step(5);
+  g.press("ButtonBack");
+  g.advance(1.5);
+  ASSERT_EQ(g.world().sceneName(), "Videos") << "refused while the scene fades in";
+
+  ASSERT_EQ(ColorOf("ButtonBack"), kWhite);
+  g.press("ButtonBack");
+  EXPECT_EQ(ColorOf("ButtonBack"), kGrey);
+  EXPECT_EQ(g.find("PanelBlack")->transform.position(), engine::Vec3(0, 0, 0));
+  g.advance(1.0);
+  EXPECT_EQ(g.world().sceneName(), "Splash");
+  EXPECT_FALSE(game::GameManager::instance()->showSplash);
+  EXPECT_GT(g.prefs().getFloat("TOTALTIMETROPHIES", 0), 0.0f);
+}
+
 TEST_F(VideosScene, LeavingForTheBonusEggMakesTheWayBackLeadToThePlayScene) {
   Enter(5);
   game::GameManager::instance()->showSplash = true;  // came from the menu
