@@ -101,6 +101,18 @@ TEST(MenuExits, BackAndHomeFromTheAlbumReturnToTheMenu) {
   }
 }
 
+TEST(MenuExits, BackFromTheVideosReturnsToTheMenu) {
+  TestGame g;
+  EnterMenuAnswered(g);
+  g.press("ButtonTrophy");
+  ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == "Videos"; }, 120));
+  g.step(60);
+  ASSERT_EQ(g.press("ButtonBack"), "ButtonBack");
+  g.press("ButtonBack");  // grey now: refused
+  ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == "Splash"; }, 120));
+  EXPECT_FALSE(Manager(g).showSplash);
+}
+
 TEST(MenuExits, HomeFromThePlaySceneReturnsToTheMenu) {
   TestGame g;
   EnterMenuAnswered(g);

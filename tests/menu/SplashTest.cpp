@@ -109,6 +109,8 @@ TEST(Consent, LaterLaunchesKeepTheAnswerAndStartTheServicesWithIt) {
       ASSERT_NE(fc, nullptr);
       EXPECT_TRUE(fc->connected);
       EXPECT_EQ(fc->startFire, c.collecting);
+      ASSERT_NE(g.world().services().analytics, nullptr);
+      EXPECT_EQ(g.world().services().analytics->collectionEnabled(), c.collecting);
       EXPECT_FALSE(g.findAny("PanelGDPR")->activeSelf());
       EXPECT_TRUE(g.findAny("ButtonPlay")->activeSelf());
     }
