@@ -118,4 +118,21 @@ TEST_F(GameplayTest, ClosingTheCoinsPanelLeadsToTheStagePanelAndEndsTheGoldenSta
   EXPECT_TRUE(egg->PanelVisible());
 }
 
+// The paid way out closes the panel through the same door as the close button, so a golden
+// stage from 100 on still counts as played when the stage panel shows.
+TEST_F(GameplayTest, APaidVideoAlsoEndsTheGoldenStage) {
+  enter(110);
+  ASSERT_TRUE(egg->faseGolden);
+  auto* panelObject = g.findAny("PanelCoinsGameplay");
+  auto* panel = panelObject->getComponent<game::PanelCoinsGameplay>();
+  g.prefs().setInt("QTDCOINSGAMEPLAY", 10);
+  panel->TurnVisible(true);
+  g.advance(1);
+  panel->winningCoins = true;
+  ASSERT_TRUE(until([&] { return !panelObject->activeSelf(); }, 60 * 6));
+  EXPECT_FALSE(egg->faseGolden);
+  EXPECT_TRUE(egg->PanelVisible());
+  EXPECT_EQ(g.prefs().getInt("STAGE"), 111);
+}
+
 }  // namespace
