@@ -28,8 +28,8 @@ class GameManager : public engine::Component {
   bool showPanel = false;
   bool showSplash = false;
   bool isFirstAccess = false;
-  std::string locationUrl = "http://127.0.0.1:8765/json";
-  std::string datetimeUrl = "http://127.0.0.1:8765/qel_ws.php";
+  std::string locationUrl = "http://127.0.0.1:8787/json";
+  std::string datetimeUrl = "http://127.0.0.1:8787/qel_ws.php";
   std::string gameLink = "https://quorblevantry.example/store";
   std::string country, countryCode, countryFormatted, region, regionName, city;
   std::string serverDatetime, date, dateFormatted, dateTimeRealFormatted, hour;
