@@ -30,6 +30,10 @@ struct Placement {
   float anchorX = 0, anchorY = 0;
 };
 
+// Screen positions a hair off a pixel edge (float noise) would cover one row or column too many on
+// rasterisers that truncate: they are rounded to 1/256 of a pixel.
+inline float snapPixel(float v) { return std::round(v * 256.0f) / 256.0f; }
+
 inline Quad placeQuad(const Projection& proj, const Placement& pl) {
   const float lx[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
   const float ly[4] = {0.5f, 0.5f, -0.5f, -0.5f};
@@ -43,7 +47,8 @@ inline Quad placeQuad(const Projection& proj, const Placement& pl) {
     float oy = (ly[i] - pl.anchorY) * pl.height * pl.scaleY;
     float wx = pl.x + ox * c - oy * s;
     float wy = pl.y + ox * s + oy * c;
-    q[i].p = proj.toScreen(wx, wy);
+    ScreenPoint sp = proj.toScreen(wx, wy);
+    q[i].p = {snapPixel(sp.x), snapPixel(sp.y)};
     q[i].u = pl.flipX ? 1.0f - us[i] : us[i];
     q[i].v = pl.flipY ? 1.0f - vs[i] : vs[i];
   }

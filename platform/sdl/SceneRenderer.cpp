@@ -95,6 +95,7 @@ std::string SceneRenderer::fontFile(engine::World& world, const std::string& pat
 }
 
 void SceneRenderer::draw(engine::World& world, const Viewport& area) {
+  text_.endFrame();
   area_ = area;
   drawn_ = 0;
   SDL_RenderSetClipRect(renderer_, nullptr);
@@ -135,7 +136,6 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     }
   }
   painter_.flush();
-  text_.endFrame();
 }
 
 void SceneRenderer::drawSprite(const engine::Drawable& d, const Projection& proj) {

@@ -247,7 +247,9 @@ void GameWindow::handle(const SDL_Event& e) {
         press(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       break;
     case SDL_FINGERDOWN:
-      press(e.tfinger.x * static_cast<float>(windowW_), e.tfinger.y * static_cast<float>(windowH_));
+      // Touchpads report fingers too, in their own coordinates; only a touch screen presses.
+      if (SDL_GetTouchDeviceType(e.tfinger.touchId) == SDL_TOUCH_DEVICE_DIRECT)
+        press(e.tfinger.x * static_cast<float>(windowW_), e.tfinger.y * static_cast<float>(windowH_));
       break;
     case SDL_KEYDOWN:
       key(e.key);

@@ -2,6 +2,7 @@
 // A small world over a temporary asset folder, for the window's logic that reads a scene.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,10 +15,11 @@ struct MiniWorld {
   std::string dir = testing_support::makeTempDir("vantry-window");
   std::unique_ptr<engine::World> world;
 
-  MiniWorld(const std::string& scene, const std::string& json, int screenW = 540, int screenH = 960) {
-    auto p = std::filesystem::path(dir) / "scenes" / (scene + ".json");
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << json;
+  // `prepare` may write more files (pictures, sorting layers) into the asset folder first.
+  MiniWorld(const std::string& scene, const std::string& json, int screenW = 540, int screenH = 960,
+            const std::function<void(const std::string&)>& prepare = {}) {
+    write("scenes/" + scene + ".json", json);
+    if (prepare) prepare(dir);
     engine::WorldOptions o;
     o.assetRoots = {dir};
     o.echoLog = false;
@@ -34,6 +36,11 @@ struct MiniWorld {
     std::filesystem::remove_all(dir, ec);
   }
   engine::World& w() { return *world; }
+  void write(const std::string& relPath, const std::string& text) {
+    auto p = std::filesystem::path(dir) / relPath;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
 };
 
 inline std::string cameraScene(float x, float y, float halfHeight) {
