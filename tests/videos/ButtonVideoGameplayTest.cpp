@@ -144,7 +144,12 @@ class DoubleCoins : public ::testing::Test {
     engine::GameObject* ad = panelObject->findChild("ButtonPlayAd");
     ASSERT_NE(ad, nullptr);
     button = ad->getComponent<ButtonVideoGameplay>();
-    if (!button) button = &WireLikeTheTemplate(*panelObject, *ad);
+    ASSERT_NE(button, nullptr) << "the panel's template carries the button";
+    ASSERT_EQ(g.findAny("ButtonCloseCoinsPanel")
+                  ->getComponent<game::ButtonCloseCoinsPanel>()
+                  ->buttonVideoGameplayClass,
+              button);
+    ASSERT_EQ(button->panelCoinsGameplayClass, panel);
 
     Ads("loaded");
     g.prefs().setInt("QTDCOINSGAMEPLAY", kStageCoins);
@@ -154,24 +159,6 @@ class DoubleCoins : public ::testing::Test {
     g.advance(3.0);  // grown in, the button checked, the close button shown
     ASSERT_EQ(Color(*ad), kWhite);
     ASSERT_TRUE(g.findAny("ButtonCloseCoinsPanel")->activeSelf());
-  }
-
-  // The settings the panel's template gives the button.
-  ButtonVideoGameplay& WireLikeTheTemplate(engine::GameObject& panelObject, engine::GameObject& ad) {
-    ButtonVideoGameplay& b = ad.addComponent<ButtonVideoGameplay>();
-    b.btClose = g.findAny("ButtonCloseCoinsPanel");
-    b.textCoins = g.findAny("TextCoins");
-    b.plus = g.findAny("Plus");
-    b.iconPlayVideo = g.findAny("IconPlayVideo");
-    b.labelPlayVideo = g.findAny("LabelPlayVideo");
-    b.textGems = g.findAny("TextGems");
-    b.numDoubleGems = g.findAny("NumDoubleGems");
-    b.coinDouble = g.findAny("CoinDouble");
-    b.gemDouble = g.findAny("GemDouble");
-    b.interrogation = g.findAny("Interrogation");
-    b.panelCoinsGameplayClass = panelObject.getComponent<game::PanelCoinsGameplay>();
-    b.btClose->getComponent<game::ButtonCloseCoinsPanel>()->buttonVideoGameplayClass = &b;
-    return b;
   }
 
   void Ads(const std::string& event) {
