@@ -22,7 +22,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, LogFn log)
 
 SceneRenderer::~SceneRenderer() {
   for (auto& [file, t] : textures_)
-    if (t) SDL_DestroyTexture(t);
+    if (t.texture) SDL_DestroyTexture(t.texture);
 }
 
 void SceneRenderer::once(const std::string& key, const std::string& line) {
@@ -38,13 +38,16 @@ SDL_Texture* SceneRenderer::adopt(const std::string& file, SDL_Surface* surface)
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   }
-  textures_[file] = t;
+  textures_[file] = {t, frame_};
   return t;
 }
 
 SDL_Texture* SceneRenderer::texture(const std::string& file) {
   auto it = textures_.find(file);
-  if (it != textures_.end()) return it->second;
+  if (it != textures_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.texture;
+  }
   return adopt(file, IMG_Load(file.c_str()));
 }
 
@@ -94,7 +97,23 @@ std::string SceneRenderer::fontFile(engine::World& world, const std::string& pat
   return file;
 }
 
+void SceneRenderer::evictUnused() {
+  // Pictures of scenes left behind go after a while; a scene coming back loads them again.
+  constexpr uint64_t kEvery = 300, kUnusedFor = 600;
+  if (frame_ % kEvery != 0) return;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (frame_ - it->second.lastUsed > kUnusedFor) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void SceneRenderer::draw(engine::World& world, const Viewport& area) {
+  ++frame_;
+  evictUnused();
   text_.endFrame();
   area_ = area;
   drawn_ = 0;

@@ -51,7 +51,13 @@ class SceneRenderer {
   LogFn log_;
   Painter painter_;
   TextCache text_;
-  std::map<std::string, SDL_Texture*> textures_;  // null: cannot be read
+  struct Loaded {
+    SDL_Texture* texture = nullptr;  // null: cannot be read
+    uint64_t lastUsed = 0;
+  };
+  void evictUnused();
+  std::map<std::string, Loaded> textures_;
+  uint64_t frame_ = 0;
   std::map<std::string, std::string> fonts_;
   std::set<std::string> reported_;
   Viewport area_;

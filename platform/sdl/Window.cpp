@@ -290,6 +290,12 @@ int GameWindow::run() {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double capStep = 1.0 / std::max(options_.frameCap, 1);
   const double clockStart = world_.time();
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(window_.get());
+  const double refreshStep =
+      SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate > 0
+          ? 1.0 / mode.refresh_rate
+          : 1.0 / 60;
   Uint64 last = SDL_GetPerformanceCounter();
   while (running_ && !world_.quitRequested()) {
     Uint64 frameStart = SDL_GetPerformanceCounter();
@@ -335,7 +341,7 @@ int GameWindow::run() {
     if (vsync_ && probedFrames_ < kVsyncProbeFrames) {
       // Some drivers accept vsync and never wait for it; the cap takes over there.
       ++probedFrames_;
-      if (spent < capStep * 0.5) ++quickFrames_;
+      if (spent < refreshStep * 0.5) ++quickFrames_;
       if (probedFrames_ == kVsyncProbeFrames && quickFrames_ > kVsyncProbeFrames / 2) vsync_ = false;
     }
     if (stopped) {
