@@ -13,8 +13,8 @@ constexpr float kHammerDoubleStep = 23;
 constexpr float kHammerDoubleMove = 0.165f;
 
 const ItemBreaker::Form kHand{"hand", 1, {2.07f, -1.32f}, 0.2487697f, {0, 0}, {1, 5}, 66.5f};
-const ItemBreaker::Form kRubberHammer{
-    "rubberHammer", 2, {1.57f, 2.95f}, 0.6506973f, {-0.63f, 0.29f}, {1.43f, 1.3f}, -180};
+const ItemBreaker::Form kRubberHammer{"rubberHammer", 2,   {1.57f, 2.95f}, 0.6506973f, {-0.63f, 0.29f},
+                                      {1.43f, 1.3f},  -180};
 }  // namespace
 
 const ItemBreaker::Form& ItemBreaker::FormOf(const std::string& weapon) {

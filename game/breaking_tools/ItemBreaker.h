@@ -31,8 +31,8 @@ class ItemBreaker : public engine::Component {
 
   // "" grants the rubber hammer and records that the player holds it.
   void SetWeapon(const std::string& weapon = "");
-  void ConfigWeapon(int power, const std::string& sprite, engine::Vec2 rest, float scale, engine::Vec2 colliderOffset,
-                    engine::Vec2 colliderSize, float restRotation);
+  void ConfigWeapon(int power, const std::string& sprite, engine::Vec2 rest, float scale,
+                    engine::Vec2 colliderOffset, engine::Vec2 colliderSize, float restRotation);
   void SetLayerDefault();
 
   std::string weaponName = "hand";

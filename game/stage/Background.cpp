@@ -14,9 +14,9 @@ ENGINE_COMPONENT(Background)
 
 namespace {
 constexpr const char* kCodes[Background::kBackgrounds] = {
-    "AGLW", "AGL", "AGLW", "AGL",  "AGL",   "AGLW", "AGLD", "AGLW", "AGLW", "AS",   "AS",
-    "AGLI", "AGL", "AGL",  "AGLSW", "AGLS", "AGL",  "AS",   "AGL",  "AGLW", "AGL",  "AS",
-    "AGLD", "AGLW", "AGL", "ALS",  "AGLW",  "AGIL", "AGLW", "AGLW", "AGL",  "S",    "AGL"};
+    "AGLW", "AGL",  "AGLW", "AGL",   "AGL",  "AGLW", "AGLD", "AGLW", "AGLW", "AS",  "AS",
+    "AGLI", "AGL",  "AGL",  "AGLSW", "AGLS", "AGL",  "AS",   "AGL",  "AGLW", "AGL", "AS",
+    "AGLD", "AGLW", "AGL",  "ALS",   "AGLW", "AGIL", "AGLW", "AGLW", "AGL",  "S",   "AGL"};
 
 std::string sixDigits(int n) {
   char buf[16];
@@ -93,7 +93,8 @@ void Background::update() {
   if (bigEggClass && bigEggClass->PanelVisible()) return;
   auto* gm = GameManager::instance();
   float sentido = gm ? gm->sentidoBackground : -1.0f;
-  if ((sentido == 1 && velocidadeTela < 0) || (sentido == -1 && velocidadeTela > 0)) velocidadeTela = -velocidadeTela;
+  if ((sentido == 1 && velocidadeTela < 0) || (sentido == -1 && velocidadeTela > 0))
+    velocidadeTela = -velocidadeTela;
   engine::Vec3 p = transform().position();
   transform().setPosition(p.x + velocidadeTela, p.y, p.z);
 }

@@ -64,7 +64,9 @@ std::vector<SmallEgg**> BigEgg::RowEggClasses() {
 
 std::vector<engine::GameObject*> BigEgg::Stars() const { return {star1, star2, star3, star4, star5, star6}; }
 
-std::vector<engine::GameObject*> BigEgg::Cracks() const { return {rachado1, rachado2, rachado3, rachado4, rachado5}; }
+std::vector<engine::GameObject*> BigEgg::Cracks() const {
+  return {rachado1, rachado2, rachado3, rachado4, rachado5};
+}
 
 std::vector<engine::GameObject*> BigEgg::GoldenCracks() const {
   return {rachadoG1, rachadoG2, rachadoG3, rachadoG4, rachadoG5};

@@ -67,7 +67,9 @@ class BigEgg : public engine::Component {
   bool ChooseEggOpen(const std::string& type = "", engine::GameObject* egg = nullptr,
                      engine::GameObject* eggNot = nullptr);
   bool ChooseEggOpen(engine::GameObject* egg) { return ChooseEggOpen("", egg, nullptr); }
-  bool ChooseEggOpen(const std::string& type, engine::GameObject* egg) { return ChooseEggOpen(type, egg, nullptr); }
+  bool ChooseEggOpen(const std::string& type, engine::GameObject* egg) {
+    return ChooseEggOpen(type, egg, nullptr);
+  }
   // The rule of the stage for the next egg: "Egg09" sixth on stage 1, never earlier.
   bool ChooseNextEgg();
   void InactiveSmallEggs();

@@ -15,10 +15,14 @@ void show(StageNumbers* digit, int value) {
 
 std::vector<float> BigEgg::StageDigitOffsets(int digits) {
   switch (digits) {
-    case 1: return {0};
-    case 2: return {0.25f, -0.25f};
-    case 3: return {0.5f, 0, -0.5f};
-    default: return {0.75f, 0.25f, -0.25f, -0.75f};
+    case 1:
+      return {0};
+    case 2:
+      return {0.25f, -0.25f};
+    case 3:
+      return {0.5f, 0, -0.5f};
+    default:
+      return {0.75f, 0.25f, -0.25f, -0.75f};
   }
 }
 

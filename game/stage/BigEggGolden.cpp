@@ -70,11 +70,20 @@ void BigEgg::SetImageEgg() {
     return;
   }
   switch (animalClass ? animalClass->difficultEgg : Eggs::common) {
-    case Eggs::common: qtdeClicksOpen = 10, qtdeCoinsEgg = 1; break;
-    case Eggs::medium: qtdeClicksOpen = 15, qtdeCoinsEgg = 2; break;
-    case Eggs::rare: qtdeClicksOpen = 20, qtdeCoinsEgg = 3; break;
-    case Eggs::mrare: qtdeClicksOpen = 30, qtdeCoinsEgg = 5; break;
-    default: break;
+    case Eggs::common:
+      qtdeClicksOpen = 10, qtdeCoinsEgg = 1;
+      break;
+    case Eggs::medium:
+      qtdeClicksOpen = 15, qtdeCoinsEgg = 2;
+      break;
+    case Eggs::rare:
+      qtdeClicksOpen = 20, qtdeCoinsEgg = 3;
+      break;
+    case Eggs::mrare:
+      qtdeClicksOpen = 30, qtdeCoinsEgg = 5;
+      break;
+    default:
+      break;
   }
 }
 
@@ -88,8 +97,9 @@ void BigEgg::GoldenHit() {
 void BigEgg::MovimentaGoldenEgg() {
   if (!moveEgg) return;
   const float hits = static_cast<float>(qtdeClicks);
-  bool atCount = hits == qtdeClicksGoldenEtapa1 || hits == qtdeClicksGoldenEtapa2 || hits == qtdeClicksGoldenEtapa3 ||
-                 hits == qtdeClicksGoldenEtapa4 || hits == qtdeClicksGoldenEtapa5 || hits == qtdeClicksGoldenTotal;
+  bool atCount = hits == qtdeClicksGoldenEtapa1 || hits == qtdeClicksGoldenEtapa2 ||
+                 hits == qtdeClicksGoldenEtapa3 || hits == qtdeClicksGoldenEtapa4 ||
+                 hits == qtdeClicksGoldenEtapa5 || hits == qtdeClicksGoldenTotal;
   if (atCount)
     MovimentaGoldenEgg2();
   else

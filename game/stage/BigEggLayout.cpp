@@ -23,7 +23,8 @@ std::string BigEgg::GetBackgroundName() {
     if (b == 0) b = count;
   }
   const std::vector<std::string>* list = backgroundClass ? &backgroundClass->ListNames() : nullptr;
-  typesBackground = list && b >= 1 && b <= static_cast<int>(list->size()) ? (*list)[static_cast<size_t>(b - 1)] : "";
+  typesBackground =
+      list && b >= 1 && b <= static_cast<int>(list->size()) ? (*list)[static_cast<size_t>(b - 1)] : "";
   char digits[16];
   std::snprintf(digits, sizeof digits, "%06d", b);
   return std::string(digits) + "-" + typesBackground;

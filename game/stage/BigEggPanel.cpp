@@ -37,7 +37,8 @@ void BigEgg::FinishStage() {
   eggsOpened = 0;
   OcultaStageNumbers();
   auto* ads = AdsController::instance();
-  if (prefs().getInt("QTDCOINSGAMEPLAY", 0) > 0 && ads && ads->RewardedIsLoaded() && panelCoinsGameplayClass) {
+  if (prefs().getInt("QTDCOINSGAMEPLAY", 0) > 0 && ads && ads->RewardedIsLoaded() &&
+      panelCoinsGameplayClass) {
     if (pressArea_) {
       colliderSizeDefault = pressArea_->radius;
       pressArea_->radius = 0;

@@ -27,7 +27,8 @@ constexpr float kRevealMaxWait = 3;
 constexpr float kSmallCopyScale = 0.28f;
 
 std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
 }
 }  // namespace
@@ -178,7 +179,8 @@ void BigEgg::TurnZibbetBlack(bool turnBlack) {
   if (turnBlack) {
     if (sr) sr->color = engine::Color::rgba8(0, 0, 0, 255);
     for (auto* part : findAllWithTag("ZibbetSmallParte"))
-      if (auto* psr = part->getComponent<engine::SpriteRenderer>()) psr->color = engine::Color::rgba8(255, 255, 255, 255);
+      if (auto* psr = part->getComponent<engine::SpriteRenderer>())
+        psr->color = engine::Color::rgba8(255, 255, 255, 255);
   } else if (sr) {
     sr->color = engine::Color::rgba8(255, 255, 255, 255);
   }
@@ -194,16 +196,20 @@ void BigEgg::ShowAnimalEffect(const std::string& /*name*/, bool special) {
   SetLayer(effect, "Effect");
 }
 
-void BigEgg::CreateCoins(int qtdCoins, engine::GameObject* origin) { CreateCoins(qtdCoins, origin, 0, nullptr); }
+void BigEgg::CreateCoins(int qtdCoins, engine::GameObject* origin) {
+  CreateCoins(qtdCoins, origin, 0, nullptr);
+}
 
-void BigEgg::CreateCoins(int qtdCoins, engine::GameObject* origin, int /*qtdGems*/, engine::GameObject* originGem) {
+void BigEgg::CreateCoins(int qtdCoins, engine::GameObject* origin, int /*qtdGems*/,
+                         engine::GameObject* originGem) {
   if (!versionWithCoins) return;
   int gems = qtdGemsEgg;
   if (find("PanelCoinsGameplay") && faseGolden) gems = 0;
   engine::GameObject* bigCoin = find("BigCoin");
   if (gameCoinsClass) gameCoinsClass->RefreshCoinsCounter();
   if (auto* icon = bigCoin ? bigCoin->getComponent<BigCoin>() : nullptr) icon->SetCoinImage();
-  if (gameCoinsClass) startRoutine(gameCoinsClass->CreateCoins(qtdCoins, origin, bigCoin, true, gems, originGem));
+  if (gameCoinsClass)
+    startRoutine(gameCoinsClass->CreateCoins(qtdCoins, origin, bigCoin, true, gems, originGem));
   AddInt("QTDCOINSGAMEPLAY", qtdCoins);
 }
 
@@ -256,7 +262,8 @@ engine::Routine BigEgg::RenderTiledZibbetSmall(engine::GameObject* copy, std::st
     if (!current || i >= current->childCount()) co_return;
     engine::GameObject* child = current->child(i);
     if (!child->activeSelf()) continue;
-    if (auto* sr = child->getComponent<engine::SpriteRenderer>()) sr->setSprite("Sprites/Zibbets/Sliced/" + nameAnimal);
+    if (auto* sr = child->getComponent<engine::SpriteRenderer>())
+      sr->setSprite("Sprites/Zibbets/Sliced/" + nameAnimal);
     co_await engine::nextFrame();
   }
 }
@@ -266,8 +273,8 @@ void BigEgg::UpdateTimePlaying() {
     hourFinishScreen = Clock();
     // A start time already reset (the stage panel added the time) adds nothing.
     if (hourStartScreen > 0)
-      prefs().setFloat("TOTALTIMEGAMEPLAY",
-                       prefs().getFloat("TOTALTIMEGAMEPLAY", 0) + (hourFinishScreen - hourStartScreen) / 60.0f);
+      prefs().setFloat("TOTALTIMEGAMEPLAY", prefs().getFloat("TOTALTIMEGAMEPLAY", 0) +
+                                                (hourFinishScreen - hourStartScreen) / 60.0f);
     hourStartScreen = 0;
     hourFinishScreen = 0;
   } catch (const std::exception& e) {

@@ -55,7 +55,7 @@ bool BigEgg::ChooseEggOpen(const std::string& type, engine::GameObject* egg, eng
     animalClass->ChooseAnimal(own ? own->animalChoosed : small->animalChoosed);
   }
   small->shakeSelected = true;
-  const std::string* pictures[] = {&imageAir, &imageGrass, &imageIce, &imageLand,
+  const std::string* pictures[] = {&imageAir, &imageGrass, &imageIce,   &imageLand,
                                    &imageSea, &imageWater, &imageDesert};
   int t = static_cast<int>(small->typeEgg);
   if (spRenderer && t >= 0 && t < 7) spRenderer->setSprite(*pictures[t]);
@@ -88,7 +88,9 @@ void BigEgg::RemoveSmallEggs() {
   }
 }
 
-void BigEgg::CreateParticlesStarsDifficulty() { particlesDifObject = CreateDifficultySparkle(gameObject(), 1.5f); }
+void BigEgg::CreateParticlesStarsDifficulty() {
+  particlesDifObject = CreateDifficultySparkle(gameObject(), 1.5f);
+}
 
 void BigEgg::DestroyParticle() {
   if (particlesDifObject) world().destroy(particlesDifObject);

@@ -56,13 +56,20 @@ void SmallEgg::ChooseAnimal(const std::string& typesBackground, const std::strin
 
 const std::string& SmallEgg::ImageFor(game::TypeEgg type) const {
   switch (type) {
-    case game::TypeEgg::Air: return imageAir;
-    case game::TypeEgg::Ice: return imageIce;
-    case game::TypeEgg::Land: return imageLand;
-    case game::TypeEgg::Sea: return imageSea;
-    case game::TypeEgg::Water: return imageWater;
-    case game::TypeEgg::Desert: return imageDesert;
-    case game::TypeEgg::Grass: break;
+    case game::TypeEgg::Air:
+      return imageAir;
+    case game::TypeEgg::Ice:
+      return imageIce;
+    case game::TypeEgg::Land:
+      return imageLand;
+    case game::TypeEgg::Sea:
+      return imageSea;
+    case game::TypeEgg::Water:
+      return imageWater;
+    case game::TypeEgg::Desert:
+      return imageDesert;
+    case game::TypeEgg::Grass:
+      break;
   }
   return imageGrass;
 }
@@ -74,12 +81,23 @@ void SmallEgg::SetImageEgg() {
 
 void SmallEgg::SetClicksCoinsEgg() {
   switch (difficultEgg) {
-    case Eggs::common: qtdeClicksOpen = 10, qtdeCoins = 1; break;
-    case Eggs::medium: qtdeClicksOpen = 15, qtdeCoins = 2; break;
-    case Eggs::rare: qtdeClicksOpen = 20, qtdeCoins = 3; break;
-    case Eggs::mrare: qtdeClicksOpen = 30, qtdeCoins = 4; break;
-    case Eggs::golden: qtdeCoins = 10; break;
-    default: break;
+    case Eggs::common:
+      qtdeClicksOpen = 10, qtdeCoins = 1;
+      break;
+    case Eggs::medium:
+      qtdeClicksOpen = 15, qtdeCoins = 2;
+      break;
+    case Eggs::rare:
+      qtdeClicksOpen = 20, qtdeCoins = 3;
+      break;
+    case Eggs::mrare:
+      qtdeClicksOpen = 30, qtdeCoins = 4;
+      break;
+    case Eggs::golden:
+      qtdeCoins = 10;
+      break;
+    default:
+      break;
   }
 }
 
@@ -93,7 +111,9 @@ void SmallEgg::DifficultEgg(Eggs value) {
   SetClicksCoinsEgg();
 }
 
-void SmallEgg::CreateParticlesStarsDifficulty() { particlesDifObject = CreateDifficultySparkle(gameObject(), 1); }
+void SmallEgg::CreateParticlesStarsDifficulty() {
+  particlesDifObject = CreateDifficultySparkle(gameObject(), 1);
+}
 
 void SmallEgg::DestroyParticle() {
   if (particlesDifObject) world().destroy(particlesDifObject);

@@ -65,7 +65,8 @@ TEST_P(HammerGeometry, EveryStrikeReachesTheCircleAndReturnsToRest) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, HammerGeometry,
                          testing::Values(Strike{"hand", false, 1, 0}, Strike{"hand", true, 1, 0},
-                                         Strike{"rubberHammer", false, 2, 14}, Strike{"rubberHammer", true, 2, 23}),
+                                         Strike{"rubberHammer", false, 2, 14},
+                                         Strike{"rubberHammer", true, 2, 23}),
                          [](const testing::TestParamInfo<Strike>& i) {
                            return std::string(i.param.weapon) + (i.param.doubled ? "Double" : "Normal");
                          });

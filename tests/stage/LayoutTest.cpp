@@ -28,8 +28,9 @@ class Layout : public testing::Test {
 
 TEST_F(Layout, EveryPositionTheCodeUsesIsOnScreen) {
   // The camera shows x -3.94 .. 3.94 and y -8 .. 6.
-  for (const char* name : {"BigEgg", "Animal", "CircleClickEgg", "ItemBreaker", "NumberClicksEgg", "ProgressBar",
-                           "ButtonHome", "GameLevels", "GameCoins", "MenuZbkSmall", "Egg01", "Egg05", "Egg10"}) {
+  for (const char* name :
+       {"BigEgg", "Animal", "CircleClickEgg", "ItemBreaker", "NumberClicksEgg", "ProgressBar", "ButtonHome",
+        "GameLevels", "GameCoins", "MenuZbkSmall", "Egg01", "Egg05", "Egg10"}) {
     engine::Vec3 pos = g.findAny(name)->transform.position();
     EXPECT_GE(pos.x, -3.94) << name;
     EXPECT_LE(pos.x, 3.94) << name;

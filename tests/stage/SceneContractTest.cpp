@@ -1,4 +1,6 @@
 // The play scene and its templates hold every object name and tag that the code looks up.
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -20,7 +22,7 @@ using testing_support::TestGame;
 
 struct Contents {
   std::multiset<std::string> names;
-  std::multimap<std::string, std::string> tags;  // tag -> object
+  std::multimap<std::string, std::string> tags;        // tag -> object
   std::multimap<std::string, std::string> components;  // object -> component type
 };
 
@@ -48,7 +50,8 @@ void collect(const json& node, Contents& out, int depth = 0) {
   std::string name = merged.value("name", "");
   out.names.insert(name);
   out.tags.insert({merged.value("tag", "Untagged"), name});
-  for (auto& c : merged.value("components", json::array())) out.components.insert({name, c["type"].get<std::string>()});
+  for (auto& c : merged.value("components", json::array()))
+    out.components.insert({name, c["type"].get<std::string>()});
   for (auto& ch : merged.value("children", json::array())) collect(ch, out, depth + 1);
 }
 
@@ -68,21 +71,62 @@ bool hasComponent(const Contents& c, const std::string& object, const std::strin
 
 TEST(SceneContract, GameplayHoldsEveryObjectTheCodeFinds) {
   Contents scene = contentsOf("scenes/Gameplay");
-  std::vector<std::string> names = {
-      "BigEgg", "Animal", "PanelBlack", "Musics", "Animals", "ProgressBar", "CircleClickEgg", "ItemBreaker",
-      "WarningItemBreaker", "ButtonPlay", "ButtonTrovary", "ButtonVote", "ButtonHome", "Panel", "Stage",
-      "Cleared", "Nomes", "GameLevels", "GameCoins", "GameGems", "BigCoin", "BigGem", "Buttons", "SpawnLeaves",
-      "ParticlesLeaves", "Folha", "Folhas", "MenuZbk", "MenuZbkSmall", "SoundsMenuZbk", "ButtonCloseMenuZbk",
-      "greenBar", "imageBar", "NumberClicksEgg", "NumberClicksEgg1", "NumberClicksEgg2", "Object Collector Top",
-      "Object Collector Left", "Object Collector Right", "Background Collector Left",
-      "Background Collector Right", "ParticlesCoinsIni", "ParticlesCoinsEnd", "ParticlesGemsIni",
-      "ParticlesGemsEnd", "ParticlesEgg", "CoinNumber5", "CoinDigits", "Main Camera"};
+  std::vector<std::string> names = {"BigEgg",
+                                    "Animal",
+                                    "PanelBlack",
+                                    "Musics",
+                                    "Animals",
+                                    "ProgressBar",
+                                    "CircleClickEgg",
+                                    "ItemBreaker",
+                                    "WarningItemBreaker",
+                                    "ButtonPlay",
+                                    "ButtonTrovary",
+                                    "ButtonVote",
+                                    "ButtonHome",
+                                    "Panel",
+                                    "Stage",
+                                    "Cleared",
+                                    "Nomes",
+                                    "GameLevels",
+                                    "GameCoins",
+                                    "GameGems",
+                                    "BigCoin",
+                                    "BigGem",
+                                    "Buttons",
+                                    "SpawnLeaves",
+                                    "ParticlesLeaves",
+                                    "Folha",
+                                    "Folhas",
+                                    "MenuZbk",
+                                    "MenuZbkSmall",
+                                    "SoundsMenuZbk",
+                                    "ButtonCloseMenuZbk",
+                                    "greenBar",
+                                    "imageBar",
+                                    "NumberClicksEgg",
+                                    "NumberClicksEgg1",
+                                    "NumberClicksEgg2",
+                                    "Object Collector Top",
+                                    "Object Collector Left",
+                                    "Object Collector Right",
+                                    "Background Collector Left",
+                                    "Background Collector Right",
+                                    "ParticlesCoinsIni",
+                                    "ParticlesCoinsEnd",
+                                    "ParticlesGemsIni",
+                                    "ParticlesGemsEnd",
+                                    "ParticlesEgg",
+                                    "CoinNumber5",
+                                    "CoinDigits",
+                                    "Main Camera"};
   for (int i = 1; i <= 5; ++i) {
     names.push_back("Rachado" + std::to_string(i));
     names.push_back("RachadoGolden" + std::to_string(i));
   }
   for (int i = 1; i <= 4; ++i)
-    for (const char* d : {"StageNumber", "LevelNumber", "CoinNumber", "GemNumber"}) names.push_back(d + std::to_string(i));
+    for (const char* d : {"StageNumber", "LevelNumber", "CoinNumber", "GemNumber"})
+      names.push_back(d + std::to_string(i));
   for (int i = 1; i <= 6; ++i) names.push_back("Star" + std::to_string(i));
   for (int i = 1; i <= 10; ++i) names.push_back((i < 10 ? "Egg0" : "Egg") + std::to_string(i));
   for (auto& n : names) EXPECT_EQ(scene.names.count(n), 1u) << "exactly one object named \"" << n << "\"";
@@ -101,23 +145,74 @@ TEST(SceneContract, GameplayHoldsEveryObjectTheCodeFinds) {
   EXPECT_FALSE(tagged("StarRed").empty());
   EXPECT_EQ(tagged("MainCamera"), std::set<std::string>{"Main Camera"});
 
-  const std::pair<const char*, const char*> carries[] = {
-      {"BigEgg", "BigEgg"},          {"BigEgg", "ReloadStage"},      {"BigEgg", "EggMovements"},
-      {"BigEgg", "Rigidbody2D"},     {"BigEgg", "CircleCollider2D"}, {"Animal", "Animal"},
-      {"Animal", "Shake"},           {"Animal", "ZoomMore"},         {"ItemBreaker", "ItemBreaker"},
-      {"ItemBreaker", "BoxCollider2D"}, {"ItemBreaker", "Rigidbody2D"}, {"CircleClickEgg", "CircleCollider2D"},
-      {"WarningItemBreaker", "WarningItemBreaker"}, {"Main Camera", "CameraScript"}, {"Background", "Background"},
-      {"GameCoins", "GameCoins"},    {"BigCoin", "BigCoin"},         {"greenBar", "ProgressBar"},
-      {"imageBar", "Zoom"},          {"SpawnLeaves", "Leaves"},      {"Nomes", "Nomes"},
-      {"PanelBlack", "PanelBlack"},  {"ButtonPlay", "ButtonPlay"},   {"ButtonHome", "ButtonHome"},
-      {"Background Collector Left", "BGCollector"}, {"Object Collector Top", "ObjectCollector"}};
-  for (auto& [object, type] : carries) EXPECT_TRUE(hasComponent(scene, object, type)) << object << " " << type;
+  const std::pair<const char*, const char*> carries[] = {{"BigEgg", "BigEgg"},
+                                                         {"BigEgg", "ReloadStage"},
+                                                         {"BigEgg", "EggMovements"},
+                                                         {"BigEgg", "Rigidbody2D"},
+                                                         {"BigEgg", "CircleCollider2D"},
+                                                         {"Animal", "Animal"},
+                                                         {"Animal", "Shake"},
+                                                         {"Animal", "ZoomMore"},
+                                                         {"ItemBreaker", "ItemBreaker"},
+                                                         {"ItemBreaker", "BoxCollider2D"},
+                                                         {"ItemBreaker", "Rigidbody2D"},
+                                                         {"CircleClickEgg", "CircleCollider2D"},
+                                                         {"WarningItemBreaker", "WarningItemBreaker"},
+                                                         {"Main Camera", "CameraScript"},
+                                                         {"Background", "Background"},
+                                                         {"GameCoins", "GameCoins"},
+                                                         {"BigCoin", "BigCoin"},
+                                                         {"greenBar", "ProgressBar"},
+                                                         {"imageBar", "Zoom"},
+                                                         {"SpawnLeaves", "Leaves"},
+                                                         {"Nomes", "Nomes"},
+                                                         {"PanelBlack", "PanelBlack"},
+                                                         {"ButtonPlay", "ButtonPlay"},
+                                                         {"ButtonHome", "ButtonHome"},
+                                                         {"Background Collector Left", "BGCollector"},
+                                                         {"Object Collector Top", "ObjectCollector"}};
+  for (auto& [object, type] : carries)
+    EXPECT_TRUE(hasComponent(scene, object, type)) << object << " " << type;
   for (int i = 1; i <= 10; ++i) {
     std::string egg = (i < 10 ? "Egg0" : "Egg") + std::to_string(i);
     EXPECT_TRUE(hasComponent(scene, egg, "SmallEgg") && hasComponent(scene, egg, "Animal")) << egg;
   }
   auto musics = scene.components.equal_range("Musics");
   EXPECT_GE(std::distance(musics.first, musics.second), 12) << "the music table needs twelve sources";
+}
+
+// Every string of a file that names a picture or a sound.
+void resourcePaths(const json& node, std::set<std::string>& out) {
+  if (node.is_string()) {
+    const std::string& v = node.get_ref<const std::string&>();
+    if (v.rfind("Sprites/", 0) == 0 || v.rfind("Sounds/", 0) == 0) out.insert(v);
+  } else if (node.is_structured()) {
+    for (auto& e : node) resourcePaths(e, out);
+  }
+}
+
+TEST(SceneContract, EveryPictureAndSoundTheSceneNamesIsGenerated) {
+  std::set<std::string> paths;
+  for (const char* f : {"scenes/Gameplay", "Prefabs/Gameplay/Explosion",
+                        "Prefabs/Gameplay/TextDoubleVelocity", "Prefabs/ParticlesDifficulty"})
+    resourcePaths(readAsset(f), paths);
+  // And those the code builds: the tools, the backgrounds and the stage panel's backdrops.
+  for (const char* tool : {"hand", "rubberHammer"}) paths.insert(std::string("Sprites/ItemBreaker/") + tool);
+  const char* codes[] = {"AGLW", "AGL",  "AGLW", "AGL", "AGL",  "AGLW",  "AGLD", "AGLW", "AGLW",
+                         "AS",   "AS",   "AGLI", "AGL", "AGL",  "AGLSW", "AGLS", "AGL",  "AS",
+                         "AGL",  "AGLW", "AGL",  "AS",  "AGLD", "AGLW",  "AGL",  "ALS",  "AGLW",
+                         "AGIL", "AGLW", "AGLW", "AGL", "S",    "AGL"};
+  for (int i = 1; i <= 33; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06d-%s", i, codes[i - 1]);
+    paths.insert(std::string("Sprites/Backgrounds/") + name);
+  }
+  const std::string root = std::string(VANTRY_BINARY_DIR) + "/assets/";
+  EXPECT_GT(paths.size(), 60u);
+  for (auto& path : paths) {
+    bool sprite = path.rfind("Sprites/", 0) == 0;
+    EXPECT_TRUE(std::filesystem::exists(root + path + (sprite ? ".png" : ".wav"))) << path;
+  }
 }
 
 TEST(SceneContract, TheSceneAndTheTemplatesLoadAndWireUp) {
@@ -146,7 +241,8 @@ TEST(SceneContract, TheSceneAndTheTemplatesLoadAndWireUp) {
   EXPECT_EQ(egg->musics.size(), 12u);
   EXPECT_EQ(egg->sons.size(), 4u);
   EXPECT_EQ(egg->smallEggs.size(), 10u);
-  for (auto* d : {egg->stageNumber4, egg->levelNumber4, egg->coinNumber4, egg->numberClicksEgg2}) EXPECT_NE(d, nullptr);
+  for (auto* d : {egg->stageNumber4, egg->levelNumber4, egg->coinNumber4, egg->numberClicksEgg2})
+    EXPECT_NE(d, nullptr);
   for (auto* o : {egg->rachado5, egg->rachadoG5, egg->star6, egg->egg10, egg->collectorRight, egg->panel,
                   egg->menuZbk, egg->menuZbkSmall, egg->effect, egg->animalPai, egg->circleClickEgg})
     EXPECT_NE(o, nullptr);
@@ -198,8 +294,10 @@ TEST(SceneContract, ARareEggShowsItsSparkleInTheRowAndOnTheBigEgg) {
   ASSERT_TRUE(egg->ChooseEggOpen(g.findAny("Egg09")));
   ASSERT_NE(egg->particlesDifObject, nullptr);
   for (auto* child : egg->particlesDifObject->children())
-    EXPECT_NEAR(child->transform.lossyScale().x, 1.5, 1e-5) << "the big egg's sparkle is drawn half again as large";
-  for (auto* child : rare->particlesDifObject->children()) EXPECT_NEAR(child->transform.lossyScale().x, 1.0, 1e-5);
+    EXPECT_NEAR(child->transform.lossyScale().x, 1.5, 1e-5)
+        << "the big egg's sparkle is drawn half again as large";
+  for (auto* child : rare->particlesDifObject->children())
+    EXPECT_NEAR(child->transform.lossyScale().x, 1.0, 1e-5);
 }
 
 }  // namespace

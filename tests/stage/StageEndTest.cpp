@@ -31,7 +31,8 @@ TEST(StageEnd, GoldenStageTenCountsDownAHundredHitsAndPaysCoinsAndAGem) {
   auto countdown = [&] {
     int n = 0, scale = 1;
     for (int k = 1; k <= 4; ++k) {
-      int d = g.findAny("StageNumber" + std::to_string(k))->getComponent<game::StageNumbers>()->numeroEscolhido;
+      int d =
+          g.findAny("StageNumber" + std::to_string(k))->getComponent<game::StageNumbers>()->numeroEscolhido;
       if (d >= 0) n += d * scale;
       scale *= 10;
     }

@@ -39,7 +39,9 @@ class StagePlayer {
     auto* o = world().findAny(name);
     return o ? o->getComponent<game::SmallEgg>() : nullptr;
   }
-  std::string eggLayer() { return world().findAny("BigEgg")->getComponent<engine::SpriteRenderer>()->sortingLayer; }
+  std::string eggLayer() {
+    return world().findAny("BigEgg")->getComponent<engine::SpriteRenderer>()->sortingLayer;
+  }
 
   // Steps frames until `done` holds; false when `limit` frames pass first.
   bool stepUntil(const std::function<bool()>& done, int limit) {
@@ -77,8 +79,8 @@ class StagePlayer {
     ASSERT_EQ(g_.press("BigEgg"), "BigEgg");
     ASSERT_TRUE(tool()->move) << "the press started no strike";
     ASSERT_TRUE(stepUntil([&] { return !tool()->move; }, kStrikeFrames)) << "the strike never came back";
-    ASSERT_TRUE(stepUntil([&] { return e->qtdeClicks != before || e->horaOpenEgg > 0 || eggLayer() != "Egg"; },
-                          kSettleFrames))
+    ASSERT_TRUE(stepUntil(
+        [&] { return e->qtdeClicks != before || e->horaOpenEgg > 0 || eggLayer() != "Egg"; }, kSettleFrames))
         << "the strike was not counted";
     int expected = e->faseGolden ? before + e->power : std::min(before + e->power, open);
     ASSERT_EQ(e->qtdeClicks, expected);
@@ -103,7 +105,8 @@ class StagePlayer {
   // The tap that reveals the creature, once the silhouette has shown long enough.
   void reveal() {
     auto* e = egg();
-    ASSERT_TRUE(stepUntil([&] { return world().time() - e->horaEfeito > e->tempoBlack + 0.02; }, kSettleFrames));
+    ASSERT_TRUE(
+        stepUntil([&] { return world().time() - e->horaEfeito > e->tempoBlack + 0.02; }, kSettleFrames));
     g_.press("BigEgg");
     ASSERT_FALSE(e->isBlack) << "the reveal tap did nothing";
     revealed = e->animalClass->animalChoosed;
@@ -148,8 +151,9 @@ class StagePlayer {
     ASSERT_TRUE(egg()->PanelVisible());
     const uint64_t panelScene = world().findAny("BigEgg")->id();
     g_.press("ButtonPlay");
-    ASSERT_TRUE(stepUntil([&] { return world().findAny("BigEgg") && world().findAny("BigEgg")->id() != panelScene; },
-                          kSettleFrames))
+    ASSERT_TRUE(
+        stepUntil([&] { return world().findAny("BigEgg") && world().findAny("BigEgg")->id() != panelScene; },
+                  kSettleFrames))
         << "Play loaded nothing";
     g_.step();  // the new scene starts
   }

@@ -47,9 +47,9 @@ TEST(StagePlay, FreshInstallPlaysStageOneToThePanelAndPlayLoadsStageTwo) {
     if (HasFatalFailure()) return;
     r.animal = p.revealed;
     EXPECT_EQ(prefs.getString(r.animal), "true");
-    EXPECT_EQ(prefs.getInt("QTD" + r.animal), 1 + static_cast<int>(std::count_if(
-                                                      reveals.begin(), reveals.end(),
-                                                      [&](const Reveal& x) { return x.animal == r.animal; })));
+    EXPECT_EQ(prefs.getInt("QTD" + r.animal),
+              1 + static_cast<int>(std::count_if(reveals.begin(), reveals.end(),
+                                                 [&](const Reveal& x) { return x.animal == r.animal; })));
     EXPECT_EQ(prefs.getInt("TOTALZBT"), i);
     if (i < 10) {
       EXPECT_EQ(prefs.getString("GameplaySaves"), "true");
@@ -104,7 +104,8 @@ TEST(StagePlay, PlayWaitsForThePanelTimeAndKeepsTrying) {
   g.step(30);
   EXPECT_EQ(g.findAny("BigEgg")->id(), first) << "Play before tempoPanelFase must wait";
   EXPECT_TRUE(e->restart);
-  ASSERT_TRUE(p.stepUntil([&] { return g.findAny("BigEgg")->id() != first; }, 200)) << "Play never took effect";
+  ASSERT_TRUE(p.stepUntil([&] { return g.findAny("BigEgg")->id() != first; }, 200))
+      << "Play never took effect";
   EXPECT_EQ(p.egg()->numeroFase, 3);
 }
 

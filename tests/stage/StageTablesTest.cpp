@@ -137,17 +137,17 @@ TEST_F(StageTables, LevelAndCoinDigits) {
     int value;
     int d[4];
   };
-  const Case levels[] = {{1, {1, -1, -1, -1}},      {7, {7, -1, -1, -1}},     {45, {5, 4, -1, -1}},
-                         {100, {0, 0, 1, -1}},      {1234, {4, 3, 2, 1}},      {9999, {9, 9, 9, 9}},
-                         {123456, {6, 5, 4, 3}},    {2147483647, {7, 4, 6, 3}}};
+  const Case levels[] = {{1, {1, -1, -1, -1}},   {7, {7, -1, -1, -1}},      {45, {5, 4, -1, -1}},
+                         {100, {0, 0, 1, -1}},   {1234, {4, 3, 2, 1}},      {9999, {9, 9, 9, 9}},
+                         {123456, {6, 5, 4, 3}}, {2147483647, {7, 4, 6, 3}}};
   for (const auto& c : levels) {
     egg->numeroFase = c.value;
     egg->RefreshLevelCounter();
     for (int k = 1; k <= 4; ++k)
       EXPECT_EQ(digit("LevelNumber" + std::to_string(k))->numeroEscolhido, c.d[k - 1]) << c.value << " " << k;
   }
-  const Case coins[] = {{0, {0, -1, -1, -1}},   {9, {9, -1, -1, -1}}, {12, {2, 1, -1, -1}},
-                        {999, {9, 9, 9, -1}},   {1000, {0, 0, 0, 1}}, {10000, {0, 0, 0, 0}},
+  const Case coins[] = {{0, {0, -1, -1, -1}}, {9, {9, -1, -1, -1}}, {12, {2, 1, -1, -1}},
+                        {999, {9, 9, 9, -1}}, {1000, {0, 0, 0, 1}}, {10000, {0, 0, 0, 0}},
                         {-5, {5, -1, -1, -1}}};
   for (const auto& c : coins) {
     g.prefs().setInt("TOTALCOINS", c.value);
@@ -229,7 +229,8 @@ TEST_F(StageTables, JumpLaunchSpeeds) {
     float speed;
   };
   const Case cases[] = {{0, 10, 8}, {8, 10, 8}, {9, 10, 15}, {10, 10, 15}, {4, 6, 8}, {5, 6, 15}};
-  for (const auto& c : cases) EXPECT_EQ(jumper->LaunchSpeed(c.clicks, c.open), c.speed) << c.clicks << "/" << c.open;
+  for (const auto& c : cases)
+    EXPECT_EQ(jumper->LaunchSpeed(c.clicks, c.open), c.speed) << c.clicks << "/" << c.open;
 }
 
 TEST_F(StageTables, HammerStrengthAndForms) {
@@ -323,7 +324,8 @@ TEST_F(StageTables, StarsAroundTheEgg) {
     EXPECT_TRUE(star->activeSelf());
     EXPECT_FLOAT_EQ(star->transform.position().x, x + offsets[i - 1]);
     // Red sparkles show only for special creatures.
-    EXPECT_EQ(star->getComponent<engine::SpriteRenderer>()->sortingLayer, star->tag == "Star" ? "Star" : "Default");
+    EXPECT_EQ(star->getComponent<engine::SpriteRenderer>()->sortingLayer,
+              star->tag == "Star" ? "Star" : "Default");
   }
   egg->ShowStar(false);
   for (int i = 1; i <= 6; ++i) EXPECT_FALSE(g.findAny("Star" + std::to_string(i))->activeSelf());

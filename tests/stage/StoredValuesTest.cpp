@@ -121,7 +121,8 @@ TEST_F(StoredValues, GarbageInTheSavedRow) {
   for (int i = 0; i < 10; ++i) {
     auto* small = p.small(kEggs[i]);
     SCOPED_TRACE(kEggs[i]);
-    EXPECT_EQ(small->typeEgg, i % 2 ? game::TypeEgg::Grass : game::TypeEgg::Sea) << "unknown types leave Grass";
+    EXPECT_EQ(small->typeEgg, i % 2 ? game::TypeEgg::Grass : game::TypeEgg::Sea)
+        << "unknown types leave Grass";
     EXPECT_EQ(small->difficultEgg, i % 3 == 2 ? game::Eggs::rare : game::Eggs::common);
     auto* animal = g.findAny(kEggs[i])->getComponent<game::Animal>();
     EXPECT_FALSE(animal->DifficultAnimal().empty()) << "every egg holds a creature of the catalogue";
@@ -144,13 +145,15 @@ TEST_F(StoredValues, ASavedRowWithEveryEggOpenedEndsTheStage) {
   g.step();
   auto* e = p.egg();
   EXPECT_TRUE(e->PanelVisible()) << "no egg is left: the stage panel shows";
-  EXPECT_FALSE(g.prefs().has("GameplaySaves")) << "and the finished row is cleared, so the next stage is fresh";
+  EXPECT_FALSE(g.prefs().has("GameplaySaves"))
+      << "and the finished row is cleared, so the next stage is fresh";
   EXPECT_EQ(g.prefs().getInt("STAGE"), 5);
   EXPECT_EQ(g.findAny("StageNumber1")->getComponent<game::StageNumbers>()->numeroEscolhido, 4);
   ExpectNothingElseLost();
   g.step(200);
   e->restart = true;
-  ASSERT_TRUE(p.stepUntil([&] { return p.egg() && p.egg()->numeroFase == 5 && !p.egg()->PanelVisible(); }, 600));
+  ASSERT_TRUE(
+      p.stepUntil([&] { return p.egg() && p.egg()->numeroFase == 5 && !p.egg()->PanelVisible(); }, 600));
   EXPECT_EQ(p.egg()->eggsOpened, 0);
 }
 
@@ -179,8 +182,8 @@ TEST_F(StoredValues, VideoEggValues) {
     int stored;
     bool bonus;
   };
-  const Case cases[] = {{-1, false}, {0, false}, {7, false}, {99, false},
-                        {INT_MAX, false}, {5, true}, {50, true}, {100, true}};
+  const Case cases[] = {{-1, false},      {0, false}, {7, false}, {99, false},
+                        {INT_MAX, false}, {5, true},  {50, true}, {100, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     g.prefs().setInt("VIDEOEGG", c.stored);
