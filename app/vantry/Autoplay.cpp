@@ -8,6 +8,8 @@
 #include <iostream>
 
 #include "app/vantry/GameApp.h"
+#include "game/breaking_tools/ItemBreaker.h"
+#include "game/stage/BigEgg.h"
 
 namespace app {
 
@@ -40,9 +42,24 @@ bool looksPressable(engine::World& w, engine::GameObject& o) {
   if (auto* sr = o.getComponent<engine::SpriteRenderer>()) {
     if (sr->sortingLayer == "Default") return false;  // parked behind the backgrounds
     if (sr->color.a < 0.5f) return false;
-    if (o.name != "BigEgg" && sr->color.r != 1.0f) return false;
+    if (sr->color.r != 1.0f) return false;
   }
   return true;
+}
+// The egg takes a strike only while it and the tool are at rest; on ordinary stages a player
+// also waits the half second for the hammer.
+bool eggReady(engine::GameObject& egg) {
+  auto* big = egg.getComponent<game::BigEgg>();
+  if (!big) return true;
+  if (!big->isBlack && egg.getComponent<engine::SpriteRenderer>() &&
+      egg.getComponent<engine::SpriteRenderer>()->sortingLayer != "Egg")
+    return true;  // the creature is out: the tap moves on
+  if (big->moveEgg || big->jump || big->jumping || big->horaOpenEgg != 0) return false;
+  if (!big->faseGolden && !big->stageBonus && !big->hammerVisible) return false;
+  engine::GameObject* tool = egg.world().find("ItemBreaker");
+  if (!tool) return true;
+  auto* ib = tool->getComponent<game::ItemBreaker>();
+  return !(ib && ib->move);
 }
 }  // namespace
 
@@ -79,18 +96,19 @@ bool Autoplayer::tick() {
     if (w.sceneName() != plan.scene) continue;
     for (const char* name : plan.buttons) {
       engine::GameObject* o = w.find(name);
-      if (!o || !looksPressable(w, *o)) continue;
       std::string n = name;
+      if (!o || (n != "BigEgg" && !looksPressable(w, *o))) continue;
       if (n == "ButtonPlayAd") {
         if (askedForVideo_) continue;  // one video per coins panel
         askedForVideo_ = true;
       }
+      if (n == "BigEgg" && !eggReady(*o)) return true;  // a player waits for the egg and the hammer
       if (n == "ButtonPlay" || n == "BigEgg") askedForVideo_ = false;
       engine::Vec3 p = o->transform.position();
       if (std::getenv("VANTRY_AUTOPLAY_TRACE")) std::fprintf(stderr, "autoplay: %s press %s\n", w.sceneName().c_str(), name);
       w.pointerDown({p.x, p.y});
       // A patient player: quick taps on the egg, a pause before each button.
-      nextPress_ = w.time() + (n == "BigEgg" ? 0.35 : 0.6);
+      nextPress_ = w.time() + (n == "BigEgg" ? 0.05 : 0.6);
       return true;
     }
   }
