@@ -256,12 +256,17 @@ const Animator::State* Animator::find(const std::string& n) const {
   return nullptr;
 }
 
-void Animator::play(const std::string& state) {
+void Animator::play(const std::string& state, float normalizedTime) {
   current_ = state;
   elapsed_ = 0;
   const State* s = find(state);
+  if (s && s->fps > 0 && normalizedTime > 0)
+    elapsed_ = std::min(normalizedTime, 1.0f) * static_cast<double>(s->frames.size()) / s->fps;
   auto* sr = getComponent<SpriteRenderer>();
-  if (s && sr && !s->frames.empty()) sr->setSprite(s->frames.front());
+  if (!s || !sr || s->frames.empty()) return;
+  size_t n = s->frames.size();
+  size_t idx = static_cast<size_t>(elapsed_ * s->fps);
+  sr->setSprite(s->frames[s->loop ? idx % n : std::min(idx, n - 1)]);
 }
 
 bool Animator::finished() const {

@@ -137,7 +137,8 @@ class Animator : public Component {
   void update() override;
   void describe(Fields& f) override;
 
-  void play(const std::string& state);
+  // Starts a state; `normalizedTime` 0..1 picks the point of its cycle to start from.
+  void play(const std::string& state, float normalizedTime = 0.0f);
   const std::string& current() const { return current_; }
   bool finished() const;
 

@@ -13,11 +13,36 @@ Vec3 rotateZ(const Vec3& v, float degrees) {
   float r = degrees * kDegToRad, c = std::cos(r), s = std::sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }
+
+// A turn about y or x shows a 2D picture edge-on or mirrored: it acts as a scale of cos(angle).
+float edgeScale(float degrees) {
+  float c = std::cos(degrees * kDegToRad);
+  if (std::fabs(c - 1.0f) < 1e-6f) return 1.0f;
+  if (std::fabs(c + 1.0f) < 1e-6f) return -1.0f;
+  return c;
+}
+
+Vec3 planeScale(const Transform& t) {
+  return {t.localScale.x * edgeScale(t.localEulerAngles.y), t.localScale.y * edgeScale(t.localEulerAngles.x),
+          t.localScale.z};
+}
+
+// Seen in the mirror, a turn about z goes the other way.
+float planeRotation(const Transform& t) {
+  bool mirrored = (edgeScale(t.localEulerAngles.y) < 0) != (edgeScale(t.localEulerAngles.x) < 0);
+  return mirrored ? -t.localEulerAngles.z : t.localEulerAngles.z;
+}
+
+bool worldMirrored(const Transform& t) {
+  Vec3 s = t.lossyScale();
+  return (s.x < 0) != (s.y < 0);
+}
 }  // namespace
 
 Vec3 Transform::transformPoint(const Vec3& local) const {
-  Vec3 scaled{local.x * localScale.x, local.y * localScale.y, local.z * localScale.z};
-  Vec3 inParent = rotateZ(scaled, localEulerAngles.z) + localPosition;
+  Vec3 sc = planeScale(*this);
+  Vec3 scaled{local.x * sc.x, local.y * sc.y, local.z * sc.z};
+  Vec3 inParent = rotateZ(scaled, planeRotation(*this)) + localPosition;
   GameObject* p = owner ? owner->parent() : nullptr;
   return p ? p->transform.transformPoint(inParent) : inParent;
 }
@@ -25,9 +50,10 @@ Vec3 Transform::transformPoint(const Vec3& local) const {
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
   GameObject* p = owner ? owner->parent() : nullptr;
   Vec3 inParent = p ? p->transform.inverseTransformPoint(world) : world;
-  Vec3 v = rotateZ(inParent - localPosition, -localEulerAngles.z);
+  Vec3 v = rotateZ(inParent - localPosition, -planeRotation(*this));
+  Vec3 sc = planeScale(*this);
   auto div = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
-  return {div(v.x, localScale.x), div(v.y, localScale.y), div(v.z, localScale.z)};
+  return {div(v.x, sc.x), div(v.y, sc.y), div(v.z, sc.z)};
 }
 
 Vec3 Transform::position() const {
@@ -42,7 +68,9 @@ void Transform::setPosition(const Vec3& world) {
 
 float Transform::rotationZ() const {
   GameObject* p = owner ? owner->parent() : nullptr;
-  return localEulerAngles.z + (p ? p->transform.rotationZ() : 0.0f);
+  float own = planeRotation(*this);
+  if (!p) return own;
+  return p->transform.rotationZ() + (worldMirrored(p->transform) ? -own : own);
 }
 
 Vec3 Transform::eulerAngles() const {
@@ -65,9 +93,10 @@ void Transform::setRotationZ(float degrees) {
 
 Vec3 Transform::lossyScale() const {
   GameObject* p = owner ? owner->parent() : nullptr;
-  if (!p) return localScale;
+  Vec3 own = planeScale(*this);
+  if (!p) return own;
   Vec3 ps = p->transform.lossyScale();
-  return {localScale.x * ps.x, localScale.y * ps.y, localScale.z * ps.z};
+  return {own.x * ps.x, own.y * ps.y, own.z * ps.z};
 }
 
 GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(&world) {
@@ -118,13 +147,12 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
   if (keepWorld) {
     transform.setPosition(worldPos);
     transform.setEulerAngles(worldRot);
-    if (newParent) {
-      Vec3 ps = newParent->transform.lossyScale();
-      auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
-      transform.localScale = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
-    } else {
-      transform.localScale = worldScale;
-    }
+    // The object's own turn about x or y stays in its angles, so take it out of the scale.
+    Vec3 ps = newParent ? newParent->transform.lossyScale() : Vec3(1, 1, 1);
+    Vec3 edge{edgeScale(transform.localEulerAngles.y), edgeScale(transform.localEulerAngles.x), 1.0f};
+    auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
+    transform.localScale = {div(worldScale.x, ps.x * edge.x), div(worldScale.y, ps.y * edge.y),
+                            div(worldScale.z, ps.z)};
   }
 }
 

@@ -155,3 +155,32 @@ TEST(Objects, RandomDrawsStayInTheirRangesAndRepeatForASeed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A half turn about y mirrors a picture and its children, as a 2D game uses it.
+TEST(Objects, AHalfTurnAboutYMirrors) {
+  Env env;
+  env.scene("S", R"({"objects": [{"name": "Bird", "position": [1, 0, 0], "rotation": [0, 180, 30],
+                                  "children": [{"name": "Wing", "position": [1, 0, 0], "rotation": [0, 0, 10]}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  auto* bird = w.find("Bird");
+  auto* wing = w.find("Wing");
+  EXPECT_LT(bird->transform.lossyScale().x, 0.0f);
+  EXPECT_GT(bird->transform.lossyScale().y, 0.0f);
+  EXPECT_NEAR(bird->transform.rotationZ(), -30.0f, 1e-4);
+  EXPECT_NEAR(wing->transform.rotationZ(), -40.0f, 1e-4);
+  auto p = wing->transform.position();
+  EXPECT_NEAR(p.x, 1 - std::cos(30 * engine::kDegToRad), 1e-4) << "the child's x is mirrored about the parent";
+  EXPECT_NEAR(p.y, std::sin(30 * engine::kDegToRad), 1e-4);
+  wing->transform.setPosition({0, 0, 0});
+  auto q = wing->transform.position();
+  EXPECT_NEAR(q.x, 0, 1e-4);
+  EXPECT_NEAR(q.y, 0, 1e-4);
+  wing->setParent(nullptr);
+  EXPECT_NEAR(wing->transform.position().x, 0, 1e-4);
+  EXPECT_LT(wing->transform.lossyScale().x, 0.0f) << "keeps looking mirrored once unparented";
+}
+
+}  // namespace
