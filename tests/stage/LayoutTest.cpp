@@ -27,14 +27,14 @@ class Layout : public testing::Test {
 };
 
 TEST_F(Layout, EveryPositionTheCodeUsesIsOnScreen) {
-  // The camera shows x -3.94 .. 3.94 and y -8 .. 6.
+  // The camera shows x -4.08 .. 4.08 and y -8.5 .. 6.
   for (const char* name :
        {"BigEgg", "Animal", "CircleClickEgg", "ItemBreaker", "NumberClicksEgg", "ProgressBar", "ButtonHome",
         "GameLevels", "GameCoins", "MenuZbkSmall", "Egg01", "Egg05", "Egg10"}) {
     engine::Vec3 pos = g.findAny(name)->transform.position();
-    EXPECT_GE(pos.x, -3.94) << name;
-    EXPECT_LE(pos.x, 3.94) << name;
-    EXPECT_GE(pos.y, -8) << name;
+    EXPECT_GE(pos.x, -3.9) << name;
+    EXPECT_LE(pos.x, 3.9) << name;
+    EXPECT_GE(pos.y, -8.1) << name;
     EXPECT_LE(pos.y, 6) << name;
   }
   EXPECT_FLOAT_EQ(y("Egg04"), 1.281f);
