@@ -14,6 +14,8 @@ struct Strike {
   float step;  // rotation step of the hammer per tick, 0 for the hand
 };
 
+void PrintTo(const Strike& s, std::ostream* os) { *os << s.weapon << (s.doubled ? " at double speed" : ""); }
+
 class HammerGeometry : public testing::TestWithParam<Strike> {};
 
 TEST_P(HammerGeometry, EveryStrikeReachesTheCircleAndReturnsToRest) {
