@@ -23,10 +23,9 @@ void FlyingBird::awake() {
 }
 
 void FlyingBird::StartWings() {
-  // Drawn for the wing beat's starting point; the engine's animator always starts a state at
-  // its first frame for now, so the draw only keeps the random sequence as the flight expects.
-  [[maybe_unused]] const float phase = random().value();
-  if (anim) anim->play("FlyingBird");
+  // Each bird of a flock starts its wing beat at its own point, so they never flap in step.
+  const float phase = random().value();
+  if (anim) anim->play("FlyingBird", phase);
 }
 
 void FlyingBird::Move() { Move(posXDefault, posYDefault); }
