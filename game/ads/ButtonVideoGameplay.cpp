@@ -83,11 +83,7 @@ void ButtonVideoGameplay::fixedUpdate() {
   AdsController* ads = AdsController::instance();
   if (showVideo) {
     showVideo = false;
-    try {
-      if (ads) ads->ShowRewardedVideo();
-    } catch (const std::exception& e) {
-      log(std::string("ShowRewardedVideo failed: ") + e.what());
-    }
+    if (ads) ads->ShowRewardedVideo();  // the controller catches and logs a failing show
     return;
   }
   if (rewarded) return;

@@ -11,13 +11,6 @@ ENGINE_COMPONENT(MenuZbk)
 
 namespace {
 
-engine::Vec3 MoveTowards(engine::Vec3 from, engine::Vec3 to, float step) {
-  engine::Vec3 d = to - from;
-  float len = d.length();
-  if (len <= step) return to;
-  return from + d * (step / len);
-}
-
 void SetShown(engine::GameObject* o, bool shown) {
   if (o) o->setActive(shown);
 }
@@ -92,7 +85,7 @@ void MenuZbk::fixedUpdate() {
 }
 
 void MenuZbk::OpeningStep() {
-  engine::Vec3 p = MoveTowards(transform().position(), engine::Vec3(0, targetY, 0), velocity);
+  engine::Vec3 p = engine::moveTowards(transform().position(), engine::Vec3(0, targetY, 0), velocity);
   transform().setPosition(p);
   const float s = std::min(transform().localScale.x + zoomValue, sizeDefault);
   transform().localScale.x = s;
@@ -113,7 +106,7 @@ void MenuZbk::OpeningStep() {
 void MenuZbk::ClosingStep() {
   const engine::Vec3 home = menuZbkSmall ? menuZbkSmall->transform.position() : engine::Vec3();
   const float homeScale = menuZbkSmall ? menuZbkSmall->transform.localScale.x : 0.0f;
-  engine::Vec3 p = MoveTowards(transform().position(), engine::Vec3(home.x, home.y, 0), velocity);
+  engine::Vec3 p = engine::moveTowards(transform().position(), engine::Vec3(home.x, home.y, 0), velocity);
   transform().setPosition(p);
   const float s = std::max(transform().localScale.x - zoomValue, homeScale);
   transform().localScale.x = s;

@@ -9,17 +9,6 @@ namespace game {
 
 ENGINE_COMPONENT(MoveZbtSplash)
 
-namespace {
-
-engine::Vec3 MoveTowards(engine::Vec3 from, engine::Vec3 to, float step) {
-  engine::Vec3 d = to - from;
-  float len = d.length();
-  if (len <= step) return to;
-  return from + d * (step / len);
-}
-
-}  // namespace
-
 void MoveZbtSplash::describe(engine::Fields& f) {
   f.field("velocity", velocity);
   f.field("hourWait", hourWait);
@@ -88,12 +77,12 @@ void MoveZbtSplash::fixedUpdate() {
   engine::Vec3 p = transform().position();
   if (moveLeft) {
     const engine::Vec3 target = zibTarget->transform.position();
-    p = MoveTowards(p, target, velocity);
+    p = engine::moveTowards(p, target, velocity);
     transform().setPosition(p);
     if (p.x <= target.x) StartPause();
   } else {
     const engine::Vec3 home = zibStart->transform.position();
-    p = MoveTowards(p, home, velocity);
+    p = engine::moveTowards(p, home, velocity);
     transform().setPosition(p);
     if (p.x >= home.x) {
       StartPause();

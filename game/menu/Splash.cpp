@@ -232,13 +232,6 @@ constexpr WallAnimal kWallTable[Splash::kWallAnimals] = {
     {0.5f, {3.66f, -2.06f, 0}, {2.13f, -2.06f, 0}, 3},      // hippo
 };
 
-engine::Vec3 MoveTowards(engine::Vec3 from, engine::Vec3 to, float step) {
-  engine::Vec3 d = to - from;
-  float len = d.length();
-  if (len <= step || len == 0.0f) return to;
-  return from + d * (step / len);
-}
-
 engine::AudioSource* SourceAt(engine::GameObject* o, int index) {
   if (!o || index < 0) return nullptr;
   auto sources = o->getComponents<engine::AudioSource>();
@@ -307,7 +300,7 @@ engine::Routine Splash::CreateBirds() {
 
 engine::Routine Splash::Approach(engine::GameObject* object, engine::Vec3 target, float step) {
   while (object && distance(object->transform.position(), target) >= kArrived) {
-    object->transform.setPosition(MoveTowards(object->transform.position(), target, step));
+    object->transform.setPosition(engine::moveTowards(object->transform.position(), target, step));
     co_await engine::seconds(0.01f);
   }
 }

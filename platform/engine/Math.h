@@ -22,6 +22,14 @@ struct Vec3 {
 
 inline float distance(const Vec3& a, const Vec3& b) { return (a - b).length(); }
 
+// One step of at most `step` units from `from` straight towards `to`, landing on it exactly.
+inline Vec3 moveTowards(const Vec3& from, const Vec3& to, float step) {
+  Vec3 d = to - from;
+  float len = d.length();
+  if (len <= step) return to;
+  return from + d * (step / len);
+}
+
 // Colour channels as floats 0..1. They compare exactly: 255/255 is exactly 1.
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
