@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
       if (autoplayer && !autoplayer->tick()) game.world().requestQuit();
     });
     game.quit();
+    if (autoplayer) {
+      std::cout << "autoplay: " << autoplayer->stagesPlayed() << " stages played\n";
+      if (rc == 0 && autoplayer->stagesPlayed() < cl.autoplay) rc = 1;  // the window was closed early
+    }
     return rc;
 #endif
   } catch (const std::exception& e) {
