@@ -1,0 +1,55 @@
+// Costs of the play scene in the middle of a stage, and of a whole stage played at full speed.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "app/vantry/Autoplay.h"
+#include "game/stage/BigEgg.h"
+#include "support/TestGame.h"
+
+namespace {
+
+// Plays through the menu until four eggs of the first stage are open.
+struct MidStage {
+  testing_support::TestGame g;
+  std::ostringstream out;
+  app::Autoplayer player{g.app(), 1000, out};
+  MidStage() {
+    g.step();
+    for (int i = 0; i < 200000; ++i) {
+      player.tick();
+      g.world().frame(1.0 / 60.0);
+      auto* egg = g.world().find("BigEgg");
+      auto* big = egg ? egg->getComponent<game::BigEgg>() : nullptr;
+      if (big && big->eggsOpened >= 4) break;
+    }
+  }
+};
+
+void BM_StageFixedTickMidStage(benchmark::State& state) {
+  MidStage m;
+  for (auto _ : state) m.g.world().frame(0.02);
+}
+BENCHMARK(BM_StageFixedTickMidStage)->Unit(benchmark::kMicrosecond);
+
+void BM_StageFrameMidStage(benchmark::State& state) {
+  MidStage m;
+  for (auto _ : state) m.g.world().frame(1.0 / 60.0);
+}
+BENCHMARK(BM_StageFrameMidStage)->Unit(benchmark::kMicrosecond);
+
+// One iteration is one whole stage, from its first egg to the next stage, as autoplay plays it.
+void BM_WholeStageHeadless(benchmark::State& state) {
+  MidStage m;
+  auto& w = m.g.world();
+  for (auto _ : state) {
+    int stage = w.prefs().getInt("STAGE", 0);
+    for (int i = 0; i < 2000000 && w.prefs().getInt("STAGE", 0) == stage; ++i) {
+      m.player.tick();
+      w.frame(1.0 / 60.0);
+    }
+  }
+}
+BENCHMARK(BM_WholeStageHeadless)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+}  // namespace
