@@ -364,6 +364,7 @@ GameObject* World::find(const std::string& name) const {
   forEachObject(true, [&](GameObject& o) {
     if (!found && o.name == name) found = &o;
   });
+  if (!found) missed_.insert(name);
   return found;
 }
 
@@ -388,6 +389,7 @@ GameObject* World::findWithTag(const std::string& tag) const {
   forEachObject(true, [&](GameObject& o) {
     if (!found && o.tag == tag) found = &o;
   });
+  if (!found) missed_.insert("tag:" + tag);
   return found;
 }
 

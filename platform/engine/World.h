@@ -79,6 +79,9 @@ class World {
   std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
   // Active or not, for the driver and tests.
   GameObject* findAny(const std::string& name) const;
+  // Names and tags that find() and findWithTag() looked for and did not find (scene checks).
+  const std::set<std::string>& missedLookups() const { return missed_; }
+  void clearMissedLookups() { missed_.clear(); }
   template <class T>
   T* findFirst() const {
     T* found = nullptr;
@@ -210,6 +213,7 @@ class World {
   std::set<std::pair<const Collider2D*, const Collider2D*>> contacts_;
   std::map<std::type_index, Component*> cache_;
   int building_ = 0;
+  mutable std::set<std::string> missed_;
   std::unique_ptr<platform::Preferences> ownedPrefs_;
 };
 
