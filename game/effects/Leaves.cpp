@@ -16,7 +16,7 @@ void Leaves::awake() {
 }
 
 bool Leaves::ShowerOver() const {
-  return !bigEggClass || !bigEggClass->faseGolden || bigEggClass->qtdeClicks == bigEggClass->numeroFase;
+  return !bigEggClass || !bigEggClass->faseGolden || bigEggClass->GoldenCountReached();
 }
 
 void Leaves::start() {

@@ -27,7 +27,7 @@ void Spawner::awake() {
 }
 
 void Spawner::fixedUpdate() {
-  if (!bigEggClass || !bigEggClass->faseGolden || bigEggClass->qtdeClicks == bigEggClass->numeroFase) return;
+  if (!bigEggClass || !bigEggClass->faseGolden || bigEggClass->GoldenCountReached()) return;
   tempoFolha = IntervalFor(bigEggClass->etapaFolhas, tempoFolha);
   float now = static_cast<float>(time());
   if (!(now - horaFolha > tempoFolha) || !folha || !world().alive(folha)) return;

@@ -90,6 +90,14 @@ class BigEgg : public engine::Component {
   // Records the golden creature and raises "STAGE" when the golden egg bursts.
   void OpenGoldenEgg();
   static bool IsBonusCount(int numVideo);
+  // Where the golden countdown starts: 100 on a bonus stage, else the stage number.
+  int GoldenCountdownStart() const { return stageBonus ? 100 : numeroFase; }
+  // The golden egg has taken its last hit: the leaf shower is over.
+  bool GoldenCountReached() const { return qtdeClicks >= GoldenCountdownStart(); }
+  // The creature of a bonus egg that is not golden, drawn from the list its video count earns.
+  void ChooseBonusAnimal();
+  // The list letter of a non-golden bonus egg: more videos, rarer creatures.
+  static std::string BonusListLetter(int numVideo);
 
   // ---- layout, background and music (BigEggLayout.cpp) ----
   std::string GetBackgroundName();

@@ -81,8 +81,9 @@ void BigEgg::PosicionaContadorClicks(int n) {
   StageDigitsLayout(n);
   StageNumbers* digits[] = {stageNumber1, stageNumber2, stageNumber3, stageNumber4};
   const int from[] = {0, 10, 100, 1000};
+  // The digits in use follow where the countdown starts (a bonus egg counts from 100 on any stage).
   for (size_t i = 0; i < 4; ++i)
-    if (digits[i] && numeroFase >= from[i]) SetLayer(&digits[i]->gameObject(), "LabelsStage");
+    if (digits[i] && GoldenCountdownStart() >= from[i]) SetLayer(&digits[i]->gameObject(), "LabelsStage");
 }
 
 void BigEgg::AtualizaContadorClicks(int n) {
@@ -116,7 +117,7 @@ void BigEgg::AtualizaContadorClicks(int n) {
     etapaFolhas = 6;
     if (leavesClass) leavesClass->SetQtdLeaves(10);
   }
-  if (n == numeroFase) etapaFolhas = 1;
+  if (n == GoldenCountdownStart()) etapaFolhas = 1;
 }
 
 void BigEgg::OcultaStageNumbers() {

@@ -33,6 +33,7 @@ void BigEgg::DefineLayoutFaseGolden() {
 
   if (!faseGolden) {
     if (stageBonus) {
+      ChooseBonusAnimal();
       SetImageEgg();
       RefreshLabelClicks(true);
     } else if (spRenderer) {
@@ -51,7 +52,7 @@ void BigEgg::DefineLayoutFaseGolden() {
     difficultEgg = Eggs::golden;
     SetImageEgg();
     if (animalClass) animalClass->ChooseAnimal("", "E");
-    int n = stageBonus ? 100 : numeroFase;
+    int n = GoldenCountdownStart();
     AtualizaContadorClicks(n);
     PosicionaContadorClicks(n);
     InactiveSmallEggs();
@@ -59,6 +60,25 @@ void BigEgg::DefineLayoutFaseGolden() {
     if (leavesClass) leavesClass->gameObject().setActive(true);
   }
   if (itemBreakerClass) itemBreakerClass->SetWeapon("hand");
+}
+
+std::string BigEgg::BonusListLetter(int videos) {
+  if (videos >= 30) return "R";
+  if (videos >= 15) return "M";
+  return "C";
+}
+
+void BigEgg::ChooseBonusAnimal() {
+  if (!animalClass) return;
+  const std::string list = BonusListLetter(numVideo);
+  // The stage background's habitats first; a list with none of them there draws from every habitat.
+  animalClass->animalChoosed.clear();
+  if (animalClass->ChooseAnimal(typesBackground, list).empty()) animalClass->ChooseAnimal("", list);
+  typeEgg = animalClass->typeEgg;
+  const std::string* pictures[] = {&imageAir, &imageGrass, &imageIce,   &imageLand,
+                                   &imageSea, &imageWater, &imageDesert};
+  const int t = static_cast<int>(typeEgg);
+  if (spRenderer && t >= 0 && t < 7 && !pictures[t]->empty()) spRenderer->setSprite(*pictures[t]);
 }
 
 void BigEgg::SetImageEgg() {
@@ -89,7 +109,7 @@ void BigEgg::SetImageEgg() {
 
 void BigEgg::GoldenHit() {
   ShowStarRandom();
-  int n = (stageBonus ? 100 : numeroFase) - qtdeClicks;
+  int n = GoldenCountdownStart() - qtdeClicks;
   PosicionaContadorClicks(n);
   AtualizaContadorClicks(n);
 }

@@ -210,7 +210,8 @@ void BigEgg::CreateCoins(int qtdCoins, engine::GameObject* origin, int /*qtdGems
   if (auto* icon = bigCoin ? bigCoin->getComponent<BigCoin>() : nullptr) icon->SetCoinImage();
   if (gameCoinsClass)
     startRoutine(gameCoinsClass->CreateCoins(qtdCoins, origin, bigCoin, true, gems, originGem));
-  AddInt("QTDCOINSGAMEPLAY", qtdCoins);
+  // A bonus egg's coins are no part of a stage, so the next coins panel does not offer them again.
+  if (!stageBonus) AddInt("QTDCOINSGAMEPLAY", qtdCoins);
 }
 
 void BigEgg::GameCoinsBringToFront() {
