@@ -92,7 +92,13 @@ void World::frame(double dt) {
 
   // 8. Commit what this frame wrote.
   mixer_.prune(time_);
-  if (services_.prefs->dirty() && !services_.prefs->commit()) log_.write("Preferences: commit failed, kept in memory");
+  if (services_.prefs->dirty()) {
+    bool ok = services_.prefs->commit();
+    // Said once until a commit goes through again, not sixty times a second.
+    if (!ok && !commitFailing_) log_.write("Preferences: commit failed, kept in memory and retried");
+    if (ok && commitFailing_) log_.write("Preferences: committed again");
+    commitFailing_ = !ok;
+  }
 }
 
 std::vector<Component*> World::liveComponents() const {

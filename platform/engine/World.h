@@ -213,6 +213,7 @@ class World {
   std::set<std::pair<const Collider2D*, const Collider2D*>> contacts_;
   std::map<std::type_index, Component*> cache_;
   int building_ = 0;
+  bool commitFailing_ = false;
   mutable std::set<std::string> missed_;
   std::unique_ptr<platform::Preferences> ownedPrefs_;
 };
