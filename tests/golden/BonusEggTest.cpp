@@ -78,14 +78,11 @@ TEST_P(NonGoldenBonusEgg, HoldsACreatureOfTheListItsVideosEarn) {
   EXPECT_EQ(g.prefs().getInt("TOTALCOINS"), coins + c.pays);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, NonGoldenBonusEgg,
-                         testing::Values(BonusCase{5, game::Eggs::common, 10, 1},
-                                         BonusCase{15, game::Eggs::medium, 15, 2},
-                                         BonusCase{30, game::Eggs::rare, 20, 3},
-                                         BonusCase{50, game::Eggs::rare, 20, 3}),
-                         [](const testing::TestParamInfo<BonusCase>& i) {
-                           return "Videos" + std::to_string(i.param.videos);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Counts, NonGoldenBonusEgg,
+    testing::Values(BonusCase{5, game::Eggs::common, 10, 1}, BonusCase{15, game::Eggs::medium, 15, 2},
+                    BonusCase{30, game::Eggs::rare, 20, 3}, BonusCase{50, game::Eggs::rare, 20, 3}),
+    [](const testing::TestParamInfo<BonusCase>& i) { return "Videos" + std::to_string(i.param.videos); });
 
 TEST_F(BonusEgg, TheHundredVideoEggIsGoldenOnAnyStage) {
   Enter(100, 7);

@@ -37,10 +37,10 @@ TEST(GoldenLayout, ByStageNumber) {
     float e1, e2, e3, e4, e5;
   };
   const Case cases[] = {
-      {10, 100, 10, true, 83, 66, 50, 33, 16},   {20, 100, 20, true, 83, 66, 50, 33, 16},
-      {90, 100, 90, true, 83, 66, 50, 33, 16},   {100, 100, 0, true, 83, 66, 50, 33, 16},
-      {110, 110, 0, true, 91, 73, 55, 36, 18},   {250, 250, 0, true, 208, 166, 125, 83, 41},
-      {9, 9, 0, false, 0, 0, 0, 0, 0},           {101, 101, 0, false, 0, 0, 0, 0, 0},
+      {10, 100, 10, true, 83, 66, 50, 33, 16}, {20, 100, 20, true, 83, 66, 50, 33, 16},
+      {90, 100, 90, true, 83, 66, 50, 33, 16}, {100, 100, 0, true, 83, 66, 50, 33, 16},
+      {110, 110, 0, true, 91, 73, 55, 36, 18}, {250, 250, 0, true, 208, 166, 125, 83, 41},
+      {9, 9, 0, false, 0, 0, 0, 0, 0},         {101, 101, 0, false, 0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stage);
@@ -120,8 +120,8 @@ TEST(GoldenLeaves, FallFasterStepByStepAndStopAfterTheLastHit) {
     float etapa, interval;
     int level;
   };
-  const Step steps[] = {{85, 1, 0.5f, 1},   {84, 2, 0.35f, 2},  {67, 3, 0.25f, 3},
-                        {50, 4, 0.15f, 4},  {34, 5, 0.05f, 5},  {17, 6, 0.05f, 10}};
+  const Step steps[] = {{85, 1, 0.5f, 1},  {84, 2, 0.35f, 2}, {67, 3, 0.25f, 3},
+                        {50, 4, 0.15f, 4}, {34, 5, 0.05f, 5}, {17, 6, 0.05f, 10}};
   for (const auto& s : steps) {
     SCOPED_TRACE(s.countdown);
     e->qtdeClicks = 100 - s.countdown - 1;
@@ -207,7 +207,9 @@ class GoldenEnd : public testing::Test {
     coins = g.prefs().getInt("TOTALCOINS", 0);
     p.playEgg();
   }
-  void Ads(const std::string& event) { ASSERT_TRUE(g.cmd({{"cmd", "ads"}, {"event", event}})["ok"].get<bool>()); }
+  void Ads(const std::string& event) {
+    ASSERT_TRUE(g.cmd({{"cmd", "ads"}, {"event", event}})["ok"].get<bool>());
+  }
   TestGame g;
   StagePlayer p{g};
   game::BigEgg* e = nullptr;
