@@ -33,55 +33,37 @@ std::vector<std::string> Fields::unusedKeys() const {
   return out;
 }
 
-void Fields::field(const char* name, bool& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
+template <class T>
+void Fields::scalar(const char* name, T& v, bool (nlohmann::json::*accepts)() const noexcept, const char* expected) {
+  if (mode_ == Mode::Dump) {
+    out(name) = v;
+    return;
+  }
   if (auto* j = in(name)) {
-    if (!j->is_boolean()) fail(name, "expected true or false");
-    v = j->get<bool>();
+    if (!((*j).*accepts)()) fail(name, expected);
+    v = j->get<T>();
   }
 }
 
+void Fields::field(const char* name, bool& v) { scalar(name, v, &json::is_boolean, "expected true or false"); }
+
 void Fields::field(const char* name, int& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
-  if (auto* j = in(name)) {
-    if (!j->is_number_integer()) fail(name, "expected a whole number");
-    long long x = j->get<long long>();
-    if (x < INT32_MIN || x > INT32_MAX) fail(name, "number out of the 32-bit range");
-    v = static_cast<int>(x);
+  if (mode_ == Mode::Dump) {
+    out(name) = v;
+    return;
   }
+  long long x = v;
+  scalar(name, x, &json::is_number_integer, "expected a whole number");
+  if (x < INT32_MIN || x > INT32_MAX) fail(name, "number out of the 32-bit range");
+  v = static_cast<int>(x);
 }
 
 void Fields::field(const char* name, long long& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
-  if (auto* j = in(name)) {
-    if (!j->is_number_integer()) fail(name, "expected a whole number");
-    v = j->get<long long>();
-  }
+  scalar(name, v, &json::is_number_integer, "expected a whole number");
 }
-
-void Fields::field(const char* name, float& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
-  if (auto* j = in(name)) {
-    if (!j->is_number()) fail(name, "expected a number");
-    v = j->get<float>();
-  }
-}
-
-void Fields::field(const char* name, double& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
-  if (auto* j = in(name)) {
-    if (!j->is_number()) fail(name, "expected a number");
-    v = j->get<double>();
-  }
-}
-
-void Fields::field(const char* name, std::string& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
-  if (auto* j = in(name)) {
-    if (!j->is_string()) fail(name, "expected a string");
-    v = j->get<std::string>();
-  }
-}
+void Fields::field(const char* name, float& v) { scalar(name, v, &json::is_number, "expected a number"); }
+void Fields::field(const char* name, double& v) { scalar(name, v, &json::is_number, "expected a number"); }
+void Fields::field(const char* name, std::string& v) { scalar(name, v, &json::is_string, "expected a string"); }
 
 namespace {
 bool numbers(const json& j, size_t lo, size_t hi) {

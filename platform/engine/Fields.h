@@ -98,6 +98,8 @@ class Fields {
   void componentListRef(const char* name, size_t size, std::function<void(size_t)> resize,
                         std::function<void(size_t, Component*)> set, std::function<Component*(size_t)> get,
                         std::function<Component*(GameObject&)> pick);
+  template <class T>
+  void scalar(const char* name, T& v, bool (nlohmann::json::*accepts)() const noexcept, const char* expected);
   const nlohmann::json* in(const char* name);
   nlohmann::json& out(const char* name);
   std::string refName(GameObject* o) const;
