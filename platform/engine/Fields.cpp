@@ -149,85 +149,32 @@ std::string Fields::refName(GameObject* o) const {
   return o->name;
 }
 
-void Fields::field(const char* name, GameObject*& v) {
+void Fields::objectRef(const char* name, GameObject* current, std::function<void(GameObject*)> set) {
   if (mode_ == Mode::Dump) {
-    auto n = refName(v);
+    auto n = refName(current);
     out(name) = n.empty() ? json(nullptr) : json(n);
     return;
   }
   if (auto* j = in(name)) {
-    if (j->is_null()) { v = nullptr; return; }
+    if (j->is_null()) {
+      set(nullptr);
+      return;
+    }
     if (!j->is_string()) fail(name, "expected the name of an object");
-    std::string ref = j->get<std::string>();
-    std::string ctx = context_, field = name;
-    GameObject** slot = &v;
-    pending.push_back([slot, ref, ctx, field](const RefResolver& r) {
+    std::string ref = j->get<std::string>(), ctx = context_, field = name;
+    pending.push_back([set, ref, ctx, field](const RefResolver& r) {
       GameObject* o = r.lookup(ref);
       if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + ref + "'");
-      *slot = o;
+      set(o);
     });
   }
 }
 
-void Fields::field(const char* name, std::vector<GameObject*>& v) {
+void Fields::objectListRef(const char* name, const std::vector<GameObject*>& current,
+                           std::function<void(size_t)> resize, std::function<void(size_t, GameObject*)> set) {
   if (mode_ == Mode::Dump) {
     json a = json::array();
-    for (auto* o : v) a.push_back(refName(o));
-    out(name) = a;
-    return;
-  }
-  if (auto* j = in(name)) {
-    if (!j->is_array()) fail(name, "expected a list of object names");
-    std::vector<std::string> refs;
-    for (auto& e : *j) {
-      if (!e.is_string()) fail(name, "expected a list of object names");
-      refs.push_back(e.get<std::string>());
-    }
-    v.assign(refs.size(), nullptr);
-    std::string ctx = context_, field = name;
-    auto* vec = &v;
-    pending.push_back([vec, refs, ctx, field](const RefResolver& r) {
-      for (size_t i = 0; i < refs.size(); ++i) {
-        GameObject* o = r.lookup(refs[i]);
-        if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + refs[i] + "'");
-        (*vec)[i] = o;
-      }
-    });
-  }
-}
-
-void Fields::componentRef(const char* name, std::function<void(Component*)> set, std::function<Component*()> get,
-                          std::function<Component*(GameObject&)> pick) {
-  if (mode_ == Mode::Dump) {
-    Component* c = get();
-    auto n = c ? refName(&c->gameObject()) : std::string();
-    out(name) = n.empty() ? json(nullptr) : json(n);
-    return;
-  }
-  if (auto* j = in(name)) {
-    if (j->is_null()) { set(nullptr); return; }
-    if (!j->is_string()) fail(name, "expected the name of an object");
-    std::string ref = j->get<std::string>();
-    std::string ctx = context_, field = name;
-    pending.push_back([set, pick, ref, ctx, field](const RefResolver& r) {
-      GameObject* o = r.lookup(ref);
-      if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + ref + "'");
-      Component* c = pick(*o);
-      if (!c) throw LoadError(ctx + ": field '" + field + "': object '" + ref + "' lacks the component");
-      set(c);
-    });
-  }
-}
-
-void Fields::componentListRef(const char* name, size_t size, std::function<void(size_t)> resize,
-                              std::function<void(size_t, Component*)> set, std::function<Component*(size_t)> get,
-                              std::function<Component*(GameObject&)> pick) {
-  if (mode_ == Mode::Dump) {
-    json a = json::array();
-    for (size_t i = 0; i < size; ++i) {
-      Component* c = get(i);
-      a.push_back(c ? refName(&c->gameObject()) : std::string());
-    }
+    for (auto* o : current) a.push_back(refName(o));
     out(name) = a;
     return;
   }
@@ -240,16 +187,55 @@ void Fields::componentListRef(const char* name, size_t size, std::function<void(
     }
     resize(refs.size());
     std::string ctx = context_, field = name;
-    pending.push_back([set, pick, refs, ctx, field](const RefResolver& r) {
+    pending.push_back([set, refs, ctx, field](const RefResolver& r) {
       for (size_t i = 0; i < refs.size(); ++i) {
         GameObject* o = r.lookup(refs[i]);
         if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + refs[i] + "'");
-        Component* c = pick(*o);
-        if (!c) throw LoadError(ctx + ": field '" + field + "': object '" + refs[i] + "' lacks the component");
-        set(i, c);
+        set(i, o);
       }
     });
   }
+}
+
+void Fields::field(const char* name, GameObject*& v) {
+  objectRef(name, v, [&v](GameObject* o) { v = o; });
+}
+
+void Fields::field(const char* name, std::vector<GameObject*>& v) {
+  objectListRef(name, v, [&v](size_t n) { v.assign(n, nullptr); }, [&v](size_t i, GameObject* o) { v[i] = o; });
+}
+
+namespace {
+// The component a reference names: the first of its type on the named object.
+Component* pickOrFail(const std::string& ctx, const char* field, GameObject& o,
+                      const std::function<Component*(GameObject&)>& pick) {
+  Component* c = pick(o);
+  if (!c) throw LoadError(ctx + ": field '" + field + "': object '" + o.name + "' lacks the component");
+  return c;
+}
+}  // namespace
+
+void Fields::componentRef(const char* name, std::function<void(Component*)> set, std::function<Component*()> get,
+                          std::function<Component*(GameObject&)> pick) {
+  Component* c = get();
+  std::string ctx = context_, field = name;
+  objectRef(name, c ? &c->gameObject() : nullptr, [set, pick, ctx, field](GameObject* o) {
+    set(o ? pickOrFail(ctx, field.c_str(), *o, pick) : nullptr);
+  });
+}
+
+void Fields::componentListRef(const char* name, size_t size, std::function<void(size_t)> resize,
+                              std::function<void(size_t, Component*)> set, std::function<Component*(size_t)> get,
+                              std::function<Component*(GameObject&)> pick) {
+  std::vector<GameObject*> current;
+  for (size_t i = 0; i < size; ++i) {
+    Component* c = get(i);
+    current.push_back(c ? &c->gameObject() : nullptr);
+  }
+  std::string ctx = context_, field = name;
+  objectListRef(name, current, std::move(resize), [set, pick, ctx, field](size_t i, GameObject* o) {
+    set(i, pickOrFail(ctx, field.c_str(), *o, pick));
+  });
 }
 
 }  // namespace engine

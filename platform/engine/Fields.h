@@ -93,6 +93,9 @@ class Fields {
  private:
   template <class T>
   static Component* findOn(GameObject& o);
+  void objectRef(const char* name, GameObject* current, std::function<void(GameObject*)> set);
+  void objectListRef(const char* name, const std::vector<GameObject*>& current, std::function<void(size_t)> resize,
+                     std::function<void(size_t, GameObject*)> set);
   void componentRef(const char* name, std::function<void(Component*)> set, std::function<Component*()> get,
                     std::function<Component*(GameObject&)> pick);
   void componentListRef(const char* name, size_t size, std::function<void(size_t)> resize,
