@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Json.h"
+
 namespace service {
 namespace {
 
@@ -29,10 +31,11 @@ size_t Collector::store(const std::string& lines) {
     const std::string line = lines.substr(start, end - start);
     start = end + 1;
     if (isBlank(line)) continue;
-    nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
-    if (event.is_discarded() || !event.is_object())
-      throw std::invalid_argument("line " + std::to_string(number) + " is not a JSON object");
-    events.push_back(event.dump());
+    std::string why;
+    const auto event = parseJson(line, why);
+    if (!event || !event->is_object())
+      throw std::invalid_argument("line " + std::to_string(number) + " is " + (event ? "not a JSON object" : why));
+    events.push_back(event->dump());
   }
 
   std::lock_guard guard(db_.lock());
@@ -52,7 +55,7 @@ nlohmann::json Collector::list() {
   std::lock_guard guard(db_.lock());
   Statement select(db_, "SELECT body FROM events ORDER BY id");
   nlohmann::json out = nlohmann::json::array();
-  while (select.step()) out.push_back(nlohmann::json::parse(select.text(0)));
+  while (select.step()) out.push_back(parseStoredJson(select.text(0)));
   return out;
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "Json.h"
+
 namespace service {
 namespace {
 
@@ -59,11 +61,13 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
     error = "cannot read config file " + path;
     return false;
   }
-  const json file = json::parse(text, nullptr, false);
-  if (file.is_discarded() || !file.is_object()) {
-    error = "config file " + path + " is not a JSON object";
+  std::string why;
+  const auto parsed = parseJson(text, why);
+  if (!parsed || !parsed->is_object()) {
+    error = "config file " + path + " is " + (parsed ? "not a JSON object" : why);
     return false;
   }
+  const json& file = *parsed;
   auto wrong = [&](const std::string& key, const char* kind) {
     error = "config file " + path + ": \"" + key + "\" must be " + kind;
     return false;

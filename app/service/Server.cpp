@@ -1,13 +1,12 @@
 #include "Server.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
+
+#include "Json.h"
 
 namespace service {
 namespace {
@@ -90,27 +89,49 @@ httplib::Server::Handler guarded(Handler handler) {
   };
 }
 
+// A complete request in memory, read by the routing layer; its response is collected.
+class MemoryStream : public httplib::Stream {
+ public:
+  MemoryStream(const std::string& in, std::string& out, const Peer& peer) : in_(in), out_(out), peer_(peer) {}
+
+  bool is_readable() const override { return at_ < in_.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const size_t n = std::min(size, in_.size() - at_);
+    std::memcpy(ptr, in_.data() + at_, n);
+    at_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    out_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = peer_.remoteAddress;
+    port = peer_.remotePort;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = peer_.localAddress;
+    port = peer_.localPort;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+ private:
+  const std::string& in_;
+  size_t at_ = 0;
+  std::string& out_;
+  const Peer& peer_;
+};
+
+bool needsToken(const std::string& method) { return method != "GET" && method != "HEAD" && method != "OPTIONS"; }
+
 }  // namespace
 
 Server::Server(const Config& config, Database& db) : config_(config), tree_(db), collector_(db) {
-  // Without SO_REUSEPORT a second instance on the same port fails to bind
-  // instead of silently sharing the traffic.
-  http_.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    // Replies go out as header and body writes; Nagle would hold the second for an ACK.
-    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-  });
+  // The front caps every body while reading it; this is the same limit once more.
   http_.set_payload_max_length(config.maxBodyBytes);
-  // Idle keep-alive connections hold up a stop for at most this long.
-  http_.set_keep_alive_timeout(1);
-  http_.set_read_timeout(5, 0);
-  http_.set_write_timeout(5, 0);
   http_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    // The raw path, as sent: no query string (it may carry credentials) and no bodies.
-    const std::string path = req.target.empty() ? req.path : req.target.substr(0, req.target.find('?'));
-    const std::string line = req.method + " " + printable(path) + " " + std::to_string(res.status) + "\n";
-    std::fputs(line.c_str(), stderr);
+    logRequest(req.method, req.target.empty() ? req.path : req.target, res.status);
   });
   http_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) fail(res, res.status, reason(res.status));
@@ -127,9 +148,44 @@ std::string Server::serverDatetimeNow() {
   return text;
 }
 
-bool Server::authorized(const httplib::Request& req) const {
+void Server::logRequest(const std::string& method, const std::string& target, int status) {
+  // The raw path, as sent: no query string (it may carry credentials) and no bodies.
+  const std::string line =
+      printable(method) + " " + printable(target.substr(0, target.find('?'))) + " " + std::to_string(status) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+std::optional<Refusal> Server::screen(const RequestHead& head) const {
+  if (!needsToken(head.method) || authorized(head.header("Authorization"))) return std::nullopt;
+  return Refusal{401, "a valid bearer token is required", {{"WWW-Authenticate", "Bearer"}}};
+}
+
+std::string Server::respond(const RequestHead& head, const std::string& body, const Peer& peer, bool keepAlive,
+                            bool& close) {
+  const std::string request = wireRequest(head, body, keepAlive);
+  std::string response;
+  MemoryStream stream(request, response, peer);
+  bool closed = !keepAlive;
+  http_.process_request(stream, !keepAlive, closed, nullptr);
+  close = closed || !keepAlive;
+  return response;
+}
+
+Server::Reply Server::handle(const std::string& method, const std::string& target, const Headers& headers,
+                             const std::string& body) {
+  RequestHead head{method, target, "HTTP/1.1", headers};
+  if (auto refusal = screen(head)) return Reply{refusal->status, json{{"error", refusal->message}}.dump()};
+  bool close = false;
+  const std::string response = respond(head, body, Peer{}, false, close);
+  Reply reply;
+  if (response.rfind("HTTP/1.1 ", 0) == 0) reply.status = std::atoi(response.c_str() + 9);
+  const size_t bodyAt = response.find("\r\n\r\n");
+  if (bodyAt != std::string::npos) reply.body = response.substr(bodyAt + 4);
+  return reply;
+}
+
+bool Server::authorized(const std::string& header) const {
   if (config_.token.empty()) return true;
-  const std::string header = req.get_header_value("Authorization");
   const std::string scheme = "bearer ";
   if (header.size() <= scheme.size()) return false;
   for (size_t i = 0; i < scheme.size(); ++i) {
@@ -158,7 +214,7 @@ void Server::routes() {
             }));
 
   http_.Post("/collect", guarded([this, denied](const httplib::Request& req, httplib::Response& res) {
-               if (!authorized(req)) return denied(res);
+               if (!authorized(req.get_header_value("Authorization"))) return denied(res);
                reply(res, 200, json{{"stored", collector_.store(req.body)}});
              }));
   http_.Get("/collect", guarded([this](const httplib::Request&, httplib::Response& res) {
@@ -179,18 +235,21 @@ void Server::routes() {
               if (auto path = nodePath(req, res)) reply(res, 200, tree_.get(*path));
             }));
   http_.Put(anyNode, guarded([this, nodePath, denied](const httplib::Request& req, httplib::Response& res) {
-              if (!authorized(req)) return denied(res);
+              if (!authorized(req.get_header_value("Authorization"))) return denied(res);
               auto path = nodePath(req, res);
               if (!path) return;
               if (path->empty()) return fail(res, 400, "the whole tree cannot be replaced");
-              const json value = json::parse(req.body, nullptr, false);
-              if (value.is_discarded()) return fail(res, 400, "the body is not JSON");
-              tree_.set(*path, value);
-              reply(res, 200, value);
+              // The stored tree nests the path and the body: together they stay within the limit.
+              if (path->size() >= kMaxJsonDepth) return fail(res, 400, "the node path is too deep");
+              std::string why;
+              const auto value = parseJson(req.body, why, kMaxJsonDepth - path->size());
+              if (!value) return fail(res, 400, "the body is " + why);
+              tree_.set(*path, *value);
+              reply(res, 200, *value);
             }));
   http_.Delete(anyNode,
                guarded([this, nodePath, denied](const httplib::Request& req, httplib::Response& res) {
-                 if (!authorized(req)) return denied(res);
+                 if (!authorized(req.get_header_value("Authorization"))) return denied(res);
                  auto path = nodePath(req, res);
                  if (!path) return;
                  if (path->empty()) return fail(res, 400, "the whole tree cannot be removed");

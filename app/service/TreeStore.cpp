@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "Json.h"
+
 namespace service {
 namespace {
 
@@ -133,7 +135,7 @@ nlohmann::json TreeStore::get(const Segments& path) {
   if (!path.empty()) {
     Statement exact(db_, "SELECT value FROM tree WHERE key = ?1");
     exact.bind(1, key);
-    if (exact.step()) return json::parse(exact.text(0));
+    if (exact.step()) return parseStoredJson(exact.text(0));
   }
   // '0' follows '/' in byte order, so this range is every key below `key`.
   Statement below(db_, path.empty() ? "SELECT key, value FROM tree ORDER BY key"
@@ -147,7 +149,7 @@ nlohmann::json TreeStore::get(const Segments& path) {
       if (!at->is_object()) *at = json::object();
       at = &(*at)[full[i]];
     }
-    *at = json::parse(below.text(1));
+    *at = parseStoredJson(below.text(1));
   }
   return node;
 }

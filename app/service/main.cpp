@@ -11,6 +11,7 @@
 
 #include "Config.h"
 #include "Database.h"
+#include "Front.h"
 #include "Server.h"
 
 int main(int argc, char** argv) {
@@ -39,14 +40,11 @@ int main(int argc, char** argv) {
   try {
     service::Database db(config.db);
     service::Server server(config, db);
-    auto& http = server.http();
+    service::FrontSettings settings;
+    settings.limits.maxBody = config.maxBodyBytes;
+    service::Front front(server, settings);
 
-    int port = config.port;
-    if (port == 0) {
-      port = http.bind_to_any_port(config.host);
-    } else if (!http.bind_to_port(config.host, port)) {
-      port = -1;
-    }
+    const int port = front.listen(config.host, config.port);
     if (port < 0) {
       std::fprintf(stderr, "vantry-service: cannot listen on %s:%d\n", config.host.c_str(), config.port);
       return 1;
@@ -54,7 +52,7 @@ int main(int argc, char** argv) {
 
     std::atomic<bool> ended{false};
     std::thread loop([&] {
-      http.listen_after_bind();
+      front.run();
       ended = true;
     });
     std::printf("listening on %s:%d\n", config.host.c_str(), port);
@@ -66,7 +64,7 @@ int main(int argc, char** argv) {
       const int sig = sigtimedwait(&stopSignals, nullptr, &tick);
       stopped = sig == SIGINT || sig == SIGTERM;
     }
-    http.stop();
+    front.stop();
     loop.join();
     if (!stopped) {
       std::fputs("vantry-service: the server stopped unexpectedly\n", stderr);

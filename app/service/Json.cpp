@@ -1,0 +1,56 @@
+#include "Json.h"
+
+#include "Database.h"
+
+namespace service {
+namespace {
+
+// Bracket depth outside strings. It is the document's depth whenever the text
+// is valid JSON; text that is not is refused by the parser anyway, which
+// itself keeps its own stack on the heap.
+bool withinDepth(std::string_view text, size_t maxDepth) {
+  size_t depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parseJson(std::string_view text, std::string& error, size_t maxDepth) {
+  if (!withinDepth(text, maxDepth)) {
+    error = "nested deeper than " + std::to_string(maxDepth) + " levels";
+    return std::nullopt;
+  }
+  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+  if (value.is_discarded()) {
+    error = "not JSON";
+    return std::nullopt;
+  }
+  return value;
+}
+
+nlohmann::json parseStoredJson(std::string_view text) {
+  std::string error;
+  auto value = parseJson(text, error);
+  if (!value) throw DatabaseError("a stored value is " + error);
+  return std::move(*value);
+}
+
+}  // namespace service
