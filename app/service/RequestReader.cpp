@@ -56,10 +56,13 @@ bool listHas(std::string_view value, std::string_view item) {
 }
 
 // Headers that describe the connection or the framing of what the client sent;
-// the routing layer gets a request already framed and must not see them.
-bool isFraming(std::string_view name) {
+// the routing layer gets a request already framed and must not see them. Ranges
+// go too: the routing layer would build every part in memory, so a thousand
+// overlapping parts of a large node made a response of gigabytes. Every answer
+// here is one small JSON document, sent whole.
+bool isDropped(std::string_view name) {
   for (const char* f : {"Content-Length", "Transfer-Encoding", "Expect", "Connection", "Keep-Alive", "TE",
-                        "Trailer", "Upgrade"}) {
+                        "Trailer", "Upgrade", "Range", "If-Range"}) {
     if (sameName(name, f)) return true;
   }
   return false;
@@ -337,7 +340,7 @@ const char* statusText(int status) {
 std::string wireRequest(const RequestHead& head, const std::string& body, bool keepAlive) {
   std::string out = head.method + " " + head.target + " " + head.version + "\r\n";
   for (const auto& [name, value] : head.headers) {
-    if (!isFraming(name)) out += name + ": " + value + "\r\n";
+    if (!isDropped(name)) out += name + ": " + value + "\r\n";
   }
   out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";

@@ -296,6 +296,18 @@ TEST_F(HostileRequests, MalformedFramingIsRefused) {
   EXPECT_EQ(tree->body, "null");
 }
 
+TEST_F(HostileRequests, RangesAreIgnoredSoNoAnswerGrowsPastItsDocument) {
+  const std::string value = "\"" + std::string(100 * 1024, 'r') + "\"";
+  ASSERT_TRUE(http->Put("/big.json", value, "application/json"));
+  std::string ranges = "bytes=0-";
+  for (int i = 0; i < 1000; ++i) ranges += ",0-";
+  const std::string response =
+      exchange("GET /big.json HTTP/1.1\r\nHost: x\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n", "", 5s);
+  EXPECT_EQ(statusOf(response), 200) << response.substr(0, 200);
+  EXPECT_NE(response.find("Content-Length: " + std::to_string(value.size()) + "\r\n"), std::string::npos)
+      << response.substr(0, 200);
+}
+
 TEST_F(HostileRequests, SlowClientsAreDroppedAndCannotStarveOthers) {
   // 64 clients that send one header line every 3 s and never finish.
   constexpr int kSlow = 64;
