@@ -34,7 +34,8 @@ size_t Collector::store(const std::string& lines) {
     std::string why;
     const auto event = parseJson(line, why);
     if (!event || !event->is_object())
-      throw std::invalid_argument("line " + std::to_string(number) + " is " + (event ? "not a JSON object" : why));
+      throw std::invalid_argument("line " + std::to_string(number) + " is " +
+                                  (event ? "not a JSON object" : why));
     events.push_back(event->dump());
   }
 

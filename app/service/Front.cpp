@@ -128,7 +128,8 @@ void Front::stop() {
 
 bool Front::run() {
   if (listenFd_ < 0) return false;
-  for (size_t i = 0; i < std::max<size_t>(1, settings_.workers); ++i) workers_.emplace_back([this] { work(); });
+  for (size_t i = 0; i < std::max<size_t>(1, settings_.workers); ++i)
+    workers_.emplace_back([this] { work(); });
 
   epoll_event events[64];
   auto nextSweep = Clock::now();
@@ -185,7 +186,8 @@ void Front::beginStop() {
   // Requests in hand are answered; connections waiting for one are closed.
   std::vector<uint64_t> idle;
   for (const auto& [id, c] : connections_) {
-    if (c->phase == Connection::Phase::Reading || c->phase == Connection::Phase::Lingering) idle.push_back(id);
+    if (c->phase == Connection::Phase::Reading || c->phase == Connection::Phase::Lingering)
+      idle.push_back(id);
   }
   for (const uint64_t id : idle) drop(id);
 }
@@ -224,7 +226,8 @@ void Front::acceptAll() {
     }
     sockaddr_storage addr{};
     socklen_t length = sizeof addr;
-    const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd =
+        accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
         // Out of descriptors: wait for some to close rather than spin on the listener.

@@ -18,7 +18,8 @@ bool isToken(std::string_view text) {
   if (text.empty()) return false;
   for (const unsigned char c : text) {
     if (std::isalnum(c)) continue;
-    if (std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos) return false;
+    if (std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
+      return false;
   }
   return true;
 }
@@ -179,7 +180,8 @@ bool RequestReader::parseHead() {
   head_.version = requestLine.substr(sp2 + 1);
   if (!isToken(head_.method) || head_.target.empty() || hasControl(head_.target, false))
     return fail(400, "malformed request line");
-  if (head_.version != "HTTP/1.1" && head_.version != "HTTP/1.0") return fail(400, "unsupported HTTP version");
+  if (head_.version != "HTTP/1.1" && head_.version != "HTTP/1.0")
+    return fail(400, "unsupported HTTP version");
 
   if (lines.size() - 1 > limits_.maxHeaders) return fail(431, "too many request headers");
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -261,7 +263,8 @@ size_t RequestReader::feedBody(std::string_view bytes) {
         // Size in hex, then optional extensions after ';', which are ignored.
         std::string_view size = line_;
         size = trim(size.substr(0, size.find_first_of(";\r\n")));
-        if (size.empty() || !std::all_of(size.begin(), size.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        if (size.empty() || !std::all_of(size.begin(), size.end(),
+                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
           return failAt(used, 400, "malformed chunk size");
         while (size.size() > 1 && size.front() == '0') size.remove_prefix(1);
         if (size.size() > 15) return failAt(used, 413, "request body too large");

@@ -13,9 +13,9 @@ namespace service {
 
 struct RequestLimits {
   size_t maxBody = 1 << 20;
-  size_t maxTarget = 8192;        // the request line, as the routing layer allows
-  size_t maxHeaderLine = 8192;    // one header line
-  size_t maxHead = 64 * 1024;     // request line and headers together; the trailers again
+  size_t maxTarget = 8192;      // the request line, as the routing layer allows
+  size_t maxHeaderLine = 8192;  // one header line
+  size_t maxHead = 64 * 1024;   // request line and headers together; the trailers again
   size_t maxHeaders = 100;
 };
 
@@ -84,7 +84,7 @@ class RequestReader {
   bool expectContinue_ = false;
   size_t remaining_ = 0;  // bytes of the body (or of the current chunk) still to come
   Chunk chunk_ = Chunk::Size;
-  std::string line_;      // a chunk-size or trailer line being read
+  std::string line_;  // a chunk-size or trailer line being read
   size_t trailerBytes_ = 0;
 };
 

@@ -123,7 +123,9 @@ class MemoryStream : public httplib::Stream {
   const Peer& peer_;
 };
 
-bool needsToken(const std::string& method) { return method != "GET" && method != "HEAD" && method != "OPTIONS"; }
+bool needsToken(const std::string& method) {
+  return method != "GET" && method != "HEAD" && method != "OPTIONS";
+}
 
 }  // namespace
 
@@ -150,8 +152,8 @@ std::string Server::serverDatetimeNow() {
 
 void Server::logRequest(const std::string& method, const std::string& target, int status) {
   // The raw path, as sent: no query string (it may carry credentials) and no bodies.
-  const std::string line =
-      printable(method) + " " + printable(target.substr(0, target.find('?'))) + " " + std::to_string(status) + "\n";
+  const std::string line = printable(method) + " " + printable(target.substr(0, target.find('?'))) + " " +
+                           std::to_string(status) + "\n";
   std::fputs(line.c_str(), stderr);
 }
 
@@ -160,8 +162,8 @@ std::optional<Refusal> Server::screen(const RequestHead& head) const {
   return Refusal{401, "a valid bearer token is required", {{"WWW-Authenticate", "Bearer"}}};
 }
 
-std::string Server::respond(const RequestHead& head, const std::string& body, const Peer& peer, bool keepAlive,
-                            bool& close) {
+std::string Server::respond(const RequestHead& head, const std::string& body, const Peer& peer,
+                            bool keepAlive, bool& close) {
   const std::string request = wireRequest(head, body, keepAlive);
   std::string response;
   MemoryStream stream(request, response, peer);

@@ -121,7 +121,8 @@ std::string chunk(const std::string& data) {
   return size + data + "\r\n";
 }
 
-std::string nested(size_t depth, const std::string& open, const std::string& inner, const std::string& close) {
+std::string nested(size_t depth, const std::string& open, const std::string& inner,
+                   const std::string& close) {
   std::string out;
   out.reserve(depth * (open.size() + close.size()) + inner.size());
   for (size_t i = 0; i < depth; ++i) out += open;
@@ -136,8 +137,8 @@ class HostileRequests : public ::testing::Test {
 
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(service.start({"--port", "0"}, dir.path() / "service.log", {{"VANTRY_SERVICE_TOKEN", kToken}},
-                              error))
+    ASSERT_TRUE(
+        service.start({"--port", "0"}, dir.path() / "service.log", {{"VANTRY_SERVICE_TOKEN", kToken}}, error))
         << error;
     http = std::make_unique<httplib::Client>("127.0.0.1", service.port());
     http->set_connection_timeout(2);
@@ -247,9 +248,9 @@ TEST_F(HostileRequests, BodiesAreCappedAndTokensCheckedBeforeTheBodyIsRead) {
   }
 
   // Within the limit, chunked and 100-continue bodies are read and stored as any other.
-  const std::string stored = exchange(
-      "PUT /users/A.json HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
-      chunk("{\"stage\":") + chunk("7}") + "0\r\n\r\n", 3s);
+  const std::string stored = exchange("PUT /users/A.json HTTP/1.1\r\nHost: x\r\n" + auth +
+                                          "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
+                                      chunk("{\"stage\":") + chunk("7}") + "0\r\n\r\n", 3s);
   EXPECT_EQ(statusOf(stored), 200) << stored;
   RawConnection patient(service.port());
   ASSERT_TRUE(patient.send("PUT /users/B.json HTTP/1.1\r\nHost: x\r\n" + auth +
@@ -284,7 +285,8 @@ TEST_F(HostileRequests, MalformedFramingIsRefused) {
       {"a folded header line", "GET /qel_ws.php HTTP/1.1\r\nHost: x\r\n more\r\n\r\n", 400},
       {"no version", "GET /qel_ws.php\r\n\r\n", 400},
       {"a target too long", "GET /" + std::string(20000, 'a') + ".json HTTP/1.1\r\n\r\n", 414},
-      {"headers too large", "GET /qel_ws.php HTTP/1.1\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n", 431},
+      {"headers too large", "GET /qel_ws.php HTTP/1.1\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n",
+       431},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,8 +303,8 @@ TEST_F(HostileRequests, RangesAreIgnoredSoNoAnswerGrowsPastItsDocument) {
   ASSERT_TRUE(http->Put("/big.json", value, "application/json"));
   std::string ranges = "bytes=0-";
   for (int i = 0; i < 1000; ++i) ranges += ",0-";
-  const std::string response =
-      exchange("GET /big.json HTTP/1.1\r\nHost: x\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n", "", 5s);
+  const std::string response = exchange(
+      "GET /big.json HTTP/1.1\r\nHost: x\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n", "", 5s);
   EXPECT_EQ(statusOf(response), 200) << response.substr(0, 200);
   EXPECT_NE(response.find("Content-Length: " + std::to_string(value.size()) + "\r\n"), std::string::npos)
       << response.substr(0, 200);

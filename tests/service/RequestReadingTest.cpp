@@ -54,7 +54,8 @@ TEST(RequestReader, ReadsTheSameRequestHoweverTheBytesArrive) {
 }
 
 TEST(RequestReader, StopsAtTheEndOfTheHeadSoItCanBeRefusedFirst) {
-  const std::string head = "PUT /a.json HTTP/1.1\r\nAuthorization: Bearer t\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string head =
+      "PUT /a.json HTTP/1.1\r\nAuthorization: Bearer t\r\nTransfer-Encoding: chunked\r\n\r\n";
   RequestReader reader{RequestLimits{}};
   EXPECT_EQ(reader.feed(head + "5\r\nhello\r\n"), head.size());
   EXPECT_EQ(reader.state(), State::Body);
@@ -79,8 +80,8 @@ TEST(RequestReader, RefusesWhatPassesTheLimitsBeforeReadingIt) {
     std::string unread;  // a tail of `bytes` the reader must not have taken
   };
   const std::vector<Case> cases = {
-      {"chunks past the body limit", put + "Transfer-Encoding: chunked\r\n\r\n8\r\n12345678\r\n3\r\nabc\r\n", 413,
-       "abc\r\n"},
+      {"chunks past the body limit", put + "Transfer-Encoding: chunked\r\n\r\n8\r\n12345678\r\n3\r\nabc\r\n",
+       413, "abc\r\n"},
       {"one chunk past the body limit", put + "Transfer-Encoding: chunked\r\n\r\nb\r\n0123456789a\r\n", 413,
        "0123456789a\r\n"},
       {"a declared length past the limit", put + "Content-Length: 11\r\n\r\n0123456789a", 413, "0123456789a"},
@@ -112,8 +113,10 @@ TEST(RequestReader, KeepAliveFollowsTheVersionAndConnectionHeader) {
     std::string version, connection;
     bool keepAlive;
   };
-  const std::vector<Case> cases = {{"HTTP/1.1", "", true},           {"HTTP/1.1", "Close", false},
-                                   {"HTTP/1.1", "TE, close", false}, {"HTTP/1.0", "", false},
+  const std::vector<Case> cases = {{"HTTP/1.1", "", true},
+                                   {"HTTP/1.1", "Close", false},
+                                   {"HTTP/1.1", "TE, close", false},
+                                   {"HTTP/1.0", "", false},
                                    {"HTTP/1.0", "keep-alive", true}};
   for (const auto& c : cases) {
     service::RequestHead head{"GET", "/", c.version, {}};
@@ -133,7 +136,8 @@ TEST(ParseJson, RefusesDepthPastTheLimitAndCountsOnlyRealBrackets) {
   };
   const std::vector<Case> cases = {
       {"at the limit", nest(service::kMaxJsonDepth), service::kMaxJsonDepth, true, ""},
-      {"one past the limit", nest(service::kMaxJsonDepth + 1), service::kMaxJsonDepth, false, "nested deeper"},
+      {"one past the limit", nest(service::kMaxJsonDepth + 1), service::kMaxJsonDepth, false,
+       "nested deeper"},
       {"a bare value at depth 0", "\"v\"", 0, true, ""},
       {"an object at depth 0", "{}", 0, false, "nested deeper"},
       {"brackets inside strings", R"({"a":"[[[[{{{{","b":["]]]]"]})", 2, true, ""},
