@@ -92,8 +92,9 @@ TEST_F(AssetLookup, WithoutDataDirsTheStandardOnesAreTriedAndTheErrorNamesEveryP
   for (const char* xdg : {static_cast<const char*>(nullptr), ""}) {
     auto s = app::findAssetRoots(bin, xdg);
     if (!s.roots.empty()) GTEST_SKIP() << "this machine has the game installed in " << s.roots[0];
-    EXPECT_EQ(s.tried, (std::vector<std::string>{path("share/quorble-vantry"), path("bin/vantry-assets.list"),
-                                                 "/usr/local/share/quorble-vantry", "/usr/share/quorble-vantry"}));
+    EXPECT_EQ(s.tried,
+              (std::vector<std::string>{path("share/quorble-vantry"), path("bin/vantry-assets.list"),
+                                        "/usr/local/share/quorble-vantry", "/usr/share/quorble-vantry"}));
   }
   try {
     app::resolveAssetRoots({}, bin, path("nowhere").c_str());

@@ -39,10 +39,13 @@ Picture iconKind(const Params& p, const Context& ctx) {
   out.draw(shadow, mf * 0.52f, mf * 0.535f, 1, 0.45f);
   out.draw(egg, mf * 0.48f, mf * 0.5f);
   if (p.flag("sparkle", true)) {
-    const nlohmann::json big = {{"type", "sparkle"}, {"at", {mf * 0.8f, mf * 0.2f}}, {"r", mf * 0.14f},
-                                {"color", "#fff27a"}, {"stroke", {{"width", mf * 0.012f}, {"color", "#e09a10"}}}};
-    const nlohmann::json small = {{"type", "sparkle"}, {"at", {mf * 0.86f, mf * 0.42f}}, {"r", mf * 0.06f},
-                                  {"color", "#ffd84a"}};
+    const nlohmann::json big = {{"type", "sparkle"},
+                                {"at", {mf * 0.8f, mf * 0.2f}},
+                                {"r", mf * 0.14f},
+                                {"color", "#fff27a"},
+                                {"stroke", {{"width", mf * 0.012f}, {"color", "#e09a10"}}}};
+    const nlohmann::json small = {
+        {"type", "sparkle"}, {"at", {mf * 0.86f, mf * 0.42f}}, {"r", mf * 0.06f}, {"color", "#ffd84a"}};
     drawLayers(out, {Params(big), Params(small)}, ctx.seed);
   }
   return {size == m ? out : out.resized(size, size), false};
