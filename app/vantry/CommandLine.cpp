@@ -22,7 +22,7 @@ std::string usage() {
          "  --location-url URL    the geolocation lookup\n"
          "  --tree-url URL        REST tree database (default: embedded tree in the data folder)\n"
          "  --collector-url URL   analytics collector (default: JSON lines in the data folder)\n"
-         "  --assets DIR          an asset folder (repeatable; default: the build's)\n"
+         "  --assets DIR          an asset folder (repeatable; default: found beside the program)\n"
          "  --size WxH            window size (default 540x960)\n"
          "  --screenshot FILE     save a PNG of the window after --after seconds and exit\n"
          "  --after SECONDS       (default 3)\n"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/vantry/AssetLookup.h"
 #include "game/core/GameManager.h"
 #include "platform/backends/CurlHttpClient.h"
 #include "platform/backends/DataDir.h"
@@ -82,8 +83,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
   services.offline = options_.offline;
 
   engine::WorldOptions wo;
-  wo.assetRoots = options_.assetRoots;
-  if (wo.assetRoots.empty()) wo.assetRoots = {VANTRY_SOURCE_ASSETS_DIR, VANTRY_GENERATED_ASSETS_DIR};
+  wo.assetRoots = resolveAssetRoots(options_.assetRoots);
   wo.seed = options_.seed;
   wo.screenWidth = options_.screenWidth;
   wo.screenHeight = options_.screenHeight;

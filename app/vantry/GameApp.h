@@ -23,7 +23,7 @@ struct AppOptions {
   double adsFillRate = 1.0;
   double adsVideoLength = 5.0;
   bool memoryStore = false;     // keep preferences in memory only (tests)
-  std::vector<std::string> assetRoots;  // empty: the build's asset folders
+  std::vector<std::string> assetRoots;  // empty: found beside the program (AssetLookup.h)
   std::string treeUrl;          // REST tree database base URL; empty: the embedded tree
   std::string treeToken;        // sent only as a header
   std::string collectorUrl;     // analytics collector; empty: the JSON-lines file

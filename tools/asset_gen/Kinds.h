@@ -47,6 +47,8 @@ const Kind* findKind(const std::string& name);
 void registerSpriteKinds(std::vector<Kind>& out);
 void registerScenicKinds(std::vector<Kind>& out);
 void registerSoundKinds(std::vector<Kind>& out);
+// The program's desktop icon (KindsIcon.cpp).
+void registerIconKinds(std::vector<Kind>& out);
 
 // Common finishing every sprite kind accepts: hue, saturation, brightness, silhouette, glow,
 // ring, shadow, badge, flip. See README.md.

@@ -1132,6 +1132,7 @@ const std::vector<Kind>& allKinds() {
     registerSpriteKinds(k);
     registerScenicKinds(k);
     registerSoundKinds(k);
+    registerIconKinds(k);
     return k;
   }();
   return kinds;
