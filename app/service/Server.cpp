@@ -9,6 +9,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "Dashboard.h"
+
 namespace service {
 namespace {
 
@@ -92,7 +94,8 @@ httplib::Server::Handler guarded(Handler handler) {
 
 }  // namespace
 
-Server::Server(const Config& config, Database& db) : config_(config), tree_(db), collector_(db) {
+Server::Server(const Config& config, Storage& storage)
+    : config_(config), storage_(storage), tree_(storage), collector_(storage) {
   // Without SO_REUSEPORT a second instance on the same port fails to bind
   // instead of silently sharing the traffic.
   http_.set_socket_options([](socket_t sock) {
@@ -163,6 +166,15 @@ void Server::routes() {
              }));
   http_.Get("/collect", guarded([this](const httplib::Request&, httplib::Response& res) {
               reply(res, 200, collector_.list());
+            }));
+
+  // Read-only, open like the other reads.
+  http_.Get("/dashboard", guarded([this](const httplib::Request&, httplib::Response& res) {
+              res.status = 200;
+              // Everything on the page is drawn here: no script runs, nothing is fetched.
+              res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+              res.set_header("X-Content-Type-Options", "nosniff");
+              res.set_content(renderDashboard(gatherDashboard(storage_, std::time(nullptr))), "text/html; charset=utf-8");
             }));
 
   // Node paths are taken from the raw target and decoded segment by segment,

@@ -6,14 +6,14 @@
 
 #include "Collector.h"
 #include "Config.h"
-#include "Database.h"
+#include "Storage.h"
 #include "TreeStore.h"
 
 namespace service {
 
 class Server {
  public:
-  Server(const Config& config, Database& db);
+  Server(const Config& config, Storage& storage);
 
   httplib::Server& http() { return http_; }
 
@@ -26,6 +26,7 @@ class Server {
   void routes();
 
   const Config& config_;
+  Storage& storage_;
   TreeStore tree_;
   Collector collector_;
   httplib::Server http_;

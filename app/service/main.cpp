@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "Config.h"
-#include "Database.h"
+#include "Storage.h"
 #include "Server.h"
 
 int main(int argc, char** argv) {
@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the service
 
   try {
-    service::Database db(config.db);
-    service::Server server(config, db);
+    const auto storage = service::openStorage(config.db);
+    std::fprintf(stderr, "vantry-service: storage %s at %s\n", storage->engine(),
+                 service::maskedLocation(config.db).c_str());
+    service::Server server(config, *storage);
     auto& http = server.http();
 
     int port = config.port;
