@@ -222,7 +222,7 @@ std::string rows(const char* id, const std::string& caption, const std::vector<B
     const double w = (width - label - right) * static_cast<double>(b.count) / static_cast<double>(most);
     svg << "<g class=\"bar\" data-label=\"" << escaped(b.label) << "\" data-count=\"" << b.count << "\"><title>"
         << escaped(b.label) << ": " << b.count << "</title><text class=\"label\" x=\"" << label - 8 << "\" y=\""
-        << y + row * 0.62 << "\" text-anchor=\"end\">" << escaped(shortened(b.label, 26)) << "</text><rect x=\""
+        << y + row * 0.62 << "\" text-anchor=\"end\">" << escaped(shortened(b.label, 22)) << "</text><rect x=\""
         << label << "\" y=\"" << y + 3 << "\" width=\"" << w << "\" height=\"" << row - 8
         << "\"/><text class=\"count\" x=\"" << label + w + 6 << "\" y=\"" << y + row * 0.62 << "\">" << b.count
         << "</text></g>";
