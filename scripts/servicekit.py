@@ -10,6 +10,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -48,6 +49,9 @@ class Postgres:
         self.port = None
         self.started = False
         self.prefix = []
+        # A stop request must still reach close(): make SIGTERM unwind like an exception.
+        if signal.getsignal(signal.SIGTERM) == signal.SIG_DFL:
+            signal.signal(signal.SIGTERM, lambda sig, _frame: sys.exit(128 + sig))
         if os.geteuid() == 0:
             # initdb refuses to run as root: the server runs as nobody, in a folder nobody owns.
             nobody = pwd.getpwnam("nobody")

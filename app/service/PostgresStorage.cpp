@@ -142,7 +142,13 @@ class PostgresStorage final : public Storage {
       Lease lease(*this);
       Connection& c = lease.get();
       try {
-        c.run(begin);
+        try {
+          c.run(begin);
+        } catch (const DatabaseError&) {
+          // A pooled connection the server dropped (a restart): nothing was done yet, so once more on a new one.
+          if (attempt > 1 || c.healthy() || !c.reset()) throw;
+          continue;
+        }
         try {
           work(c);
         } catch (...) {
