@@ -63,7 +63,8 @@ size_t Collector::store(const std::string& lines) {
         if (i > first) statement += ", ";
         statement += "(";
         auto at = [&](size_t p) { return "$" + std::to_string(base + p); };
-        statement += at(1) + ", " + at(2) + ", " + at(3) + ", " + at(4) + ", CAST(" + at(5) + " AS BIGINT), " + at(6) + ")";
+        statement += at(1) + ", " + at(2) + ", " + at(3) + ", " + at(4) + ", CAST(" + at(5) +
+                     " AS BIGINT), " + at(6) + ")";
         params.insert(params.end(),
                       {received, events[i].dump(), facts.player, facts.param, facts.amount, facts.label});
       }

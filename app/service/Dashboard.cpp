@@ -42,7 +42,8 @@ std::vector<std::pair<long long, long long>> playersByHighest(Sql& sql, const st
   std::vector<std::pair<long long, long long>> out;
   const std::string query =
       "SELECT best, COUNT(*) FROM (SELECT player, MAX(amount) AS best FROM events WHERE param = $1 AND " +
-      std::string(kPlayerEvents) + " AND amount IS NOT NULL GROUP BY player) AS per_player GROUP BY best ORDER BY best";
+      std::string(kPlayerEvents) +
+      " AND amount IS NOT NULL GROUP BY player) AS per_player GROUP BY best ORDER BY best";
   for (const auto& row : sql.query(query, {param})) out.emplace_back(number(row[0]), number(row[1]));
   return out;
 }
@@ -62,7 +63,15 @@ struct Bin {
   const char* label;
 };
 
-std::vector<Bar> binned(const std::vector<std::pair<long long, long long>>& counts, const std::vector<Bin>& bins) {
+// Videos by the bonus-egg steps (5, 15, 30, 50, 100); days by the first week, fortnight, month.
+const std::vector<Bin> kVideoBins = {{0, 0, "0"},       {1, 4, "1–4"},     {5, 14, "5–14"},
+                                     {15, 29, "15–29"}, {30, 49, "30–49"}, {50, 99, "50–99"},
+                                     {100, -1, "100+"}};
+const std::vector<Bin> kDayBins = {{1, 1, "1"},     {2, 2, "2"},       {3, 3, "3"},    {4, 7, "4–7"},
+                                   {8, 14, "8–14"}, {15, 30, "15–30"}, {31, -1, "31+"}};
+
+std::vector<Bar> binned(const std::vector<std::pair<long long, long long>>& counts,
+                        const std::vector<Bin>& bins) {
   std::vector<Bar> out;
   for (const auto& bin : bins) {
     Bar bar{bin.label, 0};
@@ -124,7 +133,8 @@ std::optional<int> dayNumber(const std::string& text) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(static_cast<unsigned>(month)),
                                          std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok()) return std::nullopt;
   return std::chrono::sys_days(date).time_since_epoch().count();
@@ -136,12 +146,23 @@ std::string escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -151,7 +172,8 @@ std::string escaped(const std::string& text) {
 std::string shortened(const std::string& text, size_t most) {
   if (text.size() <= most) return text;
   size_t cut = most;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 sequence
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;  // not inside a UTF-8 sequence
   return text.substr(0, cut) + "…";
 }
 
@@ -166,7 +188,8 @@ std::string emptyChart(const char* id, const std::string& message) {
   return "<p class=\"empty\" data-chart=\"" + std::string(id) + "\">" + escaped(message) + "</p>";
 }
 
-std::string columns(const char* id, const std::string& caption, const std::string& axis, const std::vector<Bar>& bars) {
+std::string columns(const char* id, const std::string& caption, const std::string& axis,
+                    const std::vector<Bar>& bars) {
   if (bars.empty()) return emptyChart(id, "Nothing reported yet.");
   const double width = 640, height = 300, left = 52, right = 16, top = 30, bottom = 56;
   long long most = 0;
@@ -181,29 +204,30 @@ std::string columns(const char* id, const std::string& caption, const std::strin
       << "\" aria-label=\"" << escaped(caption) << "\">";
   for (int i = 0; i <= 4; ++i) {
     const double y = top + plotH - plotH * i / 4.0;
-    svg << "<line class=\"grid\" x1=\"" << left << "\" x2=\"" << width - right << "\" y1=\"" << y << "\" y2=\"" << y
-        << "\"/><text class=\"tick\" x=\"" << left - 6 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
-        << ceiling * i / 4 << "</text>";
+    svg << "<line class=\"grid\" x1=\"" << left << "\" x2=\"" << width - right << "\" y1=\"" << y
+        << "\" y2=\"" << y << "\"/><text class=\"tick\" x=\"" << left - 6 << "\" y=\"" << y + 4
+        << "\" text-anchor=\"end\">" << ceiling * i / 4 << "</text>";
   }
   for (size_t i = 0; i < bars.size(); ++i) {
     const Bar& b = bars[i];
     const double h = plotH * static_cast<double>(b.count) / static_cast<double>(ceiling);
     const double x = left + slot * static_cast<double>(i), cx = x + slot / 2, y = top + plotH - h;
-    svg << "<g class=\"bar\" data-label=\"" << escaped(b.label) << "\" data-count=\"" << b.count << "\"><title>"
-        << escaped(b.label) << ": " << b.count << "</title><rect x=\"" << x + slot * 0.15 << "\" y=\"" << y
-        << "\" width=\"" << slot * 0.7 << "\" height=\"" << h << "\"/><text class=\"count\" x=\"" << cx << "\" y=\""
-        << y - 5 << "\" text-anchor=\"middle\" font-size=\"" << font << "\">" << b.count << "</text>";
+    svg << "<g class=\"bar\" data-label=\"" << escaped(b.label) << "\" data-count=\"" << b.count
+        << "\"><title>" << escaped(b.label) << ": " << b.count << "</title><rect x=\"" << x + slot * 0.15
+        << "\" y=\"" << y << "\" width=\"" << slot * 0.7 << "\" height=\"" << h
+        << "\"/><text class=\"count\" x=\"" << cx << "\" y=\"" << y - 5
+        << "\" text-anchor=\"middle\" font-size=\"" << font << "\">" << b.count << "</text>";
     const double ly = top + plotH + 16;
     if (tilt)
-      svg << "<text class=\"label\" x=\"" << cx << "\" y=\"" << ly << "\" text-anchor=\"end\" font-size=\"" << font
-          << "\" transform=\"rotate(-45 " << cx << ' ' << ly << ")\">";
+      svg << "<text class=\"label\" x=\"" << cx << "\" y=\"" << ly << "\" text-anchor=\"end\" font-size=\""
+          << font << "\" transform=\"rotate(-45 " << cx << ' ' << ly << ")\">";
     else
-      svg << "<text class=\"label\" x=\"" << cx << "\" y=\"" << ly << "\" text-anchor=\"middle\" font-size=\"" << font
-          << "\">";
+      svg << "<text class=\"label\" x=\"" << cx << "\" y=\"" << ly << "\" text-anchor=\"middle\" font-size=\""
+          << font << "\">";
     svg << escaped(shortened(b.label, 12)) << "</text></g>";
   }
-  svg << "<text class=\"axis\" x=\"" << left + plotW / 2 << "\" y=\"" << height - 6 << "\" text-anchor=\"middle\">"
-      << escaped(axis) << "</text></svg>";
+  svg << "<text class=\"axis\" x=\"" << left + plotW / 2 << "\" y=\"" << height - 6
+      << "\" text-anchor=\"middle\">" << escaped(axis) << "</text></svg>";
   return svg.str();
 }
 
@@ -220,25 +244,25 @@ std::string rows(const char* id, const std::string& caption, const std::vector<B
     const Bar& b = bars[i];
     const double y = 6 + row * static_cast<double>(i);
     const double w = (width - label - right) * static_cast<double>(b.count) / static_cast<double>(most);
-    svg << "<g class=\"bar\" data-label=\"" << escaped(b.label) << "\" data-count=\"" << b.count << "\"><title>"
-        << escaped(b.label) << ": " << b.count << "</title><text class=\"label\" x=\"" << label - 8 << "\" y=\""
-        << y + row * 0.62 << "\" text-anchor=\"end\">" << escaped(shortened(b.label, 22)) << "</text><rect x=\""
-        << label << "\" y=\"" << y + 3 << "\" width=\"" << w << "\" height=\"" << row - 8
-        << "\"/><text class=\"count\" x=\"" << label + w + 6 << "\" y=\"" << y + row * 0.62 << "\">" << b.count
-        << "</text></g>";
+    svg << "<g class=\"bar\" data-label=\"" << escaped(b.label) << "\" data-count=\"" << b.count
+        << "\"><title>" << escaped(b.label) << ": " << b.count << "</title><text class=\"label\" x=\""
+        << label - 8 << "\" y=\"" << y + row * 0.62 << "\" text-anchor=\"end\">"
+        << escaped(shortened(b.label, 22)) << "</text><rect x=\"" << label << "\" y=\"" << y + 3
+        << "\" width=\"" << w << "\" height=\"" << row - 8 << "\"/><text class=\"count\" x=\""
+        << label + w + 6 << "\" y=\"" << y + row * 0.62 << "\">" << b.count << "</text></g>";
   }
   svg << "</svg>";
   return svg.str();
 }
 
 std::string card(const std::string& title, const std::string& note, const std::string& body) {
-  return "<section class=\"card\"><h2>" + escaped(title) + "</h2><p class=\"note\">" + escaped(note) + "</p>" +
-         body + "</section>";
+  return "<section class=\"card\"><h2>" + escaped(title) + "</h2><p class=\"note\">" + escaped(note) +
+         "</p>" + body + "</section>";
 }
 
 std::string tile(const char* id, const std::string& label, long long value) {
-  return "<div class=\"tile\"><span class=\"big\" data-figure=\"" + std::string(id) + "\">" + std::to_string(value) +
-         "</span><span>" + escaped(label) + "</span></div>";
+  return "<div class=\"tile\"><span class=\"big\" data-figure=\"" + std::string(id) + "\">" +
+         std::to_string(value) + "</span><span>" + escaped(label) + "</span></div>";
 }
 
 constexpr const char* kStyle = R"(
@@ -273,15 +297,16 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now) {
   d.engine = storage.engine();
   const std::string firstDay = utc(now - (kDays - 1) * 86400, "%Y-%m-%d");
   storage.read([&](Sql& sql) {
-    d.players = number(sql.query("SELECT COUNT(DISTINCT player) FROM events WHERE " + std::string(kPlayerEvents))[0][0]);
+    d.players = number(
+        sql.query("SELECT COUNT(DISTINCT player) FROM events WHERE " + std::string(kPlayerEvents))[0][0]);
     d.events = number(sql.query("SELECT COUNT(*) FROM events")[0][0]);
-    d.onlineNow = number(sql.query("SELECT COUNT(DISTINCT player) FROM events WHERE received >= $1 AND " +
-                                       std::string(kPlayerEvents),
-                                   {utc(now - kOnlineMinutes * 60, "%Y-%m-%dT%H:%M:%SZ")})[0][0]);
+    d.onlineNow = number(sql.query(
+        "SELECT COUNT(DISTINCT player) FROM events WHERE received >= $1 AND " + std::string(kPlayerEvents),
+        {utc(now - kOnlineMinutes * 60, "%Y-%m-%dT%H:%M:%SZ")})[0][0]);
     std::map<std::string, long long> byDay;
     for (const auto& row : sql.query("SELECT substr(received, 1, 10), COUNT(DISTINCT player) FROM events "
-                                     "WHERE received >= $1 AND " + std::string(kPlayerEvents) +
-                                         " GROUP BY substr(received, 1, 10)",
+                                     "WHERE received >= $1 AND " +
+                                         std::string(kPlayerEvents) + " GROUP BY substr(received, 1, 10)",
                                      {firstDay}))
       byDay[row[0].value_or("")] = number(row[1]);
     for (int i = kDays - 1; i >= 0; --i) {
@@ -298,8 +323,7 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now) {
       withVideos += players;
     }
     videos.emplace_back(0, std::max<long long>(0, d.players - withVideos));  // no count sent: none watched
-    d.videoBins = binned(videos, {{0, 0, "0"}, {1, 4, "1–4"}, {5, 14, "5–14"}, {15, 29, "15–29"},
-                                  {30, 49, "30–49"}, {50, 99, "50–99"}, {100, -1, "100+"}});
+    d.videoBins = binned(videos, kVideoBins);
 
     const auto firsts = latestText(sql, "DATE_FIRST"), lasts = latestText(sql, "DATE_LAST");
     std::vector<std::pair<long long, long long>> days;
@@ -311,12 +335,12 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now) {
       else
         ++d.retentionUnknown;
     }
-    d.retention = binned(days, {{1, 1, "1"}, {2, 2, "2"}, {3, 3, "3"}, {4, 7, "4–7"}, {8, 14, "8–14"},
-                                {15, 30, "15–30"}, {31, -1, "31+"}});
+    d.retention = binned(days, kDayBins);
 
     d.countries = countryBars(sql);
 
-    for (const auto& row : sql.query(std::string("SELECT received, body FROM events ORDER BY id DESC LIMIT ") + kNewest)) {
+    for (const auto& row :
+         sql.query(std::string("SELECT received, body FROM events ORDER BY id DESC LIMIT ") + kNewest)) {
       const json body = json::parse(row[1].value_or(""), nullptr, false);
       NewestEvent e{row[0].value_or(""), "", "", ""};
       if (body.is_object()) {
@@ -325,7 +349,8 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now) {
           e.what = body["param"].get<std::string>();
         else if (body.contains("type") && body["type"].is_string())
           e.what = body["type"].get<std::string>();
-        if (body.contains("value")) e.value = body["value"].dump(-1, ' ', false, json::error_handler_t::replace);
+        if (body.contains("value"))
+          e.value = body["value"].dump(-1, ' ', false, json::error_handler_t::replace);
       }
       d.newest.push_back(std::move(e));
     }
@@ -335,36 +360,44 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now) {
 
 std::string renderDashboard(const DashboardData& d) {
   std::ostringstream page;
-  page << "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Quorble Vantry: players</title>"
-       << "<meta name=\"viewport\" content=\"width=device-width\"><style>" << kStyle << "</style></head><body>"
+  page << "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Quorble Vantry: "
+          "players</title>"
+       << "<meta name=\"viewport\" content=\"width=device-width\"><style>" << kStyle
+       << "</style></head><body>"
        << "<header><h1>Quorble Vantry: what players do</h1><p>From the collected events and the tree ("
        << escaped(d.engine) << "), read at " << escaped(utc(std::time(nullptr), "%Y-%m-%d %H:%M UTC"))
        << ".</p></header><main>";
-  page << "<div class=\"tiles\">" << tile("players", "players", d.players) << tile("online", "online now", d.onlineNow)
-       << tile("videos", "rewarded videos watched", d.videos) << tile("events", "events stored", d.events) << "</div>";
+  page << "<div class=\"tiles\">" << tile("players", "players", d.players)
+       << tile("online", "online now", d.onlineNow) << tile("videos", "rewarded videos watched", d.videos)
+       << tile("events", "events stored", d.events) << "</div>";
   page << card("Players by stage reached", "Each player counted once, at the highest stage reported.",
                columns("stages", "Players by stage reached", "stage", d.stages));
   page << card("Players online by day",
-               std::to_string(d.onlineNow) + " online now (heard from in the last " + std::to_string(kOnlineMinutes) +
-                   " minutes); below, players heard from on each of the last " + std::to_string(kDays) + " days (UTC).",
+               std::to_string(d.onlineNow) + " online now (heard from in the last " +
+                   std::to_string(kOnlineMinutes) +
+                   " minutes); below, players heard from on each of the last " + std::to_string(kDays) +
+                   " days (UTC).",
                columns("online", "Players online by day", "day (month-day)", d.onlineDays));
   page << card("Rewarded videos watched",
                std::to_string(d.videos) + " videos in all; players by the videos each has watched.",
                columns("videos", "Players by rewarded videos watched", "videos watched", d.videoBins));
   page << card("Days playing (retention)",
                "Players by days from their first to their last day of play, both counted." +
-                   (d.retentionUnknown ? " " + std::to_string(d.retentionUnknown) + " without readable dates." : std::string()),
+                   (d.retentionUnknown ? " " + std::to_string(d.retentionUnknown) + " without readable dates."
+                                       : std::string()),
                columns("retention", "Players by days playing", "days playing", d.retention));
-  page << card("Countries", "Players by the country of their saved location.", rows("countries", "Players by country", d.countries));
+  page << card("Countries", "Players by the country of their saved location.",
+               rows("countries", "Players by country", d.countries));
   page << "<section class=\"card wide\"><h2>Newest events</h2><p class=\"note\">The last " << kNewest
        << " lines received, newest first.</p>";
   if (d.newest.empty()) {
     page << emptyChart("newest", "No events yet.");
   } else {
-    page << "<table data-chart=\"newest\"><tr><th>received</th><th>player</th><th>counter</th><th>value</th></tr>";
+    page << "<table "
+            "data-chart=\"newest\"><tr><th>received</th><th>player</th><th>counter</th><th>value</th></tr>";
     for (const auto& e : d.newest)
-      page << "<tr><td>" << escaped(e.received) << "</td><td>" << escaped(e.player) << "</td><td>" << escaped(e.what)
-           << "</td><td>" << escaped(e.value) << "</td></tr>";
+      page << "<tr><td>" << escaped(e.received) << "</td><td>" << escaped(e.player) << "</td><td>"
+           << escaped(e.what) << "</td><td>" << escaped(e.value) << "</td></tr>";
     page << "</table>";
   }
   page << "</section></main></body></html>";

@@ -25,13 +25,13 @@ struct DashboardData {
   std::string engine;
   long long players = 0;  // players who sent at least one counter
   long long events = 0;
-  long long onlineNow = 0;     // players heard from in the last 30 minutes
-  std::vector<Bar> stages;     // players by the highest stage they reported
-  std::vector<Bar> onlineDays; // players heard from on each of the last 14 days (UTC)
-  std::vector<Bar> countries;  // players by the country of their tree record
-  long long videos = 0;        // rewarded videos watched, all players together
-  std::vector<Bar> videoBins;  // players by videos watched
-  std::vector<Bar> retention;  // players by days playing (first to last day, inclusive)
+  long long onlineNow = 0;      // players heard from in the last 30 minutes
+  std::vector<Bar> stages;      // players by the highest stage they reported
+  std::vector<Bar> onlineDays;  // players heard from on each of the last 14 days (UTC)
+  std::vector<Bar> countries;   // players by the country of their tree record
+  long long videos = 0;         // rewarded videos watched, all players together
+  std::vector<Bar> videoBins;   // players by videos watched
+  std::vector<Bar> retention;   // players by days playing (first to last day, inclusive)
   long long retentionUnknown = 0;
   std::vector<NewestEvent> newest;
 };

@@ -36,7 +36,8 @@ class Connection final : public Sql {
  public:
   explicit Connection(const std::string& url, const std::string& shown) : conn_(PQconnectdb(url.c_str())) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
-      throw DatabaseError("cannot connect to " + shown + ": " + (conn_ ? firstLine(PQerrorMessage(conn_)) : "out of memory"));
+      throw DatabaseError("cannot connect to " + shown + ": " +
+                          (conn_ ? firstLine(PQerrorMessage(conn_)) : "out of memory"));
     PQsetClientEncoding(conn_, "UTF8");
     // Text compares byte by byte whatever the database's locale: the tree's
     // key ranges rely on it (the columns say COLLATE "C" as well).
@@ -98,7 +99,8 @@ class Connection final : public Sql {
              std::to_string(params.size()) + ")), ";
     }
     params.push_back(key);
-    sql += "pg_advisory_xact_lock(" + std::string(kNodeLockClass) + ", hashtext($" + std::to_string(params.size()) + "))";
+    sql += "pg_advisory_xact_lock(" + std::string(kNodeLockClass) + ", hashtext($" +
+           std::to_string(params.size()) + "))";
     run(sql, params);
   }
 
@@ -145,7 +147,8 @@ class PostgresStorage final : public Storage {
         try {
           c.run(begin);
         } catch (const DatabaseError&) {
-          // A pooled connection the server dropped (a restart): nothing was done yet, so once more on a new one.
+          // A pooled connection the server dropped (a restart): nothing was done yet, so once more on a new
+          // one.
           if (attempt > 1 || c.healthy() || !c.reset()) throw;
           continue;
         }
@@ -170,7 +173,8 @@ class PostgresStorage final : public Storage {
         return;
       } catch (const ConflictError&) {
         if (attempt >= kAttempts) throw DatabaseError("gave up after repeated conflicts with other writers");
-        std::this_thread::sleep_for(std::chrono::microseconds(jitter() % (500u * static_cast<unsigned>(attempt))));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(jitter() % (500u * static_cast<unsigned>(attempt))));
       }
     }
   }
@@ -232,6 +236,8 @@ class PostgresStorage final : public Storage {
 
 }  // namespace
 
-std::unique_ptr<Storage> openPostgres(const std::string& url) { return std::make_unique<PostgresStorage>(url); }
+std::unique_ptr<Storage> openPostgres(const std::string& url) {
+  return std::make_unique<PostgresStorage>(url);
+}
 
 }  // namespace service

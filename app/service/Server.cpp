@@ -174,7 +174,8 @@ void Server::routes() {
               // Everything on the page is drawn here: no script runs, nothing is fetched.
               res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
               res.set_header("X-Content-Type-Options", "nosniff");
-              res.set_content(renderDashboard(gatherDashboard(storage_, std::time(nullptr))), "text/html; charset=utf-8");
+              res.set_content(renderDashboard(gatherDashboard(storage_, std::time(nullptr))),
+                              "text/html; charset=utf-8");
             }));
 
   // Node paths are taken from the raw target and decoded segment by segment,

@@ -40,8 +40,10 @@ void addEventFacts(Sql& sql, bool postgres) {
   sql.run("ALTER TABLE events ADD COLUMN label TEXT");
   for (const auto& row : sql.query("SELECT id, body FROM events")) {
     const EventFacts facts = eventFacts(nlohmann::json::parse(row[1].value_or(""), nullptr, false));
-    sql.run("UPDATE events SET player = $2, param = $3, amount = CAST($4 AS BIGINT), label = $5 WHERE id = CAST($1 AS BIGINT)",
-            {row[0], facts.player, facts.param, facts.amount, facts.label});
+    sql.run(
+        "UPDATE events SET player = $2, param = $3, amount = CAST($4 AS BIGINT), label = $5 WHERE id = "
+        "CAST($1 AS BIGINT)",
+        {row[0], facts.player, facts.param, facts.amount, facts.label});
   }
   sql.run("CREATE INDEX events_by_param ON events (param, player)");
   sql.run("CREATE INDEX events_by_received ON events (received)");
@@ -50,7 +52,8 @@ void addEventFacts(Sql& sql, bool postgres) {
 }  // namespace
 
 void migrateSchema(Storage& storage, bool postgres) {
-  storage.write([](Sql& sql) { sql.run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); });
+  storage.write(
+      [](Sql& sql) { sql.run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); });
   for (int step = 1; step <= kSchemaVersion; ++step) {
     storage.write([&](Sql& sql) {
       const int have = storedVersion(sql);

@@ -90,7 +90,8 @@ void checkMembers(const json& value) {
 }
 
 // The leaves of `value` under `key`, as rows of full key and JSON text.
-void collectLeaves(const std::string& key, const json& value, std::vector<std::pair<std::string, std::string>>& out) {
+void collectLeaves(const std::string& key, const json& value,
+                   std::vector<std::pair<std::string, std::string>>& out) {
   if (value.is_null()) return;
   if (value.is_object()) {
     for (const auto& [name, child] : value.items())
@@ -147,9 +148,11 @@ nlohmann::json TreeStore::get(const Segments& path) {
   const std::string key = keyOf(path, path.size());
   std::vector<SqlRow> rows;
   storage_.read([&](Sql& sql) {
-    rows = path.empty() ? sql.query("SELECT key, value FROM tree ORDER BY key")
-                        : sql.query("SELECT key, value FROM tree WHERE key = $1 OR (key > $2 AND key < $3) ORDER BY key",
-                                    {key, key + "/", key + "0"});
+    rows =
+        path.empty()
+            ? sql.query("SELECT key, value FROM tree ORDER BY key")
+            : sql.query("SELECT key, value FROM tree WHERE key = $1 OR (key > $2 AND key < $3) ORDER BY key",
+                        {key, key + "/", key + "0"});
   });
   json node;  // null until a leaf turns up
   for (const auto& row : rows) {
@@ -183,7 +186,8 @@ void TreeStore::set(const Segments& path, const nlohmann::json& value) {
       SqlParams params;
       for (size_t i = first; i < std::min(leaves.size(), first + kRowsPerInsert); ++i) {
         if (i > first) statement += ", ";
-        statement += "($" + std::to_string(params.size() + 1) + ", $" + std::to_string(params.size() + 2) + ")";
+        statement +=
+            "($" + std::to_string(params.size() + 1) + ", $" + std::to_string(params.size() + 2) + ")";
         params.push_back(leaves[i].first);
         params.push_back(leaves[i].second);
       }

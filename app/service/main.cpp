@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "Config.h"
-#include "Storage.h"
 #include "Server.h"
+#include "Storage.h"
 
 int main(int argc, char** argv) {
   service::Config config;
