@@ -40,7 +40,8 @@ class StorageTest : public ::testing::Test {
     ASSERT_TRUE(service.start(all, dir.path() / "service.log", {}, error)) << error;
   }
   HttpResponse call(const std::string& method, const std::string& path, const std::string& body = "") {
-    auto request = method == "GET" ? client.get(service.url(path), {}) : client.send(method, service.url(path), body, {});
+    auto request = method == "GET" ? client.get(service.url(path), {})
+                                   : client.send(method, service.url(path), body, {});
     EXPECT_TRUE(awaitDone(client, request)) << method << " " << path;
     return request->response;
   }
@@ -71,11 +72,13 @@ TEST_F(StorageTest, AnOlderDatabaseFileIsBroughtUpToDateAndKeepsItsData) {
   const auto file = dir.path() / "old.sqlite3";
   sqlite(file,
          "CREATE TABLE tree (key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
-         "CREATE TABLE events (id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, body TEXT NOT NULL);"
+         "CREATE TABLE events (id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, body TEXT NOT "
+         "NULL);"
          "INSERT INTO tree VALUES ('users/OLD0001/stage', '4');"
          "INSERT INTO events (received, body) VALUES ('2025-03-01T10:00:00Z', "
          "'{\"type\":\"event\",\"user\":\"OLD0001\",\"param\":\"STAGE\",\"value\":4}');"
-         "INSERT INTO events (received, body) VALUES ('2025-03-01T10:00:01Z', '{\"type\":\"userId\",\"user\":\"OLD0001\"}');");
+         "INSERT INTO events (received, body) VALUES ('2025-03-01T10:00:01Z', "
+         "'{\"type\":\"userId\",\"user\":\"OLD0001\"}');");
   start({"--db", file.string()});
   EXPECT_EQ(json::parse(call("GET", "/users.json").body), (json{{"OLD0001", {{"stage", 4}}}}));
   EXPECT_EQ(json::parse(call("GET", "/collect").body).size(), 2u);
@@ -93,7 +96,8 @@ TEST_F(StorageTest, AnOlderDatabaseFileIsBroughtUpToDateAndKeepsItsData) {
 
 TEST_F(StorageTest, ASchemaNewerThanTheServiceIsRefusedAndLeftAsItIs) {
   const auto file = dir.path() / "newer.sqlite3";
-  sqlite(file, "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (99);");
+  sqlite(file,
+         "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (99);");
   const std::string before = readFile(file);
   const auto f = servicetest::runToExit({"--port", "0", "--db", file.string()}, 10s);
   EXPECT_EQ(f.exitCode, 1);
@@ -107,7 +111,8 @@ TEST_F(StorageTest, DatabaseLocationsThatCannotBeOpenedFailWithoutShowingThePass
   };
   // Port 1 on loopback refuses at once.
   const std::vector<Case> cases = {
-      {"postgresql://maker:s3cret@127.0.0.1:1/vantry", "cannot connect to postgresql://maker:***@127.0.0.1:1/vantry"},
+      {"postgresql://maker:s3cret@127.0.0.1:1/vantry",
+       "cannot connect to postgresql://maker:***@127.0.0.1:1/vantry"},
       {"postgres://maker@127.0.0.1:1/vantry?password=s3cret&sslmode=disable",
        "postgres://maker@127.0.0.1:1/vantry?password=***&sslmode=disable"},
       {"mysql://maker:s3cret@127.0.0.1/vantry", "unsupported database URL \"mysql://...\""},
@@ -126,7 +131,9 @@ TEST_F(StorageTest, TheDashboardSumsPerPlayerAndShowsTheirTextAsText) {
   start({});
   std::string lines;
   auto event = [&](const std::string& user, const std::string& param, const json& value) {
-    lines += json{{"type", "event"}, {"user", user}, {"name", user}, {"param", param}, {"value", value}}.dump() + "\n";
+    lines +=
+        json{{"type", "event"}, {"user", user}, {"name", user}, {"param", param}, {"value", value}}.dump() +
+        "\n";
   };
   // A player's highest report counts, once; an empty id (the first batch of a run) is nobody.
   event("<script>alert(1)</script>", "STAGE", 3);
@@ -155,7 +162,8 @@ TEST_F(StorageTest, TheDashboardSumsPerPlayerAndShowsTheirTextAsText) {
   const std::string& page = r->body;
   EXPECT_EQ(figure(page, "players"), 3);
   EXPECT_EQ(figure(page, "videos"), 6);
-  EXPECT_EQ(bars(page, "stages"), (std::map<std::string, long long>{{"1", 0}, {"2", 0}, {"3", 0}, {"4", 0}, {"5", 2}}));
+  EXPECT_EQ(bars(page, "stages"),
+            (std::map<std::string, long long>{{"1", 0}, {"2", 0}, {"3", 0}, {"4", 0}, {"5", 2}}));
   EXPECT_EQ(bars(page, "videos").at("5–14"), 1);
   EXPECT_EQ(bars(page, "videos").at("0"), 2);
   EXPECT_EQ(bars(page, "retention").at("2"), 1);
