@@ -16,7 +16,6 @@ namespace {
 using nlohmann::json;
 using platform::CurlHttpClient;
 using platform::HttpResponse;
-using servicetest::awaitDone;
 using servicetest::readFile;
 using servicetest::ServiceProcess;
 using servicetest::TempDir;
@@ -40,10 +39,7 @@ class StorageTest : public ::testing::Test {
     ASSERT_TRUE(service.start(all, dir.path() / "service.log", {}, error)) << error;
   }
   HttpResponse call(const std::string& method, const std::string& path, const std::string& body = "") {
-    auto request = method == "GET" ? client.get(service.url(path), {})
-                                   : client.send(method, service.url(path), body, {});
-    EXPECT_TRUE(awaitDone(client, request)) << method << " " << path;
-    return request->response;
+    return servicetest::call(client, service, method, path, body);
   }
   // label -> count of every bar of one chart on the dashboard page.
   static std::map<std::string, long long> bars(const std::string& page, const std::string& chart) {
