@@ -7,12 +7,14 @@
 // Never a crash, never a 500, and everything the service answers reads as JSON.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/service/Json.h"
 #include "app/service/RequestReader.h"
 #include "app/service/Server.h"
+#include "app/service/Storage.h"
 
 namespace {
 
@@ -29,8 +31,8 @@ struct Harness {
     return c;
   }
   service::Config config = settings();
-  service::Database db{":memory:"};
-  Server server{config, db};
+  std::unique_ptr<service::Storage> storage = service::openStorage(":memory:");
+  Server server{config, *storage};
 };
 
 Harness& harness() {
@@ -40,7 +42,12 @@ Harness& harness() {
 
 Server& server() { return harness().server; }
 
-void clearStore() { harness().db.exec("DELETE FROM tree; DELETE FROM events"); }
+void clearStore() {
+  harness().storage->write([](service::Sql& sql) {
+    sql.run("DELETE FROM tree");
+    sql.run("DELETE FROM events");
+  });
+}
 
 void check(bool condition) {
   if (!condition) std::abort();

@@ -1,5 +1,6 @@
 #include "Collector.h"
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 #include <vector>
@@ -20,10 +21,26 @@ std::string utcNow() {
 
 bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
 
+// Rows a statement: well inside both engines' limits on bound values.
+constexpr size_t kRowsPerInsert = 200;
+
 }  // namespace
 
+EventFacts eventFacts(const nlohmann::json& event) {
+  EventFacts facts;
+  if (!event.is_object()) return facts;
+  auto member = [&](const char* name) { return event.contains(name) ? &event[name] : nullptr; };
+  if (auto* user = member("user"); user && user->is_string()) facts.player = user->get<std::string>();
+  if (auto* param = member("param"); param && param->is_string()) facts.param = param->get<std::string>();
+  if (auto* value = member("value")) {
+    if (value->is_number_integer()) facts.amount = value->dump();
+    if (value->is_string()) facts.label = value->get<std::string>();
+  }
+  return facts;
+}
+
 size_t Collector::store(const std::string& lines) {
-  std::vector<std::string> events;
+  std::vector<nlohmann::json> events;
   size_t start = 0;
   for (size_t number = 1; start <= lines.size(); ++number) {
     size_t end = lines.find('\n', start);
@@ -36,27 +53,37 @@ size_t Collector::store(const std::string& lines) {
     if (!event || !event->is_object())
       throw std::invalid_argument("line " + std::to_string(number) + " is " +
                                   (event ? "not a JSON object" : why));
-    events.push_back(event->dump());
+    events.push_back(std::move(*event));
   }
 
-  std::lock_guard guard(db_.lock());
-  Transaction tx(db_);
-  Statement insert(db_, "INSERT INTO events (received, body) VALUES (?1, ?2)");
   const std::string received = utcNow();
-  for (const auto& body : events) {
-    insert.bind(1, received).bind(2, body);
-    insert.run();
-    insert.reset();
-  }
-  tx.commit();
+  storage_.write([&](Sql& sql) {
+    for (size_t first = 0; first < events.size(); first += kRowsPerInsert) {
+      std::string statement = "INSERT INTO events (received, body, player, param, amount, label) VALUES ";
+      SqlParams params;
+      for (size_t i = first; i < std::min(events.size(), first + kRowsPerInsert); ++i) {
+        const EventFacts facts = eventFacts(events[i]);
+        const size_t base = params.size();
+        if (i > first) statement += ", ";
+        statement += "(";
+        auto at = [&](size_t p) { return "$" + std::to_string(base + p); };
+        statement += at(1) + ", " + at(2) + ", " + at(3) + ", " + at(4) + ", CAST(" + at(5) +
+                     " AS BIGINT), " + at(6) + ")";
+        params.insert(params.end(),
+                      {received, events[i].dump(), facts.player, facts.param, facts.amount, facts.label});
+      }
+      sql.run(statement, params);
+    }
+  });
   return events.size();
 }
 
 nlohmann::json Collector::list() {
-  std::lock_guard guard(db_.lock());
-  Statement select(db_, "SELECT body FROM events ORDER BY id");
   nlohmann::json out = nlohmann::json::array();
-  while (select.step()) out.push_back(parseStoredJson(select.text(0)));
+  storage_.read([&](Sql& sql) {
+    for (const auto& row : sql.query("SELECT body FROM events ORDER BY id"))
+      out.push_back(parseStoredJson(row[0].value_or("null")));
+  });
   return out;
 }
 

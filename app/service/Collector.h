@@ -3,13 +3,23 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "Database.h"
+#include "Storage.h"
 
 namespace service {
 
+// What the dashboard counts, taken from an event as the game writes it:
+// {"type":"event","user":ID,"name":ID,"param":KEY,"value":V}.
+struct EventFacts {
+  SqlValue player;  // "user", when it is text
+  SqlValue param;   // "param", when it is text
+  SqlValue amount;  // "value", when it is a whole number
+  SqlValue label;   // "value", when it is text
+};
+EventFacts eventFacts(const nlohmann::json& event);
+
 class Collector {
  public:
-  explicit Collector(Database& db) : db_(db) {}
+  explicit Collector(Storage& storage) : storage_(storage) {}
 
   // Stores every event of the batch, or none: throws std::invalid_argument
   // naming the first line that is not a JSON object. Blank lines are skipped.
@@ -18,7 +28,7 @@ class Collector {
   nlohmann::json list();
 
  private:
-  Database& db_;
+  Storage& storage_;
 };
 
 }  // namespace service

@@ -218,8 +218,10 @@ tree database and analytics collector, for local runs and tests.
                           gameLink, serverDatetime, location {country,
                           countryCode, city, regionName, region, lat, lon},
                           token, maxBodyBytes; flags override it
-  --db FILE               SQLite file for the tree and the events
-                          (default: in memory)
+  --db FILE|URL           where the tree and the events are kept: a SQLite
+                          file (default: in memory), or a PostgreSQL database
+                          given as postgresql://USER@HOST:PORT/NAME that
+                          several service processes may share
   --geo-path PATH         path of the geolocation lookup (default /json)
   --min-version N         lowest accepted game version announced (default 1)
   --game-link URL         update page announced with it
@@ -238,6 +240,7 @@ Endpoints:
   GET    /<path>.json     read a node; GET /.json lists the whole tree
   POST   /collect         store analytics events, one JSON object a line
   GET    /collect         list the stored events
+  GET    /dashboard       charts of what players do (HTML)
 )";
 }
 

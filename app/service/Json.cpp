@@ -1,6 +1,6 @@
 #include "Json.h"
 
-#include "Database.h"
+#include "Storage.h"
 
 namespace service {
 namespace {
@@ -51,6 +51,11 @@ nlohmann::json parseStoredJson(std::string_view text) {
   auto value = parseJson(text, error);
   if (!value) throw DatabaseError("a stored value is " + error);
   return std::move(*value);
+}
+
+nlohmann::json parseStoredOrNull(std::string_view text) {
+  std::string error;
+  return parseJson(text, error).value_or(nullptr);
 }
 
 }  // namespace service

@@ -25,4 +25,7 @@ std::optional<nlohmann::json> parseJson(std::string_view text, std::string& erro
 // read back, so a damaged store answers as a storage failure.
 nlohmann::json parseStoredJson(std::string_view text);
 
+// A stored document where a summary can do without it: null when it does not read back.
+nlohmann::json parseStoredOrNull(std::string_view text);
+
 }  // namespace service

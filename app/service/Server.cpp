@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Json.h"
+#include "Dashboard.h"
 
 namespace service {
 namespace {
@@ -129,7 +130,8 @@ bool needsToken(const std::string& method) {
 
 }  // namespace
 
-Server::Server(const Config& config, Database& db) : config_(config), tree_(db), collector_(db) {
+Server::Server(const Config& config, Storage& storage)
+    : config_(config), storage_(storage), tree_(storage), collector_(storage) {
   // The front caps every body while reading it; this is the same limit once more.
   http_.set_payload_max_length(config.maxBodyBytes);
   http_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
@@ -221,6 +223,16 @@ void Server::routes() {
              }));
   http_.Get("/collect", guarded([this](const httplib::Request&, httplib::Response& res) {
               reply(res, 200, collector_.list());
+            }));
+
+  // Read-only, open like the other reads.
+  http_.Get("/dashboard", guarded([this](const httplib::Request&, httplib::Response& res) {
+              res.status = 200;
+              // Everything on the page is drawn here: no script runs, nothing is fetched.
+              res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+              res.set_header("X-Content-Type-Options", "nosniff");
+              res.set_content(renderDashboard(gatherDashboard(storage_, std::time(nullptr))),
+                              "text/html; charset=utf-8");
             }));
 
   // Node paths are taken from the raw target and decoded segment by segment,

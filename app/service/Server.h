@@ -7,8 +7,8 @@
 
 #include "Collector.h"
 #include "Config.h"
-#include "Database.h"
 #include "RequestReader.h"
+#include "Storage.h"
 #include "TreeStore.h"
 
 namespace service {
@@ -25,7 +25,7 @@ struct Peer {
 
 class Server {
  public:
-  Server(const Config& config, Database& db);
+  Server(const Config& config, Storage& storage);
 
   // The routes. Requests reach them through respond(), never from a socket of
   // their own: the front (Front.h) reads every request first.
@@ -64,6 +64,7 @@ class Server {
   void routes();
 
   const Config& config_;
+  Storage& storage_;
   TreeStore tree_;
   Collector collector_;
   Routes http_;

@@ -1,5 +1,6 @@
 #include "TreeStore.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "Json.h"
@@ -90,17 +91,33 @@ void checkMembers(const json& value) {
   }
 }
 
-void insertLeaves(Statement& insert, const std::string& key, const json& value) {
+// The leaves of `value` under `key`, as rows of full key and JSON text.
+void collectLeaves(const std::string& key, const json& value,
+                   std::vector<std::pair<std::string, std::string>>& out) {
   if (value.is_null()) return;
   if (value.is_object()) {
     for (const auto& [name, child] : value.items())
-      insertLeaves(insert, key.empty() ? encodeSegment(name) : key + "/" + encodeSegment(name), child);
+      collectLeaves(key.empty() ? encodeSegment(name) : key + "/" + encodeSegment(name), child, out);
     return;
   }
-  insert.bind(1, key).bind(2, value.dump());
-  insert.run();
-  insert.reset();
+  out.emplace_back(key, value.dump());
 }
+
+// Removes the node at `key` with everything below it; "" is the whole tree.
+void removeNode(Sql& sql, const std::string& key) {
+  if (key.empty()) return sql.run("DELETE FROM tree");
+  // '0' follows '/' in byte order, so the range is every key below `key`.
+  sql.run("DELETE FROM tree WHERE key = $1 OR (key > $2 AND key < $3)", {key, key + "/", key + "0"});
+}
+
+// The keys above the node, the root ("") first.
+std::vector<std::string> keysAbove(const Segments& path) {
+  std::vector<std::string> out;
+  for (size_t n = 0; n < path.size(); ++n) out.push_back(keyOf(path, n));
+  return out;
+}
+
+constexpr size_t kRowsPerInsert = 500;
 
 }  // namespace
 
@@ -130,26 +147,25 @@ std::optional<Segments> TreeStore::parseTarget(const std::string& target, std::s
 }
 
 nlohmann::json TreeStore::get(const Segments& path) {
-  std::lock_guard guard(db_.lock());
   const std::string key = keyOf(path, path.size());
-  if (!path.empty()) {
-    Statement exact(db_, "SELECT value FROM tree WHERE key = ?1");
-    exact.bind(1, key);
-    if (exact.step()) return parseStoredJson(exact.text(0));
-  }
-  // '0' follows '/' in byte order, so this range is every key below `key`.
-  Statement below(db_, path.empty() ? "SELECT key, value FROM tree ORDER BY key"
-                                    : "SELECT key, value FROM tree WHERE key > ?1 AND key < ?2 ORDER BY key");
-  if (!path.empty()) below.bind(1, key + "/").bind(2, key + "0");
+  std::vector<SqlRow> rows;
+  storage_.read([&](Sql& sql) {
+    rows =
+        path.empty()
+            ? sql.query("SELECT key, value FROM tree ORDER BY key")
+            : sql.query("SELECT key, value FROM tree WHERE key = $1 OR (key > $2 AND key < $3) ORDER BY key",
+                        {key, key + "/", key + "0"});
+  });
   json node;  // null until a leaf turns up
-  while (below.step()) {
-    const Segments full = splitKey(below.text(0));
+  for (const auto& row : rows) {
+    if (!path.empty() && row[0] == key) return parseStoredJson(row[1].value_or("null"));
+    const Segments full = splitKey(row[0].value_or(""));
     json* at = &node;
     for (size_t i = path.size(); i < full.size(); ++i) {
       if (!at->is_object()) *at = json::object();
       at = &(*at)[full[i]];
     }
-    *at = parseStoredJson(below.text(1));
+    *at = parseStoredJson(row[1].value_or("null"));
   }
   return node;
 }
@@ -158,41 +174,37 @@ void TreeStore::set(const Segments& path, const nlohmann::json& value) {
   if (path.empty() && !value.is_object() && !value.is_null())
     throw std::invalid_argument("the root of the tree holds only members");
   checkMembers(value);
-  std::lock_guard guard(db_.lock());
-  Transaction tx(db_);
   const std::string key = keyOf(path, path.size());
-  if (path.empty()) {
-    Statement(db_, "DELETE FROM tree").run();
-  } else {
-    Statement(db_, "DELETE FROM tree WHERE key = ?1 OR (key > ?2 AND key < ?3)")
-        .bind(1, key)
-        .bind(2, key + "/")
-        .bind(3, key + "0")
-        .run();
+  std::vector<std::pair<std::string, std::string>> leaves;
+  collectLeaves(key, value, leaves);
+  const std::vector<std::string> above = keysAbove(path);
+  storage_.write([&](Sql& sql) {
+    sql.lockNodes(key, above);
+    removeNode(sql, key);
     // A leaf above the new node becomes an object that holds it.
-    for (size_t n = 1; n < path.size(); ++n) {
-      Statement(db_, "DELETE FROM tree WHERE key = ?1").bind(1, keyOf(path, n)).run();
+    for (size_t n = 1; n < above.size(); ++n) sql.run("DELETE FROM tree WHERE key = $1", {above[n]});
+    for (size_t first = 0; first < leaves.size(); first += kRowsPerInsert) {
+      std::string statement = "INSERT INTO tree (key, value) VALUES ";
+      SqlParams params;
+      for (size_t i = first; i < std::min(leaves.size(), first + kRowsPerInsert); ++i) {
+        if (i > first) statement += ", ";
+        statement +=
+            "($" + std::to_string(params.size() + 1) + ", $" + std::to_string(params.size() + 2) + ")";
+        params.push_back(leaves[i].first);
+        params.push_back(leaves[i].second);
+      }
+      sql.run(statement, params);
     }
-  }
-  Statement insert(db_, "INSERT INTO tree (key, value) VALUES (?1, ?2)");
-  insertLeaves(insert, key, value);
-  tx.commit();
+  });
 }
 
 void TreeStore::remove(const Segments& path) {
-  std::lock_guard guard(db_.lock());
-  Transaction tx(db_);
-  if (path.empty()) {
-    Statement(db_, "DELETE FROM tree").run();
-  } else {
-    const std::string key = keyOf(path, path.size());
-    Statement(db_, "DELETE FROM tree WHERE key = ?1 OR (key > ?2 AND key < ?3)")
-        .bind(1, key)
-        .bind(2, key + "/")
-        .bind(3, key + "0")
-        .run();
-  }
-  tx.commit();
+  const std::string key = keyOf(path, path.size());
+  const std::vector<std::string> above = keysAbove(path);
+  storage_.write([&](Sql& sql) {
+    sql.lockNodes(key, above);
+    removeNode(sql, key);
+  });
 }
 
 }  // namespace service

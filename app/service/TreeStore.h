@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Database.h"
+#include "Storage.h"
 
 namespace service {
 
@@ -15,7 +15,7 @@ using Segments = std::vector<std::string>;
 
 class TreeStore {
  public:
-  explicit TreeStore(Database& db) : db_(db) {}
+  explicit TreeStore(Storage& storage) : storage_(storage) {}
 
   // Splits the request target ("/users/AB%2FC.json?x") into decoded segments.
   // Percent escapes are decoded per segment, so an escaped '/' stays inside its
@@ -31,7 +31,7 @@ class TreeStore {
   void remove(const Segments& path);
 
  private:
-  Database& db_;
+  Storage& storage_;
 };
 
 }  // namespace service

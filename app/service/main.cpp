@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "Config.h"
-#include "Database.h"
 #include "Front.h"
 #include "Server.h"
+#include "Storage.h"
 
 int main(int argc, char** argv) {
   service::Config config;
@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the service
 
   try {
-    service::Database db(config.db);
-    service::Server server(config, db);
+    const auto storage = service::openStorage(config.db);
+    std::fprintf(stderr, "vantry-service: storage %s at %s\n", storage->engine(),
+                 service::maskedLocation(config.db).c_str());
+    service::Server server(config, *storage);
     service::FrontSettings settings;
     settings.limits.maxBody = config.maxBodyBytes;
     service::Front front(server, settings);

@@ -6,6 +6,7 @@
 #include "app/service/Json.h"
 #include "app/service/RequestReader.h"
 #include "app/service/Server.h"
+#include "app/service/Storage.h"
 
 namespace {
 
@@ -159,8 +160,8 @@ TEST(ParseJson, RefusesDepthPastTheLimitAndCountsOnlyRealBrackets) {
 TEST(ServerHandle, AnswersRequestsWithoutASocket) {
   service::Config config;
   config.token = "tok";
-  service::Database db(":memory:");
-  service::Server server(config, db);
+  const auto storage = service::openStorage(":memory:");
+  service::Server server(config, *storage);
   const service::Headers auth = {{"Authorization", "Bearer tok"}};
 
   EXPECT_EQ(server.handle("PUT", "/users/A.json", {}, "1").status, 401);

@@ -1,6 +1,7 @@
 #include "ServiceProcess.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -189,6 +190,15 @@ bool awaitDone(platform::CurlHttpClient& client, const std::shared_ptr<platform:
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
+}
+
+platform::HttpResponse call(platform::CurlHttpClient& client, const ServiceProcess& service,
+                            const std::string& method, const std::string& path, const std::string& body,
+                            const std::map<std::string, std::string>& headers) {
+  auto request = method == "GET" ? client.get(service.url(path), headers)
+                                 : client.send(method, service.url(path), body, headers);
+  EXPECT_TRUE(awaitDone(client, request)) << method << " " << path;
+  return request->response;
 }
 
 }  // namespace servicetest

@@ -67,4 +67,9 @@ Finished runToExit(const std::vector<std::string>& args, std::chrono::millisecon
 bool awaitDone(platform::CurlHttpClient& client, const std::shared_ptr<platform::HttpRequest>& request,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// One request to `service` through the game's client, awaited (a failed wait is a test failure).
+platform::HttpResponse call(platform::CurlHttpClient& client, const ServiceProcess& service,
+                            const std::string& method, const std::string& path, const std::string& body = "",
+                            const std::map<std::string, std::string>& headers = {});
+
 }  // namespace servicetest

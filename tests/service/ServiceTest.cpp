@@ -33,10 +33,7 @@ class ServiceTest : public ::testing::Test {
 
   HttpResponse call(const std::string& method, const std::string& path, const std::string& body = "",
                     const Headers& headers = {}) {
-    auto request = method == "GET" ? client.get(service.url(path), headers)
-                                   : client.send(method, service.url(path), body, headers);
-    EXPECT_TRUE(awaitDone(client, request)) << method << " " << path;
-    return request->response;
+    return servicetest::call(client, service, method, path, body, headers);
   }
 
   json read(const std::string& path) {

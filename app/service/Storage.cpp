@@ -1,0 +1,107 @@
+#include "Storage.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Backends.h"
+#include "Json.h"
+#include "Collector.h"
+
+namespace service {
+namespace {
+
+constexpr int kSchemaVersion = 2;
+
+int storedVersion(Sql& sql) {
+  const auto rows = sql.query("SELECT MAX(version) FROM schema_version");
+  return rows.empty() || !rows[0][0] ? 0 : std::stoi(*rows[0][0]);
+}
+
+// Version 1: the tree, one row a leaf, and the events as received.
+void createTables(Sql& sql, bool postgres) {
+  if (postgres) {
+    sql.run("CREATE TABLE IF NOT EXISTS tree (key TEXT COLLATE \"C\" PRIMARY KEY, value TEXT NOT NULL)");
+    sql.run(
+        "CREATE TABLE IF NOT EXISTS events (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+        "received TEXT COLLATE \"C\" NOT NULL, body TEXT NOT NULL)");
+  } else {
+    sql.run("CREATE TABLE IF NOT EXISTS tree (key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID");
+    sql.run(
+        "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "received TEXT NOT NULL, body TEXT NOT NULL)");
+  }
+}
+
+// Version 2: who sent each event and what it counts, in columns of their own,
+// so the dashboard's sums are the database's work; older rows are filled in.
+void addEventFacts(Sql& sql, bool postgres) {
+  const std::string collate = postgres ? " COLLATE \"C\"" : "";
+  sql.run("ALTER TABLE events ADD COLUMN player TEXT" + collate);
+  sql.run("ALTER TABLE events ADD COLUMN param TEXT" + collate);
+  sql.run("ALTER TABLE events ADD COLUMN amount BIGINT");
+  sql.run("ALTER TABLE events ADD COLUMN label TEXT");
+  for (const auto& row : sql.query("SELECT id, body FROM events")) {
+    const EventFacts facts = eventFacts(parseStoredOrNull(row[1].value_or("")));
+    sql.run(
+        "UPDATE events SET player = $2, param = $3, amount = CAST($4 AS BIGINT), label = $5 WHERE id = "
+        "CAST($1 AS BIGINT)",
+        {row[0], facts.player, facts.param, facts.amount, facts.label});
+  }
+  sql.run("CREATE INDEX events_by_param ON events (param, player)");
+  sql.run("CREATE INDEX events_by_received ON events (received)");
+}
+
+}  // namespace
+
+void migrateSchema(Storage& storage, bool postgres) {
+  storage.write(
+      [](Sql& sql) { sql.run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); });
+  for (int step = 1; step <= kSchemaVersion; ++step) {
+    storage.write([&](Sql& sql) {
+      const int have = storedVersion(sql);
+      if (have > kSchemaVersion)
+        throw DatabaseError("the database's schema (version " + std::to_string(have) +
+                            ") is newer than this service knows (" + std::to_string(kSchemaVersion) + ")");
+      if (have >= step) return;
+      if (step == 1) createTables(sql, postgres);
+      if (step == 2) addEventFacts(sql, postgres);
+      sql.run("DELETE FROM schema_version");
+      sql.run("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(step)});
+    });
+  }
+}
+
+bool isPostgresUrl(const std::string& where) {
+  return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
+}
+
+std::string maskedLocation(const std::string& where) {
+  if (!isPostgresUrl(where)) return where;
+  std::string out = where;
+  // userinfo: scheme://user:password@host
+  const size_t start = out.find("://") + 3;
+  const size_t at = out.find('@', start);
+  const size_t slash = out.find('/', start);
+  if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+    const size_t colon = out.find(':', start);
+    if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+  }
+  // ...?password=secret&...
+  for (size_t p = out.find("password=", start); p != std::string::npos; p = out.find("password=", p + 1)) {
+    if (p > 0 && out[p - 1] != '?' && out[p - 1] != '&') continue;
+    const size_t value = p + 9;
+    const size_t end = out.find('&', value);
+    out.replace(value, (end == std::string::npos ? out.size() : end) - value, "***");
+  }
+  return out;
+}
+
+std::unique_ptr<Storage> openStorage(const std::string& where) {
+  if (isPostgresUrl(where)) return openPostgres(where);
+  const size_t scheme = where.find("://");
+  if (scheme != std::string::npos && where.find('/') > scheme)
+    throw DatabaseError("unsupported database URL \"" + where.substr(0, scheme) +
+                        "://...\": give a SQLite file path or a postgresql:// URL");
+  return openSqlite(where);
+}
+
+}  // namespace service

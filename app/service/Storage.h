@@ -1,0 +1,62 @@
+#pragma once
+// Where the service keeps the tree and the events: an embedded SQLite file, or
+// a PostgreSQL database that several service processes share. The stores above
+// speak one portable SQL through `Sql`; a backend only runs it.
+//
+// SQL written for `Sql` numbers its parameters $1, $2, ... and uses only what
+// both engines understand. Every value is bound, never pasted into the text.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace service {
+
+struct DatabaseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using SqlValue = std::optional<std::string>;  // nullopt is SQL NULL
+using SqlRow = std::vector<SqlValue>;
+using SqlParams = std::vector<SqlValue>;
+
+// One connection inside a transaction or a read.
+class Sql {
+ public:
+  virtual ~Sql() = default;
+  virtual std::vector<SqlRow> query(const std::string& sql, const SqlParams& params = {}) = 0;
+  void run(const std::string& sql, const SqlParams& params = {}) { (void)query(sql, params); }
+
+  // Tree writes lock the node they replace and share-lock every node above it,
+  // so writes to one subtree wait for each other while siblings go ahead.
+  // (A single-writer engine has nothing to do here.)
+  virtual void lockNodes(const std::string& key, const std::vector<std::string>& above) = 0;
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // Runs `work` in one write transaction and commits it. A transaction the
+  // database aborted for a conflict (serialisation failure, deadlock) is run
+  // again from the start; a commit whose outcome is unknown is not.
+  virtual void write(const std::function<void(Sql&)>& work) = 0;
+  // Runs `work` against one consistent view of the data.
+  virtual void read(const std::function<void(Sql&)>& work) = 0;
+
+  // The engine's name for the log: "sqlite" or "postgresql".
+  virtual const char* engine() const = 0;
+};
+
+// Opens `where`: a postgresql:// (or postgres://) URL, else a SQLite file path
+// (":memory:" for none). Creates or migrates the schema. Throws DatabaseError.
+std::unique_ptr<Storage> openStorage(const std::string& where);
+
+// `where` fit for a log line: a URL's password (and a password= setting) masked.
+std::string maskedLocation(const std::string& where);
+
+bool isPostgresUrl(const std::string& where);
+
+}  // namespace service
