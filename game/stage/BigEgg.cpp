@@ -79,7 +79,10 @@ void BigEgg::AddInt(const std::string& key, int delta) {
   prefs().setInt(key, static_cast<int>(v));
 }
 
-int BigEgg::NextStage(int stage) { return stage < INT_MAX ? stage + 1 : INT_MAX; }
+int BigEgg::NextStage(int stage) {
+  if (stage == kMaxStageShown) return kMaxStageShown;  // the last stage is played again and again
+  return stage < INT_MAX ? stage + 1 : INT_MAX;
+}
 
 // ---------------------------------------------------------------- creation
 

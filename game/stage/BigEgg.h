@@ -42,7 +42,8 @@ class BigEgg : public engine::Component {
   void CreateHammer();
   void IncreaseVelocity(bool showText);
   void IncreaseStageNumber(int newValue);
-  // The stage after `stage`, saturating at the largest stage the store can hold.
+  // The stage after `stage`: 9999 is the last stage and is followed by itself. A larger stored
+  // value (an altered store) goes on, saturating at the largest stage the store can hold.
   static int NextStage(int stage);
 
   // ---- tapping and cracking (BigEggTapping.cpp) ----
