@@ -249,11 +249,7 @@ void BigEgg::start() {
     }
   }
   PlayMusic();
-  try {
-    if (auto* fc = FirebaseController::instance()) startRoutine(fc->SetFirebaseEvents());
-  } catch (const std::exception& e) {
-    log(std::string("SetFirebaseEvents: ") + e.what());
-  }
+  ReportCounters();
   if (auto* sr = componentOf<engine::SpriteRenderer>(panelBlack)) {
     if (sr->color.a == 0) sr->color.a = 1;
     panelBlack->transform.setPosition(CenterX(), 0, 0);
@@ -263,6 +259,14 @@ void BigEgg::start() {
     if (warningItemBreakerClass) warningItemBreakerClass->ResetWarning();
   }
   if (!velocityDouble && !startedOnPanel_ && !faseGolden && !stageOver) startRoutine(DoubleVelocity(true));
+}
+
+void BigEgg::ReportCounters() {
+  try {
+    if (auto* fc = FirebaseController::instance()) startRoutine(fc->SetFirebaseEvents());
+  } catch (const std::exception& e) {
+    log(std::string("SetFirebaseEvents: ") + e.what());
+  }
 }
 
 engine::Routine BigEgg::DoubleVelocity(bool showText) {

@@ -276,6 +276,8 @@ class BigEgg : public engine::Component {
 
  private:
   void FindReferences();
+  // Sends the stored counters to analytics; a failure to start the report is logged and ignored.
+  void ReportCounters();
   engine::Routine DoubleVelocity(bool showText);
   void FadeInTick();
   void PanelTick();
