@@ -22,6 +22,8 @@ namespace {
 constexpr int kServerTimeTries = 60;
 constexpr int kLocationTries = 30;
 const char* const kNodeUserByLevel = "userByLevel";
+// userByLevel entries removed at each end of the gap below the stage.
+constexpr long long kUserByLevelEachEnd = 100;
 
 std::string text(const nlohmann::ordered_json& j) {
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -321,12 +323,26 @@ void FbDatabase::SaveUsersByLevel(int daysPlaying) {
     const int stage = prefs().getInt("STAGE", 1);
     if (stage > 1) {
       // Stage numbers start at 1; a damaged record must not turn into millions of removals.
-      const int last = std::max(0, prefs().getInt("LASTSTAGEDELETED", 0));
+      const long long first = static_cast<long long>(std::max(0, prefs().getInt("LASTSTAGEDELETED", 0))) + 1;
+      const long long end = stage;  // removes [first, end)
       bool removed = false;
-      for (long long n = static_cast<long long>(last) + 1; n < stage; ++n) {
-        log("Deletando Log da userByLevel " + std::to_string(n));
-        Remove(platform::TreePath().child(kNodeUserByLevel).child(std::to_string(n)).child(userId));
-        removed = true;
+      auto removeStages = [&](long long from, long long to) {
+        for (long long n = from; n < to; ++n) {
+          log("Deletando Log da userByLevel " + std::to_string(n));
+          Remove(platform::TreePath().child(kNodeUserByLevel).child(std::to_string(n)).child(userId));
+          removed = true;
+        }
+      };
+      // Every save removes what the saves before it left, so a player's own entry lies just above
+      // the last removal, or just below the stage when that record was lost. A longer gap comes
+      // from a damaged store: its middle is skipped as if it had been removed.
+      if (end - first <= 2 * kUserByLevelEachEnd) {
+        removeStages(first, end);
+      } else {
+        removeStages(first, first + kUserByLevelEachEnd);
+        log("userByLevel: lacuna cortada, " + std::to_string(first + kUserByLevelEachEnd) + " a " +
+            std::to_string(end - kUserByLevelEachEnd - 1) + " não removidos");
+        removeStages(end - kUserByLevelEachEnd, end);
       }
       if (removed) prefs().setInt("LASTSTAGEDELETED", stage - 1);
     }
