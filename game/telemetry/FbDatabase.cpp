@@ -110,6 +110,10 @@ engine::Routine FbDatabase::Connect() {
   log("Iniciando o banco de dados...");
   co_await engine::seconds(0.2f);
 
+  // Only a start later in the run finds the root reference already there; a check that
+  // completes at once must not make the first start say so.
+  const bool startedEarlier = mDatabaseRef.get() != nullptr;
+
   if (platform::TreeDatabase* tree = world().services().tree) {
     try {
       tree->checkDependencies(mDatabaseRef.publisher(tree));
@@ -119,7 +123,7 @@ engine::Routine FbDatabase::Connect() {
   } else {
     log("ERRO: nenhum banco de dados configurado");
   }
-  if (mDatabaseRef.get()) log("BANCO DE DADOS INICIADO!");
+  if (startedEarlier && mDatabaseRef.get()) log("BANCO DE DADOS INICIADO!");
   Save();
 }
 

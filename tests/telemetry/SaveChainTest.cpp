@@ -251,6 +251,23 @@ TEST_F(SaveChainTest, WithoutInternetAtTheStartNothingIsWrittenButLookupsStillRu
   EXPECT_EQ(w->wholeTree(), ordered_json::object());
 }
 
+TEST_F(SaveChainTest, TheDatabaseIsSaidStartedOnlyWhenALaterStartFindsItConnected) {
+  for (bool onWorkerThread : {true, false}) {
+    SCOPED_TRACE(onWorkerThread ? "check completes on the tree's thread" : "check completes at once");
+    TelemetryWorld::Options o;
+    o.datetimeUrl = web.url("/qel_ws.php");
+    o.locationUrl = web.url("/json");
+    o.treeOnWorkerThread = onWorkerThread;
+    TelemetryWorld w(o);
+    w.answerConsent(true);
+    ASSERT_TRUE(w.runUntilLogged(kSaved, kWholeChain));
+    EXPECT_EQ(w.logged("BANCO DE DADOS INICIADO!"), 0) << "the first start of the run";
+    w.answerConsent(true);  // the menu starts again later in the run
+    ASSERT_TRUE(w.runUntilLogged(kSaved, kWholeChain, 2));
+    EXPECT_EQ(w.logged("BANCO DE DADOS INICIADO!"), 1);
+  }
+}
+
 TEST_F(SaveChainTest, ATreeThatCannotOpenLeavesTheRecordsUnwrittenAndTheLookupsDone) {
   TelemetryWorld::Options o;
   o.datetimeUrl = web.url("/qel_ws.php");
