@@ -210,6 +210,13 @@ void BigEgg::awake() {
 
 void BigEgg::start() {
   auto* gm = GameManager::instance();
+  // Back from the album in the middle of a stage: the stage in progress comes back as it was
+  // left, as it does from the menu. The panel of the stage before it would tell the player a
+  // stage was cleared and drop this stage's coins from the coming coins panel.
+  if (gm && gm->showPanel && hasGameplaySaves && !stageBonus) {
+    gm->showPanel = false;
+    log("Stage in progress: resumed instead of the stage panel");
+  }
   startedOnPanel_ = gm && gm->showPanel;
 
   if (!hasGameplaySaves && backgroundClass) backgroundClass->ChooseBackground(GetBackgroundName());

@@ -10,7 +10,7 @@ using stage_test::StagePlayer;
 using testing_support::TestGame;
 
 TEST(LastStageNumber, NextStageHoldsAtTheLastStageAndLargerStoredValuesSaturate) {
-  const std::pair<int, int> cases[] = {{1, 2},         {9998, 9999},          {9999, 9999},
+  const std::pair<int, int> cases[] = {{1, 2},         {9998, 9999},           {9999, 9999},
                                        {10000, 10001}, {INT_MAX - 1, INT_MAX}, {INT_MAX, INT_MAX}};
   for (const auto& [stage, next] : cases) EXPECT_EQ(game::BigEgg::NextStage(stage), next) << stage;
 }
@@ -55,8 +55,8 @@ TEST_P(LastStage, ClearingStage9999ShowsItAndPlaysItAgain) {
   }
   ASSERT_TRUE(e->PanelVisible());
   for (int k = 1; k <= 4; ++k)
-    EXPECT_EQ(g.findAny("StageNumber" + std::to_string(k))->getComponent<game::StageNumbers>()->numeroEscolhido,
-              9)
+    EXPECT_EQ(
+        g.findAny("StageNumber" + std::to_string(k))->getComponent<game::StageNumbers>()->numeroEscolhido, 9)
         << "digit " << k;
   EXPECT_EQ(g.prefs().getInt("STAGE"), 9999) << "the stage panel";
 
