@@ -79,7 +79,10 @@ void BigEgg::AddInt(const std::string& key, int delta) {
   prefs().setInt(key, static_cast<int>(v));
 }
 
-int BigEgg::NextStage(int stage) { return stage < INT_MAX ? stage + 1 : INT_MAX; }
+int BigEgg::NextStage(int stage) {
+  if (stage == kMaxStageShown) return kMaxStageShown;  // the last stage is played again and again
+  return stage < INT_MAX ? stage + 1 : INT_MAX;
+}
 
 // ---------------------------------------------------------------- creation
 
@@ -207,6 +210,13 @@ void BigEgg::awake() {
 
 void BigEgg::start() {
   auto* gm = GameManager::instance();
+  // Back from the album in the middle of a stage: the stage in progress comes back as it was
+  // left, as it does from the menu. The panel of the stage before it would tell the player a
+  // stage was cleared and drop this stage's coins from the coming coins panel.
+  if (gm && gm->showPanel && hasGameplaySaves && !stageBonus) {
+    gm->showPanel = false;
+    log("Stage in progress: resumed instead of the stage panel");
+  }
   startedOnPanel_ = gm && gm->showPanel;
 
   if (!hasGameplaySaves && backgroundClass) backgroundClass->ChooseBackground(GetBackgroundName());
@@ -246,11 +256,7 @@ void BigEgg::start() {
     }
   }
   PlayMusic();
-  try {
-    if (auto* fc = FirebaseController::instance()) startRoutine(fc->SetFirebaseEvents());
-  } catch (const std::exception& e) {
-    log(std::string("SetFirebaseEvents: ") + e.what());
-  }
+  ReportCounters();
   if (auto* sr = componentOf<engine::SpriteRenderer>(panelBlack)) {
     if (sr->color.a == 0) sr->color.a = 1;
     panelBlack->transform.setPosition(CenterX(), 0, 0);
@@ -260,6 +266,14 @@ void BigEgg::start() {
     if (warningItemBreakerClass) warningItemBreakerClass->ResetWarning();
   }
   if (!velocityDouble && !startedOnPanel_ && !faseGolden && !stageOver) startRoutine(DoubleVelocity(true));
+}
+
+void BigEgg::ReportCounters() {
+  try {
+    if (auto* fc = FirebaseController::instance()) startRoutine(fc->SetFirebaseEvents());
+  } catch (const std::exception& e) {
+    log(std::string("SetFirebaseEvents: ") + e.what());
+  }
 }
 
 engine::Routine BigEgg::DoubleVelocity(bool showText) {

@@ -42,7 +42,8 @@ class BigEgg : public engine::Component {
   void CreateHammer();
   void IncreaseVelocity(bool showText);
   void IncreaseStageNumber(int newValue);
-  // The stage after `stage`, saturating at the largest stage the store can hold.
+  // The stage after `stage`: 9999 is the last stage and is followed by itself. A larger stored
+  // value (an altered store) goes on, saturating at the largest stage the store can hold.
   static int NextStage(int stage);
 
   // ---- tapping and cracking (BigEggTapping.cpp) ----
@@ -275,6 +276,8 @@ class BigEgg : public engine::Component {
 
  private:
   void FindReferences();
+  // Sends the stored counters to analytics; a failure to start the report is logged and ignored.
+  void ReportCounters();
   engine::Routine DoubleVelocity(bool showText);
   void FadeInTick();
   void PanelTick();

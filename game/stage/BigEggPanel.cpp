@@ -120,6 +120,7 @@ void BigEgg::ShowPanelStage(bool show, bool backing) {
     if (spRenderer) spRenderer->setSprite(imageCommon);
   }
   SetY(&gameObject(), 0);
+  ReportCounters();
 }
 
 void BigEgg::PlayClick() {

@@ -22,6 +22,8 @@ namespace {
 constexpr int kServerTimeTries = 60;
 constexpr int kLocationTries = 30;
 const char* const kNodeUserByLevel = "userByLevel";
+// userByLevel entries removed at each end of the gap below the stage.
+constexpr long long kUserByLevelEachEnd = 100;
 
 std::string text(const nlohmann::ordered_json& j) {
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -108,6 +110,10 @@ engine::Routine FbDatabase::Connect() {
   log("Iniciando o banco de dados...");
   co_await engine::seconds(0.2f);
 
+  // Only a start later in the run finds the root reference already there; a check that
+  // completes at once must not make the first start say so.
+  const bool startedEarlier = mDatabaseRef.get() != nullptr;
+
   if (platform::TreeDatabase* tree = world().services().tree) {
     try {
       tree->checkDependencies(mDatabaseRef.publisher(tree));
@@ -117,7 +123,7 @@ engine::Routine FbDatabase::Connect() {
   } else {
     log("ERRO: nenhum banco de dados configurado");
   }
-  if (mDatabaseRef.get()) log("BANCO DE DADOS INICIADO!");
+  if (startedEarlier && mDatabaseRef.get()) log("BANCO DE DADOS INICIADO!");
   Save();
 }
 
@@ -321,12 +327,26 @@ void FbDatabase::SaveUsersByLevel(int daysPlaying) {
     const int stage = prefs().getInt("STAGE", 1);
     if (stage > 1) {
       // Stage numbers start at 1; a damaged record must not turn into millions of removals.
-      const int last = std::max(0, prefs().getInt("LASTSTAGEDELETED", 0));
+      const long long first = static_cast<long long>(std::max(0, prefs().getInt("LASTSTAGEDELETED", 0))) + 1;
+      const long long end = stage;  // removes [first, end)
       bool removed = false;
-      for (long long n = static_cast<long long>(last) + 1; n < stage; ++n) {
-        log("Deletando Log da userByLevel " + std::to_string(n));
-        Remove(platform::TreePath().child(kNodeUserByLevel).child(std::to_string(n)).child(userId));
-        removed = true;
+      auto removeStages = [&](long long from, long long to) {
+        for (long long n = from; n < to; ++n) {
+          log("Deletando Log da userByLevel " + std::to_string(n));
+          Remove(platform::TreePath().child(kNodeUserByLevel).child(std::to_string(n)).child(userId));
+          removed = true;
+        }
+      };
+      // Every save removes what the saves before it left, so a player's own entry lies just above
+      // the last removal, or just below the stage when that record was lost. A longer gap comes
+      // from a damaged store: its middle is skipped as if it had been removed.
+      if (end - first <= 2 * kUserByLevelEachEnd) {
+        removeStages(first, end);
+      } else {
+        removeStages(first, first + kUserByLevelEachEnd);
+        log("userByLevel: lacuna cortada, " + std::to_string(first + kUserByLevelEachEnd) + " a " +
+            std::to_string(end - kUserByLevelEachEnd - 1) + " não removidos");
+        removeStages(end - kUserByLevelEachEnd, end);
       }
       if (removed) prefs().setInt("LASTSTAGEDELETED", stage - 1);
     }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "game/menu/GDPR.h"
 #include "game/telemetry/PlayerId.h"
 #include "platform/engine/Registry.h"
 
@@ -59,6 +60,12 @@ const char* DependencyStatusName(DependencyStatus status) {
 void FirebaseController::awake() {
   log("Awake FirebaseController");
   world().keepAcrossScenes(&gameObject());
+  // Collection starts as the player last answered: the menu's first report of a run comes
+  // before the consent panel records the answer again, and a player who agreed on an earlier
+  // launch is reported from it. A stored no, or no answer yet, collects nothing.
+  const bool agreed = prefs().getString("GDPR") == GDPR::kAnswerYes;
+  if (auto* analytics = world().services().analytics; analytics && analytics->collectionEnabled() != agreed)
+    SetAnalyticsCollectionEnabled(agreed);
 }
 
 void FirebaseController::describe(engine::Fields& f) {

@@ -26,7 +26,7 @@ std::set<std::string> Revealed(const platform::Preferences& prefs) {
   return out;
 }
 
-TEST_F(AlbumFixture, AnimalsRevealedInPlayShowInColourAndBackReturnsToTheStagePanel) {
+TEST_F(AlbumFixture, AnimalsRevealedInPlayShowInColourAndBackResumesTheStageInProgress) {
   ASSERT_TRUE(g.load("Gameplay"));
   g.advance(2.0);
   for (int i = 0; i < 400 && Revealed(g.prefs()).size() < 3; ++i) {
@@ -37,6 +37,10 @@ TEST_F(AlbumFixture, AnimalsRevealedInPlayShowInColourAndBackReturnsToTheStagePa
   ASSERT_GE(revealed.size(), 3u) << "the play scene revealed too few animals";
   const auto row = SavedRow(g.prefs());
   ASSERT_TRUE(row.count("GameplaySaves")) << "a stage in progress is saved";
+  const int stageCoins = g.prefs().getInt("QTDCOINSGAMEPLAY");
+  int opened = 0;
+  for (int k = 1; k <= 10; ++k)
+    opened += g.prefs().getString((k < 10 ? "Egg0" : "Egg") + std::to_string(k) + "Visible") == "false";
 
   game::GameManager::instance()->showSplash = false;
   Open();
@@ -56,8 +60,10 @@ TEST_F(AlbumFixture, AnimalsRevealedInPlayShowInColourAndBackReturnsToTheStagePa
   g.advance(1.0);
   auto* bigEgg = g.find("BigEgg") ? g.find("BigEgg")->getComponent<game::BigEgg>() : nullptr;
   ASSERT_NE(bigEgg, nullptr);
-  EXPECT_TRUE(bigEgg->PanelVisible());
+  EXPECT_FALSE(bigEgg->PanelVisible()) << "no panel of the stage before";
   EXPECT_FALSE(game::GameManager::instance()->showPanel) << "the play scene took the flag";
+  EXPECT_EQ(bigEgg->eggsOpened, opened);
+  EXPECT_EQ(g.prefs().getInt("QTDCOINSGAMEPLAY"), stageCoins) << "the stage's coins stay on offer";
   EXPECT_EQ(SavedRow(g.prefs()), row);
 }
 

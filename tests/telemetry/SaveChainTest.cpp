@@ -161,6 +161,54 @@ TEST_F(SaveChainTest, LaterSavesSkipBothLookupsAndKeepTheStageListShort) {
   EXPECT_EQ(web.hits("/json"), 1);
 }
 
+TEST_F(SaveChainTest, ALongGapBelowTheStageRemovesOnlyItsEnds) {
+  auto w = makeWorld();
+  w->answerConsent(true);
+  ASSERT_TRUE(w->runUntilLogged(kSaved, kWholeChain));
+  const std::string id = w->db->userId;
+  auto entry = [&](int n) { return "userByLevel/" + std::to_string(n) + "/" + id; };
+  auto plant = [&](int n) {
+    w->tree->set(platform::TreePath().child("userByLevel").child(std::to_string(n)).child(id),
+                 R"({"date_last":"old","daysPlaying":1})");
+  };
+
+  struct Case {
+    int stage;
+    int lastDeleted;
+    int removals;
+    std::vector<int> removed, kept;
+  } cases[] = {
+      // 200 stages: all of them go, nothing is cut.
+      {205, 4, 200, {5, 104, 105, 204}, {}},
+      // A damaged stage: the entry a real save left above the last removal and the hundred
+      // below the stage go; the 19,800 between are skipped.
+      {20001, 4, 200, {5, 104, 19901, 20000}, {105, 10000, 19900}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stage " + std::to_string(c.stage));
+    for (int n : c.removed) plant(n);
+    for (int n : c.kept) plant(n);
+    w->prefs->setInt("STAGE", c.stage);
+    w->prefs->setInt("LASTSTAGEDELETED", c.lastDeleted);
+    w->world->log().takeNew();
+
+    w->db->Save();
+    // The stage's own entry is written after the removals.
+    ASSERT_TRUE(w->runUntil([&] { return w->node(entry(c.stage)).has_value(); }, 5));
+
+    int removals = 0, cuts = 0;
+    for (const auto& line : w->world->log().takeNew()) {
+      if (line.rfind("Deletando Log da userByLevel ", 0) == 0) ++removals;
+      if (line.rfind("userByLevel: lacuna cortada", 0) == 0) ++cuts;
+    }
+    EXPECT_EQ(removals, c.removals);
+    EXPECT_EQ(cuts, c.kept.empty() ? 0 : 1);
+    for (int n : c.removed) EXPECT_FALSE(w->node(entry(n))) << "entry " << n;
+    for (int n : c.kept) EXPECT_TRUE(w->node(entry(n))) << "entry " << n;
+    EXPECT_EQ(w->prefs->getInt("LASTSTAGEDELETED"), c.stage - 1) << "as if the whole gap were removed";
+  }
+}
+
 TEST_F(SaveChainTest, InitialSwitchesWriteNothingYetFillTheGameManager) {
   struct Switches {
     bool testing, execSave;
@@ -201,6 +249,23 @@ TEST_F(SaveChainTest, WithoutInternetAtTheStartNothingIsWrittenButLookupsStillRu
   EXPECT_EQ(w->gm->date, "20250307");
   EXPECT_EQ(w->logged(kSaved), 0) << "no root reference: the records part stops at once";
   EXPECT_EQ(w->wholeTree(), ordered_json::object());
+}
+
+TEST_F(SaveChainTest, TheDatabaseIsSaidStartedOnlyWhenALaterStartFindsItConnected) {
+  for (bool onWorkerThread : {true, false}) {
+    SCOPED_TRACE(onWorkerThread ? "check completes on the tree's thread" : "check completes at once");
+    TelemetryWorld::Options o;
+    o.datetimeUrl = web.url("/qel_ws.php");
+    o.locationUrl = web.url("/json");
+    o.treeOnWorkerThread = onWorkerThread;
+    TelemetryWorld w(o);
+    w.answerConsent(true);
+    ASSERT_TRUE(w.runUntilLogged(kSaved, kWholeChain));
+    EXPECT_EQ(w.logged("BANCO DE DADOS INICIADO!"), 0) << "the first start of the run";
+    w.answerConsent(true);  // the menu starts again later in the run
+    ASSERT_TRUE(w.runUntilLogged(kSaved, kWholeChain, 2));
+    EXPECT_EQ(w.logged("BANCO DE DADOS INICIADO!"), 1);
+  }
 }
 
 TEST_F(SaveChainTest, ATreeThatCannotOpenLeavesTheRecordsUnwrittenAndTheLookupsDone) {

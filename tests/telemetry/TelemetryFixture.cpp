@@ -126,7 +126,7 @@ TelemetryWorld::TelemetryWorld(Options o) : dir(makeTempDir()) {
   device.time = {2025, 3, 1, 9, 0, 0};
   prefs = std::make_unique<platform::Preferences>(std::make_unique<platform::MemoryPreferencesBackend>());
   tree = std::make_unique<platform::SqliteTreeDatabase>(
-      o.treeFile.empty() ? dir + "/tree.sqlite3" : o.treeFile, nullptr, true);
+      o.treeFile.empty() ? dir + "/tree.sqlite3" : o.treeFile, nullptr, o.treeOnWorkerThread);
   analytics = std::make_unique<RecordingAnalytics>(dir + "/analytics.jsonl");
 
   const std::filesystem::path assets = std::filesystem::path(dir) / "assets";

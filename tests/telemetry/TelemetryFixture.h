@@ -125,7 +125,8 @@ class TelemetryWorld {
     std::string datetimeUrl;
     std::string locationUrl;
     bool internet = true;
-    std::string treeFile;  // empty: a fresh file in the world's folder
+    std::string treeFile;            // empty: a fresh file in the world's folder
+    bool treeOnWorkerThread = true;  // false: the tree's check completes at once, as a REST tree's does
   };
   explicit TelemetryWorld(Options options);
   ~TelemetryWorld();
