@@ -57,17 +57,26 @@ struct Bounds {
   int x0, y0, x1, y1;  // x1, y1 exclusive
 };
 
-Bounds opaqueBounds(const Rgba& p) {
+bool inBadgeCorner(int x, int y);
+
+Bounds opaqueBounds(const Rgba& p, bool withoutBadge) {
   Bounds b{p.w, p.h, 0, 0};
   for (int y = 0; y < p.h; ++y)
     for (int x = 0; x < p.w; ++x)
-      if (p.at(x, y)[3] >= 128) b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+      if (p.at(x, y)[3] >= 128 && !(withoutBadge && inBadgeCorner(x, y))) b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
   return b;
 }
 
-Signature signatureOf(const Rgba& p, bool mirror) {
+// The round number badge of a variant, in the bottom right corner of a 300-pixel picture, with
+// its white rim: left out where only the animal's own colours count.
+bool inBadgeCorner(int x, int y) {
+  float dx = float(x) - 246, dy = float(y) - 246;
+  return dx * dx + dy * dy < 52 * 52;
+}
+
+Signature signatureOf(const Rgba& p, bool mirror, bool withoutBadge = false) {
   Signature sig{};
-  Bounds b = opaqueBounds(p);
+  Bounds b = opaqueBounds(p, withoutBadge);
   int bw = b.x1 - b.x0, bh = b.y1 - b.y0;
   if (bw <= 0 || bh <= 0) return sig;
   float scale = float(kGrid) / float(std::max(bw, bh));
@@ -79,7 +88,7 @@ Signature signatureOf(const Rgba& p, bool mirror) {
       int gx = std::min(kGrid - 1, int(ox + float(sx - b.x0) * scale)), gy = std::min(kGrid - 1, int(oy + float(y - b.y0) * scale));
       const uint8_t* q = p.at(x, y);
       Cell& c = sig[size_t(gy * kGrid + gx)];
-      float a = float(q[3]) / 255;
+      float a = withoutBadge && inBadgeCorner(x, y) ? 0.0f : float(q[3]) / 255;
       c.alpha += a;
       c.r += float(q[0]) / 255 * a, c.g += float(q[1]) / 255 * a, c.b += float(q[2]) / 255 * a;
       count[size_t(gy * kGrid + gx)] += 1;
@@ -135,7 +144,7 @@ float colourDistance(const Signature& a, const Signature& b) {
 struct Animal {
   std::string name, species;
   int variant = 0;
-  Signature plain, flipped;
+  Signature plain, flipped, body;  // body: without the badge corner
 };
 
 std::vector<Animal> loadAnimals() {
@@ -154,6 +163,7 @@ std::vector<Animal> loadAnimals() {
     if (px.w == 0) continue;
     a.plain = signatureOf(px, false);
     a.flipped = signatureOf(px, true);
+    a.body = signatureOf(px, false, true);
     out.push_back(std::move(a));
   }
   std::sort(out.begin(), out.end(), [](const Animal& x, const Animal& y) { return x.name < y.name; });
@@ -188,8 +198,9 @@ TEST(AnimalPictures, NoTwoSpeciesShareADrawing) {
   EXPECT_TRUE(alike.empty()) << "drawn alike: " << ::testing::PrintToString(alike);
 }
 
-// A variant's colours must differ from every other variant of its species by this much on average.
-constexpr float kVariantColour = 0.25f;
+// A variant's own colours (its badge left out) must differ from every other variant of its species
+// by this much on average (RGB distance, 0 to 1.73); the hue shifts of the starting art gave 0.18.
+constexpr float kVariantColour = 0.3f;
 
 TEST(AnimalPictures, VariantsOfOneSpeciesDifferClearlyInColour) {
   const auto& all = animals();
@@ -200,7 +211,7 @@ TEST(AnimalPictures, VariantsOfOneSpeciesDifferClearlyInColour) {
     for (size_t j = i + 1; j < all.size(); ++j) {
       if (all[i].species != all[j].species) continue;
       ++pairs;
-      float d = colourDistance(all[i].plain, all[j].plain);
+      float d = colourDistance(all[i].body, all[j].body);
       if (d < kVariantColour) close.push_back(all[i].name + " / " + all[j].name + " " + std::to_string(d));
     }
   EXPECT_GT(pairs, 40);
