@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,19 @@ std::vector<fs::path> animalPictures(const fs::path& assets) {
   return files;
 }
 
+// What the sheet calls the species whose catalogue key is not the plain English word.
+std::string spokenSpecies(const std::string& key) {
+  static const std::map<std::string, std::string> names = {
+      {"deer_baby", "fawn"}, {"dragon_fly", "dragonfly"}, {"kangarro", "kangaroo"}, {"rabit", "rabbit"}};
+  auto it = names.find(key);
+  std::string name = it == names.end() ? key : it->second;
+  std::replace(name.begin(), name.end(), '_', ' ');
+  return name;
+}
+
 // "polar_bear-0002-I" reads "Polar bear 2"; the first of a species has no number.
 std::string displayName(const std::string& animal) {
-  std::string species = animal.substr(0, animal.find('-'));
-  std::replace(species.begin(), species.end(), '_', ' ');
+  std::string species = spokenSpecies(animal.substr(0, animal.find('-')));
   if (!species.empty()) species[0] = char(std::toupper(static_cast<unsigned char>(species[0])));
   size_t dash = animal.find('-');
   int variant = dash == std::string::npos ? 1 : std::atoi(animal.c_str() + dash + 1);
