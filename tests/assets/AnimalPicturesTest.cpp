@@ -23,12 +23,12 @@ namespace {
 const fs::path kAnimals = fs::path(VANTRY_BINARY_DIR) / "assets" / "Sprites" / "Animals";
 const fs::path kRecipe = fs::path(VANTRY_SOURCE_DIR) / "assets" / "art" / "animals.json";
 
-// A picture reduced to its drawing: cropped to the opaque area and sampled into a small square
-// grid (aspect kept, centred), so that size and position do not matter.
+// A picture reduced to its drawing: cropped to the opaque area (the badge corner left out) and
+// sampled into a small square grid (aspect kept, centred), so that size and position do not matter.
 constexpr int kGrid = 32;
 
 struct Cell {
-  float alpha = 0, lum = 0, r = 0, g = 0, b = 0;
+  float alpha = 0, value = 0, r = 0, g = 0, b = 0;  // value: the brightest channel, as in HSV
 };
 using Signature = std::array<Cell, kGrid * kGrid>;
 
@@ -57,26 +57,24 @@ struct Bounds {
   int x0, y0, x1, y1;  // x1, y1 exclusive
 };
 
-bool inBadgeCorner(int x, int y);
-
-Bounds opaqueBounds(const Rgba& p, bool withoutBadge) {
-  Bounds b{p.w, p.h, 0, 0};
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x)
-      if (p.at(x, y)[3] >= 128 && !(withoutBadge && inBadgeCorner(x, y))) b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
-  return b;
-}
-
 // The round number badge of a variant, in the bottom right corner of a 300-pixel picture, with
-// its white rim: left out where only the animal's own colours count.
+// its white rim: left out, so that only the animal's own drawing and colours count.
 bool inBadgeCorner(int x, int y) {
   float dx = float(x) - 246, dy = float(y) - 246;
   return dx * dx + dy * dy < 52 * 52;
 }
 
-Signature signatureOf(const Rgba& p, bool mirror, bool withoutBadge = false) {
+Bounds opaqueBounds(const Rgba& p) {
+  Bounds b{p.w, p.h, 0, 0};
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      if (p.at(x, y)[3] >= 128 && !inBadgeCorner(x, y)) b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+  return b;
+}
+
+Signature signatureOf(const Rgba& p, bool mirror) {
   Signature sig{};
-  Bounds b = opaqueBounds(p, withoutBadge);
+  Bounds b = opaqueBounds(p);
   int bw = b.x1 - b.x0, bh = b.y1 - b.y0;
   if (bw <= 0 || bh <= 0) return sig;
   float scale = float(kGrid) / float(std::max(bw, bh));
@@ -88,7 +86,7 @@ Signature signatureOf(const Rgba& p, bool mirror, bool withoutBadge = false) {
       int gx = std::min(kGrid - 1, int(ox + float(sx - b.x0) * scale)), gy = std::min(kGrid - 1, int(oy + float(y - b.y0) * scale));
       const uint8_t* q = p.at(x, y);
       Cell& c = sig[size_t(gy * kGrid + gx)];
-      float a = withoutBadge && inBadgeCorner(x, y) ? 0.0f : float(q[3]) / 255;
+      float a = inBadgeCorner(x, y) ? 0.0f : float(q[3]) / 255;
       c.alpha += a;
       c.r += float(q[0]) / 255 * a, c.g += float(q[1]) / 255 * a, c.b += float(q[2]) / 255 * a;
       count[size_t(gy * kGrid + gx)] += 1;
@@ -97,7 +95,7 @@ Signature signatureOf(const Rgba& p, bool mirror, bool withoutBadge = false) {
     Cell& c = sig[i];
     if (c.alpha > 0) c.r /= c.alpha, c.g /= c.alpha, c.b /= c.alpha;
     if (count[i] > 0) c.alpha /= count[i];
-    c.lum = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    c.value = std::max({c.r, c.g, c.b});
   }
   return sig;
 }
@@ -114,18 +112,42 @@ float shapeOverlap(const Signature& a, const Signature& b) {
   return either ? float(both) / float(either) : 1.0f;
 }
 
-// Correlation of light and dark inside the shared outline: a tint keeps it, another drawing does not.
-float shadingCorrelation(const Signature& a, const Signature& b) {
+// Pearson correlation of paired samples; 1 when either side is flat (a silhouette follows anything).
+struct Correlation {
   double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!solid(a[i]) || !solid(b[i])) continue;
-    double x = a[i].lum, y = b[i].lum;
-    n += 1, sa += x, sb += y, saa += x * x, sbb += y * y, sab += x * y;
+  void add(double x, double y) { n += 1, sa += x, sb += y, saa += x * x, sbb += y * y, sab += x * y; }
+  float value() const {
+    if (n < 2) return 0;
+    double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    if (va <= 1e-9 || vb <= 1e-9) return 1;
+    return float((sab - sa * sb / n) / std::sqrt(va * vb));
   }
-  if (n < 2) return 0;
-  double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
-  if (va <= 1e-9 || vb <= 1e-9) return 1;
-  return float((sab - sa * sb / n) / std::sqrt(va * vb));
+};
+
+// Light and dark inside the shared outline. The brightest channel is kept by a hue shift and
+// scaled by a change of brightness, so a recoloured copy of a drawing still follows it.
+float shadingCorrelation(const Signature& a, const Signature& b) {
+  Correlation c;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (solid(a[i]) && solid(b[i])) c.add(a[i].value, b[i].value);
+  return c.value();
+}
+
+// Where the drawing's lines and colour borders are: they stay in place under any recolouring.
+float edgeAt(const Signature& s, int x, int y) {
+  auto shade = [&](int cx, int cy) {
+    const Cell& c = s[size_t(std::clamp(cy, 0, kGrid - 1) * kGrid + std::clamp(cx, 0, kGrid - 1))];
+    return c.value * c.alpha;
+  };
+  return std::hypot(shade(x + 1, y) - shade(x - 1, y), shade(x, y + 1) - shade(x, y - 1));
+}
+
+float edgeCorrelation(const Signature& a, const Signature& b) {
+  Correlation c;
+  for (int y = 0; y < kGrid; ++y)
+    for (int x = 0; x < kGrid; ++x)
+      if (solid(a[size_t(y * kGrid + x)]) || solid(b[size_t(y * kGrid + x)])) c.add(edgeAt(a, x, y), edgeAt(b, x, y));
+  return c.value();
 }
 
 // Mean colour distance (0..sqrt 3) over the cells both drawings cover.
@@ -144,7 +166,7 @@ float colourDistance(const Signature& a, const Signature& b) {
 struct Animal {
   std::string name, species;
   int variant = 0;
-  Signature plain, flipped, body;  // body: without the badge corner
+  Signature drawing, mirrored;
 };
 
 std::vector<Animal> loadAnimals() {
@@ -161,9 +183,8 @@ std::vector<Animal> loadAnimals() {
     a.variant = std::atoi(variant.c_str());
     Rgba px = loadPng(e.path());
     if (px.w == 0) continue;
-    a.plain = signatureOf(px, false);
-    a.flipped = signatureOf(px, true);
-    a.body = signatureOf(px, false, true);
+    a.drawing = signatureOf(px, false);
+    a.mirrored = signatureOf(px, true);
     out.push_back(std::move(a));
   }
   std::sort(out.begin(), out.end(), [](const Animal& x, const Animal& y) { return x.name < y.name; });
@@ -175,31 +196,40 @@ const std::vector<Animal>& animals() {
   return all;
 }
 
-// Two drawings are the same when their outlines nearly match and their shading follows: a tint,
-// a hue shift or a flat recolouring of one picture, also as a mirror image. (Of the different
-// animals drawn alike in the starting art, outlines overlapped by 0.9 and more with a shading
-// correlation above 0.6; other pairs overlapped by 0.79 at most.)
-constexpr float kSameOutline = 0.85f;
-constexpr float kSameShading = 0.5f;
+// Two drawings are the same when their outlines match and their shading or their inner lines
+// follow: a tint, a hue shift or a flat recolouring of one picture, also as a mirror image. (The
+// different animals that shared a drawing in the starting art scored 0.94 to 1 on both; of all
+// other pairs, only faces of one outline such as bear and panda overlap by more than 0.88, and
+// their shading and lines differ, below 0.3.)
+constexpr float kSameOutline = 0.88f;
+constexpr float kSameShading = 0.6f;
 
 bool sameDrawing(const Animal& a, const Animal& b) {
-  for (const Signature* other : {&b.plain, &b.flipped})
-    if (shapeOverlap(a.plain, *other) > kSameOutline && shadingCorrelation(a.plain, *other) > kSameShading) return true;
+  for (const Signature* other : {&b.drawing, &b.mirrored})
+    if (shapeOverlap(a.drawing, *other) > kSameOutline &&
+        std::max(shadingCorrelation(a.drawing, *other), edgeCorrelation(a.drawing, *other)) > kSameShading)
+      return true;
   return false;
 }
 
 TEST(AnimalPictures, NoTwoSpeciesShareADrawing) {
   const auto& all = animals();
   ASSERT_EQ(all.size(), 117u) << "build the vantry_assets target first";
-  std::vector<std::string> alike;
+  std::vector<std::string> alike, unseen;
   for (size_t i = 0; i < all.size(); ++i)
-    for (size_t j = i + 1; j < all.size(); ++j)
-      if (all[i].species != all[j].species && sameDrawing(all[i], all[j])) alike.push_back(all[i].name + " / " + all[j].name);
+    for (size_t j = i + 1; j < all.size(); ++j) {
+      bool same = sameDrawing(all[i], all[j]);
+      if (all[i].species != all[j].species && same) alike.push_back(all[i].name + " / " + all[j].name);
+      // The variants of a species share one drawing: the measure must see that.
+      if (all[i].species == all[j].species && !same) unseen.push_back(all[i].name + " / " + all[j].name);
+    }
   EXPECT_TRUE(alike.empty()) << "drawn alike: " << ::testing::PrintToString(alike);
+  EXPECT_TRUE(unseen.empty()) << "one drawing not recognised: " << ::testing::PrintToString(unseen);
 }
 
 // A variant's own colours (its badge left out) must differ from every other variant of its species
-// by this much on average (RGB distance, 0 to 1.73); the hue shifts of the starting art gave 0.18.
+// by this much on average (RGB distance, 0 to 1.73); the starting art's variants came as close as
+// 0.01 (a hue shift of the black and white cow).
 constexpr float kVariantColour = 0.3f;
 
 TEST(AnimalPictures, VariantsOfOneSpeciesDifferClearlyInColour) {
@@ -211,7 +241,7 @@ TEST(AnimalPictures, VariantsOfOneSpeciesDifferClearlyInColour) {
     for (size_t j = i + 1; j < all.size(); ++j) {
       if (all[i].species != all[j].species) continue;
       ++pairs;
-      float d = colourDistance(all[i].body, all[j].body);
+      float d = colourDistance(all[i].drawing, all[j].drawing);
       if (d < kVariantColour) close.push_back(all[i].name + " / " + all[j].name + " " + std::to_string(d));
     }
   EXPECT_GT(pairs, 40);
