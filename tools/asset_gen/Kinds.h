@@ -35,7 +35,8 @@ struct Kind {
   int version;
   std::function<Picture(const Params&, const Context&)> sprite;
   std::function<Sound(const Params&, const Context&)> sound;
-  // For Output::File: the source file copied as is, and its extension.
+  // For Output::File: the source file copied as is, and its extension. A sprite kind that reads
+  // a file (clip art) names it here too, so that a changed file redraws the picture.
   std::function<std::filesystem::path(const Params&)> file;
   const char* extension;
 };
