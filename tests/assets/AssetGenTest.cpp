@@ -39,8 +39,8 @@ std::string slurp(int fd) {
   return s;
 }
 
-// Runs the generator with argv (no shell), collecting both streams.
-RunResult runGenerator(const std::vector<std::string>& args) {
+// Runs the generator with argv (no shell), collecting both streams; `env` replaces the environment.
+RunResult runGenerator(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   fs::path errFile = fs::temp_directory_path() / ("asset_gen_err_" + std::to_string(getpid()));
   int outPipe[2];
   if (pipe(outPipe) != 0) return {};
@@ -54,9 +54,13 @@ RunResult runGenerator(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> envStore = env;
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
   RunResult r;
-  int rc = posix_spawn(&pid, kGenerator.c_str(), &fa, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, kGenerator.c_str(), &fa, nullptr, argv.data(), env.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(outPipe[1]);
   if (rc != 0) {
@@ -237,7 +241,7 @@ class AssetGenSample : public ::testing::Test {
   void SetUp() override {
     auto entries = allEntries();
     nlohmann::json sample = nlohmann::json::array();
-    for (const char* p : {"Sprites/Animals/lion-0002-L", "Sprites/Animals/dragon_fly-0001-GW", "Sprites/Eggs/Golden", "Sprites/Eggs/Crack3",
+    for (const char* p : {"Sprites/Animals/lion-0002-L", "Sprites/Animals/dragon_fly-0001-GW", "Sprites/Animals/seahorse-0001-S", "Sprites/Eggs/Golden", "Sprites/Eggs/Crack3",
                           "Sprites/Digits/7", "Sprites/UI/ButtonPlay", "Sprites/Names/000007", "Sprites/Zibbets/Sliced/000010_01",
                           "Sounds/Animals/cow-0001-L", "Sounds/Eggs/Hit", "Sounds/Music/Album"}) {
       ASSERT_TRUE(entries.count(p)) << p << " is no longer in the recipes; pick another sample";
@@ -269,7 +273,7 @@ TEST_F(AssetGenSample, SameRecipesGiveTheSameBytes) {
   ASSERT_EQ(rb.code, 0) << rb.err;
   auto filesA = outputs(a), filesB = outputs(b);
   ASSERT_EQ(filesA, filesB);
-  EXPECT_EQ(filesA.size(), 14u);  // twelve entries; the two animals also as sliced tiles
+  EXPECT_EQ(filesA.size(), 16u);  // thirteen entries; the three animals also as sliced copies
   for (const auto& f : filesA) EXPECT_EQ(readBytes(a / f), readBytes(b / f)) << f << " differs between two runs";
 }
 
@@ -277,7 +281,7 @@ TEST_F(AssetGenSample, SecondRunRedrawsNothingAndAChangedEntryRedrawsOnlyItself)
   fs::path out = dir_.path() / "out";
   RunResult first = runGenerator({"--out", out.string(), recipe_.string()});
   ASSERT_EQ(first.code, 0) << first.err;
-  EXPECT_EQ(drawnCount(first.out), 12) << first.out;
+  EXPECT_EQ(drawnCount(first.out), 13) << first.out;
   fs::path egg = out / "Sprites" / "Eggs" / "Golden.png";
   auto eggTime = fs::last_write_time(egg);
 
@@ -358,6 +362,9 @@ TEST(AssetGen, BadRecipesFailWithAClearMessageAndKeepExistingOutputs) {
       {"option-like speech", {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "--help"}}}, "must not start with '-'"},
       {"shell in speech", {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "moo; rm x"}}}, "letters, spaces"},
       {"missing glyph", {{{"path", "Sprites/E"}, {"kind", "emoji"}, {"glyph", "Q"}}}, "no glyph"},
+      {"clip art outside the library", {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "animals/../../../../etc/x.svg"}}}, "'..' segments"},
+      {"absolute clip art", {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "/etc/x.svg"}}}, "relative path"},
+      {"missing clip art", {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "animals/no_such_animal.svg"}}}, "install openclipart-svg"},
       {"unknown habitat", {{{"path", "Sprites/Egg"}, {"kind", "egg"}, {"habitat", "Moon"}}}, "unknown habitat"},
       {"bad habitat code", {{{"path", "Sprites/B"}, {"kind", "background"}, {"codes", "AX"}, {"size", {64, 64}}}}, "habitat code 'X'"},
       {"loop too long", {{{"path", "Sounds/M"}, {"kind", "music"}, {"tempo", 60}, {"bars", 40}}}, "4 to 30 seconds"},
@@ -377,4 +384,34 @@ TEST(AssetGen, BadRecipesFailWithAClearMessageAndKeepExistingOutputs) {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
       EXPECT_EQ(readBytes(out / "Sprites" / "Keep.png"), keep) << c.name << " damaged an existing output";
     }
+}
+
+TEST(AssetGen, ClipArtWithoutRsvgConvertFailsNamingThePackage) {
+  TempDir dir;
+  fs::path recipe = dir.path() / "clip.json";
+  auto entries = allEntries();
+  writeRecipe(recipe, nlohmann::json::array({entries.at("Sprites/Animals/seahorse-0001-S")}));
+  fs::path emptyBin = dir.path() / "bin";
+  fs::create_directories(emptyBin);
+  RunResult r = runGenerator({"--out", (dir.path() / "out").string(), recipe.string()}, {"PATH=" + emptyBin.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("rsvg-convert is not installed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("librsvg2-bin"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "Sprites" / "Animals" / "seahorse-0001-S.png"));
+}
+
+TEST(AssetGen, ContactSheetShowsEveryAnimalOrSaysWhatIsMissing) {
+  TempDir dir;
+  fs::path sheet = dir.path() / "animals.png";
+  RunResult r = runGenerator({"--out", kGenerated.string(), "--sheet", sheet.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("117 animals"), std::string::npos) << r.out;
+  PngInfo i = pngInfo(sheet);
+  ASSERT_TRUE(i.ok);
+  EXPECT_EQ(i.colorType, 2);
+  EXPECT_GT(i.h, i.w) << "twelve rows of ten";
+
+  RunResult empty = runGenerator({"--out", (dir.path() / "nothing").string(), "--sheet", sheet.string()});
+  EXPECT_EQ(empty.code, 1);
+  EXPECT_NE(empty.err.find("generate the assets first"), std::string::npos) << empty.err;
 }

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "tools/asset_gen/Raster.h"
+
 extern char** environ;
 
 namespace assetgen {
@@ -68,25 +70,7 @@ TTF_Font* openFont(const std::string& role, int size) {
 
 Canvas fromSurface(SDL_Surface* s) {
   if (!s) throw std::runtime_error(std::string("text rendering failed: ") + TTF_GetError());
-  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(s);
-  if (!c) throw std::runtime_error(std::string("surface conversion failed: ") + SDL_GetError());
-  Canvas out(c->w, c->h);
-  SDL_LockSurface(c);
-  for (int y = 0; y < c->h; ++y) {
-    const uint8_t* row = static_cast<const uint8_t*>(c->pixels) + size_t(y) * size_t(c->pitch);
-    for (int x = 0; x < c->w; ++x) {
-      float a = float(row[x * 4 + 3]) / 255.0f;
-      float* p = out.at(x, y);
-      p[0] = float(row[x * 4]) / 255.0f * a;
-      p[1] = float(row[x * 4 + 1]) / 255.0f * a;
-      p[2] = float(row[x * 4 + 2]) / 255.0f * a;
-      p[3] = a;
-    }
-  }
-  SDL_UnlockSurface(c);
-  SDL_FreeSurface(c);
-  return out;
+  return canvasFromSurface(s);
 }
 }  // namespace
 

@@ -18,6 +18,7 @@
 
 #include "tools/asset_gen/Fonts.h"
 #include "tools/asset_gen/Kinds.h"
+#include "tools/asset_gen/Raster.h"
 
 namespace fs = std::filesystem;
 
@@ -69,22 +70,6 @@ void writeFileAtomic(const fs::path& target, const std::vector<uint8_t>& bytes) 
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + tmp.string());
   }
-  fs::rename(tmp, target);
-}
-
-void savePng(const fs::path& target, const Picture& pic) {
-  const Canvas& c = pic.canvas;
-  std::vector<uint8_t> bytes = c.toBytes(pic.opaque);
-  int ch = pic.opaque ? 3 : 4;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), c.width(), c.height(), ch * 8, c.width() * ch,
-                                                      pic.opaque ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_RGBA32);
-  if (!s) throw std::runtime_error(std::string("SDL surface: ") + SDL_GetError());
-  fs::create_directories(target.parent_path());
-  fs::path tmp = target;
-  tmp += ".part";
-  int rc = IMG_SavePNG(s, tmp.string().c_str());
-  SDL_FreeSurface(s);
-  if (rc != 0) throw std::runtime_error("cannot write " + tmp.string() + ": " + IMG_GetError());
   fs::rename(tmp, target);
 }
 
@@ -239,7 +224,7 @@ int runGenerator(const Options& opt) {
     std::string key = std::to_string(kGeneratorVersion) + "|" + j.kind->name + "|" + std::to_string(j.kind->version) +
                       "|" + j.entry.dump() + "|" +
                       (j.kind->output == Output::Sprite ? spriteEnv : std::string(j.kind->name) == "voice" ? soundEnv : "");
-    if (j.kind->output == Output::File) key += "|" + fileFingerprint(j.kind->file(Params(j.entry)));
+    if (j.kind->file) key += "|" + fileFingerprint(j.kind->file(Params(j.entry)));
     j.hash = hex(hashString(key));
     bool fresh = !opt.force;
     if (fresh) {

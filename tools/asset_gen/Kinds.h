@@ -35,7 +35,8 @@ struct Kind {
   int version;
   std::function<Picture(const Params&, const Context&)> sprite;
   std::function<Sound(const Params&, const Context&)> sound;
-  // For Output::File: the source file copied as is, and its extension.
+  // For Output::File: the source file copied as is, and its extension. A sprite kind that reads
+  // a file (clip art) names it here too, so that a changed file redraws the picture.
   std::function<std::filesystem::path(const Params&)> file;
   const char* extension;
 };
@@ -54,7 +55,15 @@ void registerIconKinds(std::vector<Kind>& out);
 // ring, shadow, badge, flip. See README.md.
 void finishPicture(Canvas& c, const Params& p);
 
+// Animal stickers (KindsStickers.cpp): a colour emoji or a clip art drawing, cropped, fitted and
+// outlined; clipartSource names the drawing's file, so that a changed file redraws it.
+Picture emojiKind(const Params& p, const Context& ctx);
+Picture clipartKind(const Params& p, const Context& ctx);
+std::filesystem::path clipartSource(const Params& p);
+
 // Shared painters used by several kinds.
+Canvas sizedCanvas(const Params& p, int defaultWidth, int defaultHeight);
+Canvas mirrored(const Canvas& c);
 Canvas textImage(const std::string& text, const std::string& font, int size, const Color& fill,
                  const Color& fill2, float outline, const Color& outlineColor);
 void drawBadge(Canvas& c, const std::string& text, const Color& color, float radius, Vec2 centre);

@@ -1,19 +1,11 @@
 // Sound kinds: "tone" and "sfx" (a small synthesiser), "music" (loops) and "voice" (espeak-ng).
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "tools/asset_gen/Kinds.h"
-
-extern char** environ;
+#include "tools/asset_gen/Process.h"
 
 namespace assetgen {
 
@@ -271,33 +263,7 @@ void checkVoiceName(const std::string& v) {
 
 // Runs espeak-ng without a shell; returns the WAV bytes or an empty vector on any failure.
 std::vector<uint8_t> runEspeak(const std::vector<std::string>& args, const std::filesystem::path& wav) {
-  std::vector<char*> argv;
-  std::vector<std::string> store = args;
-  for (auto& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "espeak-ng", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return {};
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (true) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
-    if (r < 0) return {};
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return {};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  if (runProgram(args, std::chrono::seconds(30)) != RunOutcome::Ok) return {};
   std::ifstream in(wav, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::error_code ec;

@@ -1,4 +1,4 @@
-// Sprite kinds: emoji, egg, crack, digit, text, button, panel, shape, coin, tool, bird, tile.
+// Sprite kinds: egg, crack, digit, text, button, panel, shape, coin, tool, bird, tile.
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -8,11 +8,6 @@
 
 namespace assetgen {
 
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-float rad(float deg) { return deg * kPi / 180.0f; }
-
 Canvas sizedCanvas(const Params& p, int w, int h) {
   auto s = p.nums("size", {float(w), float(h)});
   if (s.size() == 1) s.push_back(s[0]);
@@ -20,6 +15,11 @@ Canvas sizedCanvas(const Params& p, int w, int h) {
     throw RecipeError("field 'size' must be [width, height] between 1 and 4096");
   return Canvas(int(s[0]), int(s[1]));
 }
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+float rad(float deg) { return deg * kPi / 180.0f; }
 
 // ---- paints and primitives of the layer list ---------------------------------------------
 
@@ -234,53 +234,6 @@ void drawOneLayer(Canvas& c, const Params& L, uint64_t seed) {
     Box sb{box.x0 - w, box.y0 - w, box.x1 + w, box.y1 + w};
     c.fillColor(sb, [&](float x, float y) { return std::fabs(sdf(x, y)) - w / 2; }, sc);
   }
-}
-
-// ---- emoji ------------------------------------------------------------------------------
-
-Picture emojiKind(const Params& p, const Context&) {
-  Canvas out = sizedCanvas(p, 300, 300);
-  Canvas glyph = renderEmoji(p.required("glyph"));
-  Box b = glyph.opaqueBounds();
-  if (b.x1 <= b.x0) throw RecipeError("the emoji \"" + p.required("glyph") + "\" renders empty");
-  // Crop to the drawn area, then fit its larger side to `fill` of the canvas.
-  Canvas crop(int(b.x1 - b.x0), int(b.y1 - b.y0));
-  crop.draw(glyph, float(glyph.width()) / 2 - b.x0, float(glyph.height()) / 2 - b.y0);
-  if (p.has("hue") || p.has("saturation") || p.has("brightness"))
-    crop.adjustHsv(p.num("hue", 0), p.num("saturation", 1), p.num("brightness", 1));
-  if (p.has("recolor")) {
-    // Multiplies by a colour: black panther, golden shark.
-    Color m = p.color("recolor", {1, 1, 1, 1});
-    for (int y = 0; y < crop.height(); ++y)
-      for (int x = 0; x < crop.width(); ++x) {
-        float* px = crop.at(x, y);
-        px[0] *= m.r, px[1] *= m.g, px[2] *= m.b;
-      }
-  }
-  float fill = p.num("fill", 0.86f);
-  float scale = fill * float(std::min(out.width(), out.height())) / float(std::max(crop.width(), crop.height()));
-  int sw = std::max(1, int(std::lround(float(crop.width()) * scale))), sh = std::max(1, int(std::lround(float(crop.height()) * scale)));
-  Canvas big = crop.resized(sw, sh);
-  Vec2 off = p.vec("offset", {0, 0});
-  float cx = float(out.width()) / 2 + off.x * float(out.width()), cy = float(out.height()) / 2 + off.y * float(out.height());
-  Canvas layer(out.width(), out.height());
-  layer.draw(big, cx, cy, 1, 1, rad(p.num("rotate", 0)));
-  if (p.flag("mirror", false)) {
-    Canvas m(layer.width(), layer.height());
-    for (int y = 0; y < layer.height(); ++y)
-      for (int x = 0; x < layer.width(); ++x)
-        for (int k = 0; k < 4; ++k) m.at(x, y)[k] = layer.at(layer.width() - 1 - x, y)[k];
-    layer = m;
-  }
-  if (p.has("extra")) drawLayers(layer, p.list("extra"), 7);
-  if (p.flag("sticker", true)) {
-    float w = p.num("stickerWidth", float(out.width()) * 0.022f);
-    Canvas ringed = layer.outlined(w, p.color("stickerColor", {1, 1, 1, 1}));
-    // A thin dark rim outside the white keeps the sticker readable on pale skies and snow.
-    layer = ringed.outlined(std::max(1.5f, w * 0.3f), p.color("rimColor", {0.16f, 0.12f, 0.2f, 0.55f}));
-  }
-  out.draw(layer, float(out.width()) / 2, float(out.height()) / 2);
-  return {out, false};
 }
 
 // ---- digit and text -----------------------------------------------------------------------
@@ -1068,19 +1021,37 @@ void drawBadge(Canvas& c, const std::string& text, const Color& color, float rad
   }
 }
 
+// An "erase" layer cuts its shape out of what is drawn so far instead of painting it.
+void eraseLayer(Canvas& c, const Params& L, uint64_t seed) {
+  Canvas mask(c.width(), c.height());
+  drawOneLayer(mask, L, seed);
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) {
+      float keep = 1 - mask.at(x, y)[3];
+      float* px = c.at(x, y);
+      for (int k = 0; k < 4; ++k) px[k] *= keep;
+    }
+}
+
 void drawLayers(Canvas& c, const std::vector<Params>& layers, uint64_t seed) {
   uint64_t k = 0;
-  for (const auto& L : layers) drawOneLayer(c, L, seed + (k++) * 7919);
+  for (const auto& L : layers) {
+    uint64_t layerSeed = seed + (k++) * 7919;
+    if (L.flag("erase", false)) eraseLayer(c, L, layerSeed);
+    else drawOneLayer(c, L, layerSeed);
+  }
+}
+
+Canvas mirrored(const Canvas& c) {
+  Canvas m(c.width(), c.height());
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x)
+      for (int k = 0; k < 4; ++k) m.at(x, y)[k] = c.at(c.width() - 1 - x, y)[k];
+  return m;
 }
 
 void finishPicture(Canvas& c, const Params& p) {
-  if (p.flag("flip", false)) {
-    Canvas m(c.width(), c.height());
-    for (int y = 0; y < c.height(); ++y)
-      for (int x = 0; x < c.width(); ++x)
-        for (int k = 0; k < 4; ++k) m.at(x, y)[k] = c.at(c.width() - 1 - x, y)[k];
-    c = m;
-  }
+  if (p.flag("flip", false)) c = mirrored(c);
   if (p.has("silhouette")) c = c.tinted(p.color("silhouette", {0, 0, 0, 1}));
   if (p.has("glow")) {
     Params g = p.sub("glow");
@@ -1112,6 +1083,7 @@ void finishPicture(Canvas& c, const Params& p) {
 
 void registerSpriteKinds(std::vector<Kind>& out) {
   out.push_back({"emoji", Output::Sprite, 1, emojiKind, nullptr, nullptr, "png"});
+  out.push_back({"clipart", Output::Sprite, 1, clipartKind, nullptr, clipartSource, "png"});
   out.push_back({"egg", Output::Sprite, 1, eggKind, nullptr, nullptr, "png"});
   out.push_back({"crack", Output::Sprite, 1, crackKind, nullptr, nullptr, "png"});
   out.push_back({"digit", Output::Sprite, 1, digitKind, nullptr, nullptr, "png"});

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/asset_gen/ContactSheet.h"
 #include "tools/asset_gen/Generator.h"
 
 namespace {
@@ -16,12 +17,14 @@ void usage() {
       "  --force        redraw everything, ignoring the stamps\n"
       "  --prune        delete outputs that no recipe makes any more\n"
       "  --no-espeak    synthesise every voice instead of running espeak-ng\n"
-      "  --quiet        print errors only\n");
+      "  --quiet        print errors only\n"
+      "  --sheet FILE   lay the animal pictures already in --out FOLDER out on one labelled PNG and exit\n");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   assetgen::Options opt;
+  std::string sheet;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
     else if (a == "--prune") opt.prune = true;
     else if (a == "--no-espeak") opt.useEspeak = false;
     else if (a == "--quiet") opt.quiet = true;
+    else if (a == "--sheet") sheet = value("--sheet");
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -59,6 +63,13 @@ int main(int argc, char** argv) {
     } else {
       opt.recipes.emplace_back(a);
     }
+  }
+  if (!sheet.empty()) {
+    if (opt.out.empty()) {
+      std::fprintf(stderr, "asset_gen: --sheet needs --out FOLDER, the generated assets\n");
+      return 2;
+    }
+    return assetgen::drawContactSheet(opt.out, sheet);
   }
   if (opt.recipes.empty()) {
     usage();
