@@ -24,6 +24,7 @@ namespace {
 constexpr double kMaxFrameStep = 0.1;  // a stall never turns into a jump of the game clock
 constexpr const char* kVideoFont = "Fonts/DejaVuSans-Bold";
 constexpr int kVsyncProbeFrames = 60;
+constexpr const char* kIconSprite = "Sprites/Eggs/Golden";
 
 // SDL and its image and font libraries, up for as long as the window is.
 struct SdlLibraries {
@@ -67,6 +68,8 @@ class GameWindow {
   void measure();
   bool paused() const { return options_.screenshot.empty() && (focusLost_ || minimised_); }
   bool videoShowing() const { return world_.services().ads && world_.services().ads->view().showing; }
+  void setIcon();
+  void toggleFullscreen();
   void attachSound();
   void maybeLoadStartScene();
   void saveF12();
@@ -88,6 +91,10 @@ class GameWindow {
   bool running_ = true;
   bool focusLost_ = false, minimised_ = false;
   bool fullscreen_ = false;
+  // Without a window manager nobody answers the fullscreen request, so the window is sized to
+  // the display by hand; `windowed_` is where it goes back to.
+  bool byHand_ = false;
+  SDL_Rect windowed_{};
   bool vsync_ = false;
   int quickFrames_ = 0, probedFrames_ = 0;
   bool wantF12_ = false;
@@ -97,9 +104,9 @@ class GameWindow {
 };
 
 bool GameWindow::create() {
+  // Fullscreen comes after the window is up (see run), the way F11 does it, so that it works
+  // with and without a window manager.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  fullscreen_ = options_.fullscreen;
   int w = std::max(options_.width, 90), h = std::max(options_.height, 160);
   // A window taller than the screen shrinks to fit, keeping its shape.
   SDL_Rect usable;
@@ -115,6 +122,7 @@ bool GameWindow::create() {
     return false;
   }
   SDL_SetWindowMinimumSize(window_.get(), 90, 160);
+  setIcon();
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
@@ -133,6 +141,66 @@ bool GameWindow::create() {
     vsync_ = options_.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   scene_ = std::make_unique<SceneRenderer>(renderer_.get(), [this](const std::string& s) { log(s); });
   return true;
+}
+
+void GameWindow::setIcon() {
+  auto sprite = world_.resources().sprite(kIconSprite);
+  if (!sprite || sprite->file.empty()) return;
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> egg(IMG_Load(sprite->file.c_str()), &SDL_FreeSurface);
+  if (!egg) {
+    log("Window: no icon (" + std::string(IMG_GetError()) + ")");
+    return;
+  }
+  // Desktops want a square icon: the egg stands centred on a clear square.
+  int side = std::max(egg->w, egg->h);
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> icon(
+      SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
+  if (!icon) return;
+  SDL_FillRect(icon.get(), nullptr, SDL_MapRGBA(icon->format, 0, 0, 0, 0));
+  SDL_SetSurfaceBlendMode(egg.get(), SDL_BLENDMODE_NONE);
+  SDL_Rect at{(side - egg->w) / 2, (side - egg->h) / 2, egg->w, egg->h};
+  SDL_BlitSurface(egg.get(), nullptr, icon.get(), &at);
+  SDL_SetWindowIcon(window_.get(), icon.get());
+}
+
+void GameWindow::toggleFullscreen() {
+  SDL_Window* w = window_.get();
+  if (!fullscreen_) {
+    // A window manager frames the window; with no frame there is nobody to obey the request.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool managed = SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
+    if (managed) {
+      if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        log(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
+        return;
+      }
+    } else {
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &screen) != 0) {
+        log(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
+        return;
+      }
+      SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(w, &windowed_.w, &windowed_.h);
+      SDL_SetWindowBordered(w, SDL_FALSE);
+      SDL_SetWindowPosition(w, screen.x, screen.y);
+      SDL_SetWindowSize(w, screen.w, screen.h);
+      SDL_RaiseWindow(w);
+      byHand_ = true;
+    }
+    fullscreen_ = true;
+    return;
+  }
+  if (byHand_) {
+    SDL_SetWindowSize(w, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
+    SDL_SetWindowBordered(w, SDL_TRUE);
+    byHand_ = false;
+  } else if (SDL_SetWindowFullscreen(w, 0) != 0) {
+    log(std::string("Window: cannot leave fullscreen: ") + SDL_GetError());
+    return;
+  }
+  fullscreen_ = false;
 }
 
 void GameWindow::attachSound() {
@@ -183,11 +251,7 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
   if (k.repeat) return;
   switch (k.keysym.sym) {
     case SDLK_F11:
-      fullscreen_ = !fullscreen_;
-      if (SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        log(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
-        fullscreen_ = !fullscreen_;
-      }
+      toggleFullscreen();
       break;
     case SDLK_m:
       if (audio_) {
@@ -284,6 +348,17 @@ int GameWindow::run() {
     return 2;
   }
   if (!create()) return 1;
+  if (options_.fullscreen) {
+    // A window manager frames a new window within moments; its frame is what tells the two cases apart.
+    Uint64 until = SDL_GetTicks64() + 500;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    do {
+      SDL_PumpEvents();
+      SDL_Delay(10);
+    } while (SDL_GetTicks64() < until &&
+             (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0));
+    toggleFullscreen();
+  }
   attachSound();
   firstScene_ = world_.sceneName();
 
