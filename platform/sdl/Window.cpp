@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "platform/engine/World.h"
@@ -61,6 +62,7 @@ class GameWindow {
 
  private:
   void log(const std::string& line) { world_.log().write(line); }
+  void warn(const std::string& line) { world_.log().warn(line); }
   bool create();
   void handle(const SDL_Event& e);
   void key(const SDL_KeyboardEvent& k);
@@ -118,7 +120,7 @@ bool GameWindow::create() {
   window_.reset(
       SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
   if (!window_) {
-    log(std::string("Window: cannot open a window: ") + SDL_GetError());
+    warn(std::string("Window: cannot open a window: ") + SDL_GetError());
     return false;
   }
   SDL_SetWindowMinimumSize(window_.get(), 90, 160);
@@ -128,18 +130,18 @@ bool GameWindow::create() {
   Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, rflags));
   if (!renderer_) {
-    log(std::string("Window: no accelerated drawing (") + SDL_GetError() + "); drawing in software");
+    warn(std::string("Window: no accelerated drawing (") + SDL_GetError() + "); drawing in software");
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   }
   if (!renderer_) {
-    log(std::string("Window: cannot draw: ") + SDL_GetError());
+    warn(std::string("Window: cannot draw: ") + SDL_GetError());
     return false;
   }
   SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) == 0)
     vsync_ = options_.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-  scene_ = std::make_unique<SceneRenderer>(renderer_.get(), [this](const std::string& s) { log(s); });
+  scene_ = std::make_unique<SceneRenderer>(renderer_.get(), [this](const std::string& s) { warn(s); });
   return true;
 }
 
@@ -148,7 +150,7 @@ void GameWindow::setIcon() {
   if (!sprite || sprite->file.empty()) return;
   std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> egg(IMG_Load(sprite->file.c_str()), &SDL_FreeSurface);
   if (!egg) {
-    log("Window: no icon (" + std::string(IMG_GetError()) + ")");
+    warn("Window: no icon (" + std::string(IMG_GetError()) + ")");
     return;
   }
   // Desktops want a square icon: the egg stands centred on a clear square.
@@ -171,13 +173,13 @@ void GameWindow::toggleFullscreen() {
     bool managed = SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
     if (managed) {
       if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        log(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
+        warn(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
         return;
       }
     } else {
       SDL_Rect screen;
       if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &screen) != 0) {
-        log(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
+        warn(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
         return;
       }
       SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
@@ -197,14 +199,14 @@ void GameWindow::toggleFullscreen() {
     SDL_SetWindowBordered(w, SDL_TRUE);
     byHand_ = false;
   } else if (SDL_SetWindowFullscreen(w, 0) != 0) {
-    log(std::string("Window: cannot leave fullscreen: ") + SDL_GetError());
+    warn(std::string("Window: cannot leave fullscreen: ") + SDL_GetError());
     return;
   }
   fullscreen_ = false;
 }
 
 void GameWindow::attachSound() {
-  audio_ = std::make_unique<AudioDevice>([this](const std::string& s) { log(s); });
+  audio_ = std::make_unique<AudioDevice>([this](const std::string& s) { warn(s); });
   if (!audio_->open()) {
     audio_.reset();
     return;
@@ -339,12 +341,12 @@ void GameWindow::saveF12() {
   if (saveScreenshot(renderer_.get(), file, error))
     log("Screenshot saved: " + file);
   else
-    log("Screenshot failed: " + error);
+    warn("Screenshot failed: " + error);
 }
 
 int GameWindow::run() {
   if (!options_.startScene.empty() && !world_.sceneExists(options_.startScene)) {
-    log("Window: no scene named " + options_.startScene);
+    warn("Window: no scene named " + options_.startScene);
     return 2;
   }
   if (!create()) return 1;
@@ -404,7 +406,7 @@ int GameWindow::run() {
       if (saveScreenshot(renderer_.get(), options_.screenshot, error)) {
         log("Screenshot saved: " + options_.screenshot);
       } else {
-        log("Screenshot failed: " + error);
+        warn("Screenshot failed: " + error);
         exitCode_ = 1;
       }
       running_ = false;
@@ -426,7 +428,11 @@ int GameWindow::run() {
     }
   }
   if (options_.frameStats)
-    for (const auto& line : stats_.report()) log(line);
+    for (const auto& line : stats_.report()) {
+      log(line);
+      // Asked for on the command line, so shown there whatever else is.
+      if (!world_.log().echoInfo) std::fprintf(stderr, "%s\n", line.c_str());
+    }
   world_.mixer().setSink(nullptr);
   audio_.reset();
   return exitCode_;
@@ -437,7 +443,7 @@ int GameWindow::run() {
 int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame) {
   SdlLibraries sdl;
   if (!sdl.ok) {
-    world.log().write("Window: SDL cannot start: " + sdl.error);
+    world.log().warn("Window: SDL cannot start: " + sdl.error);
     return 1;
   }
   int rc = 0;
