@@ -271,6 +271,7 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
         world_.services().ads->closeVideo();
         break;
       }
+      if (offerBack(world_)) break;
       BackAction a = backAction(world_);
       if (a.kind == BackAction::Kind::Press) world_.pointerDown(a.point);
       if (a.kind == BackAction::Kind::Quit) running_ = false;
