@@ -12,6 +12,7 @@
 #include "platform/backends/FileAnalytics.h"
 #include "platform/backends/HttpAnalytics.h"
 #include "platform/backends/LocalAdNetwork.h"
+#include "platform/backends/LogFile.h"
 #include "platform/backends/RestTreeDatabase.h"
 #include "platform/backends/ScriptedDevice.h"
 #include "platform/backends/SqlitePreferencesBackend.h"
@@ -89,16 +90,27 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
   wo.screenHeight = options_.screenHeight;
   wo.echoLog = options_.echoLog;
   world_ = std::make_unique<engine::World>(services, wo);
+  // A player at a terminal sees what went wrong; everything else goes to the log file.
+  world_->log().echoInfo = options_.headless || options_.verbose;
+  if (haveDir && !options_.memoryStore) {
+    logFile_ = std::make_unique<platform::LogFile>(dataDir_ + "/vantry.log");
+    if (logFile_->isOpen())
+      world_->log().sink = [file = logFile_.get()](const std::string& line, engine::Log::Level level) {
+        file->write(line, level);
+      };
+  }
 }
 
 GameApp::~GameApp() {
   world_.reset();
+  logFile_.reset();
   if (http_) http_->shutdown();
 }
 
 void GameApp::log(const std::string& line) {
+  // What the backends report is always something that went wrong.
   if (world_)
-    world_->log().write(line);
+    world_->log().warn(line);
   else
     std::fprintf(stderr, "%s\n", line.c_str());
 }

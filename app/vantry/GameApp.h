@@ -7,6 +7,7 @@
 #include "platform/engine/World.h"
 
 namespace platform {
+class LogFile;
 class ScriptedDevice;
 class LocalAdNetwork;
 }  // namespace platform
@@ -33,6 +34,7 @@ struct AppOptions {
   int screenWidth = 540;
   int screenHeight = 960;
   bool echoLog = true;
+  bool verbose = false;  // window: every log line on standard error, not only the warnings
 };
 
 // Parses the command line; returns false with a message in `error` for a bad flag.
@@ -77,6 +79,7 @@ class GameApp {
   std::unique_ptr<platform::Analytics> analytics_;
   platform::ScriptedDevice* scripted_ = nullptr;
   std::unique_ptr<engine::World> world_;
+  std::unique_ptr<platform::LogFile> logFile_;
 };
 
 }  // namespace app

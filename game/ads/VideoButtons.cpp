@@ -25,8 +25,29 @@ void ShowVideoDigit(engine::GameObject* digit, int value) {
   if (auto* n = digit ? digit->getComponent<StageNumbers>() : nullptr) n->numeroEscolhido = value;
 }
 
+namespace {
+
+// The word after the count: "1 VIDEO", "2 VIDEOS". It keeps its left edge where the scene put
+// it, next to the digits, whichever word it shows.
+void ShowVideoWord(engine::GameObject* numbers, int count) {
+  engine::GameObject* word = numbers ? numbers->findChild("TextVideos") : nullptr;
+  auto* sr = word ? word->getComponent<engine::SpriteRenderer>() : nullptr;
+  if (!sr) return;
+  const std::string wanted = count == 1 ? "Sprites/Videos/TextVideo" : "Sprites/Videos/TextVideos";
+  if (sr->spritePath() == wanted) return;
+  const float before = sr->sprite() ? sr->sprite()->worldWidth() : 0.0f;
+  sr->setSprite(wanted);
+  const float after = sr->sprite() ? sr->sprite()->worldWidth() : 0.0f;
+  engine::Vec3 p = word->transform.localPosition;
+  p.x += 0.5f * (after - before) * word->transform.localScale.x;
+  word->transform.localPosition = p;
+}
+
+}  // namespace
+
 void ShowVideoCount(int count, engine::GameObject* number1, engine::GameObject* number2,
                     engine::GameObject* number3, engine::GameObject* numbers) {
+  ShowVideoWord(numbers, count);
   ShowVideoDigit(number1, DigitOf(count, 1));
   float x = -0.39f;
   if (count >= 10) {

@@ -64,6 +64,13 @@ void Detail::onPress() {
   }
 }
 
+bool Detail::onBack() {
+  // Once its voice has played, the back key closes the view as the next press on it would.
+  if (!maximized || !alreadySpeaked || speaking || minimize) return false;
+  onPress();
+  return true;
+}
+
 void Detail::Open() {
   auto& t = transform();
   maximized = maximizing = true;

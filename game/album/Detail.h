@@ -16,6 +16,7 @@ class Detail : public engine::Component {
   void awake() override;
   void fixedUpdate() override;
   void onPress() override;
+  bool onBack() override;
   void describe(engine::Fields& f) override;
 
   void LimpaNumeros();

@@ -33,7 +33,9 @@ bool OpenOutsideLink(engine::World& world, const std::string& url) {
     world.log().write(std::string("Link not opened: ") + e.what());
     return false;
   }
-  if (!opened) world.log().write("Link refused (only http, https and mailto open): " + url);
+  // An allowed link that did not open was the device's failure, and the device said why.
+  if (!opened && !platform::isAllowedLink(url))
+    world.log().write("Link refused (only http, https and mailto open): " + url);
   return opened;
 }
 

@@ -7,6 +7,7 @@ bool ScriptedDevice::openLink(const std::string& url) {
     refusedLinks.push_back(url);
     return false;
   }
+  if (failOpen) return false;
   openedLinks.push_back(url);
   return true;
 }

@@ -23,6 +23,7 @@ class ScriptedDevice : public Device {
   bool screenOn = false;
   std::vector<std::string> openedLinks;
   std::vector<std::string> refusedLinks;
+  bool failOpen = false;  // allowed links fail to open, as on a desktop with no opener
 };
 
 }  // namespace platform

@@ -34,6 +34,8 @@ class Component {
   virtual void update() {}
   // A press on the object. Components that do not override it take no presses.
   virtual void onPress() { pressUnhandled_ = true; }
+  // The back key (Esc) was pressed; true when this component took it, before the back buttons.
+  virtual bool onBack() { return false; }
   virtual void onTriggerEnter(Collider2D& /*other*/) {}
   virtual void onTriggerExit(Collider2D& /*other*/) {}
   virtual void onDisable() {}

@@ -4,8 +4,9 @@
 
 namespace engine {
 
-void Log::write(const std::string& line) {
-  if (echo) std::fprintf(stderr, "%s\n", line.c_str());
+void Log::write(const std::string& line, Level level) {
+  if (echo && (echoInfo || level == Level::Warning)) std::fprintf(stderr, "%s\n", line.c_str());
+  if (sink) sink(line, level);
   lines_.push_back(line);
   if (unread_ < capacity_) ++unread_;
   while (lines_.size() > capacity_) lines_.pop_front();

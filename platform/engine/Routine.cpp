@@ -23,7 +23,7 @@ void Routine::promise_type::unhandled_exception() {
   }
   if (task) {
     task->failed = true;
-    if (task->world) task->world->log().write("Routine ended by an error: " + what);
+    if (task->world) task->world->log().warn("Routine ended by an error: " + what);
   }
 }
 

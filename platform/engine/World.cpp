@@ -95,7 +95,7 @@ void World::frame(double dt) {
   if (services_.prefs->dirty()) {
     bool ok = services_.prefs->commit();
     // Said once until a commit goes through again, not sixty times a second.
-    if (!ok && !commitFailing_) log_.write("Preferences: commit failed, kept in memory and retried");
+    if (!ok && !commitFailing_) log_.warn("Preferences: commit failed, kept in memory and retried");
     if (ok && commitFailing_) log_.write("Preferences: committed again");
     commitFailing_ = !ok;
   }
@@ -600,7 +600,7 @@ void World::endOfFrame() {
     try {
       loadSceneNow(name);
     } catch (const std::exception& e) {
-      log_.write(std::string("Scene load failed: ") + e.what());
+      log_.warn(std::string("Scene load failed: ") + e.what());
     }
   }
 }

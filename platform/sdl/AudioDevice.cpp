@@ -49,38 +49,44 @@ size_t AudioDevice::voiceCount() {
   return n;
 }
 
-std::shared_ptr<const PcmClip> AudioDevice::load(const std::string& file) {
-  auto it = clips_.find(file);
-  if (it != clips_.end()) return it->second;
-  std::shared_ptr<PcmClip> pcm;
+std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate, std::string& error) {
   SDL_AudioSpec src{};
   Uint8* buf = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV(file.c_str(), &src, &buf, &len)) {
-    log_("Sound: cannot read " + file + ": " + SDL_GetError());
-  } else {
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, src.format, src.channels, src.freq, AUDIO_F32SYS, spec_.channels,
-                          spec_.freq) < 0) {
-      log_("Sound: cannot convert " + file + ": " + SDL_GetError());
-    } else {
-      std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
-      std::memcpy(work.data(), buf, len);
-      cvt.buf = work.data();
-      cvt.len = static_cast<int>(len);
-      if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-        log_("Sound: cannot convert " + file + ": " + SDL_GetError());
-      } else {
-        int bytes = cvt.needed ? cvt.len_cvt : cvt.len;
-        pcm = std::make_shared<PcmClip>();
-        pcm->channels = spec_.channels;
-        pcm->rate = spec_.freq;
-        pcm->samples.resize(static_cast<size_t>(bytes) / sizeof(float));
-        std::memcpy(pcm->samples.data(), work.data(), pcm->samples.size() * sizeof(float));
-      }
-    }
-    SDL_FreeWAV(buf);
+    error = "cannot read " + file + ": " + SDL_GetError();
+    return nullptr;
   }
+  std::shared_ptr<PcmClip> pcm;
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, src.format, src.channels, src.freq, AUDIO_F32SYS, static_cast<Uint8>(channels), rate) < 0) {
+    error = "cannot convert " + file + ": " + SDL_GetError();
+  } else {
+    std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+    std::memcpy(work.data(), buf, len);
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(len);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+      error = "cannot convert " + file + ": " + SDL_GetError();
+    } else {
+      int bytes = cvt.needed ? cvt.len_cvt : cvt.len;
+      pcm = std::make_shared<PcmClip>();
+      pcm->channels = channels;
+      pcm->rate = rate;
+      pcm->samples.resize(static_cast<size_t>(bytes) / sizeof(float));
+      std::memcpy(pcm->samples.data(), work.data(), pcm->samples.size() * sizeof(float));
+    }
+  }
+  SDL_FreeWAV(buf);
+  return pcm;
+}
+
+std::shared_ptr<const PcmClip> AudioDevice::load(const std::string& file) {
+  auto it = clips_.find(file);
+  if (it != clips_.end()) return it->second;
+  std::string error;
+  std::shared_ptr<const PcmClip> pcm = loadPcm(file, spec_.channels, spec_.freq, error);
+  if (!pcm) log_("Sound: " + error);
   // A clip that failed stays failed for this run, so a broken file is reported once.
   clips_[file] = pcm;
   return pcm;
@@ -113,7 +119,8 @@ void AudioDevice::callback(void* userdata, Uint8* stream, int len) {
   int channels = std::max<int>(self->spec_.channels, 1);
   size_t frames = static_cast<size_t>(len) / (sizeof(float) * static_cast<size_t>(channels));
   // SDL holds the device lock while this runs, which is what guards voices_.
-  mixVoices(reinterpret_cast<float*>(stream), frames, channels, self->voices_, self->muted_ ? 0.0f : 1.0f);
+  mixVoices(reinterpret_cast<float*>(stream), frames, channels, self->voices_, self->muted_ ? 0.0f : kMixHeadroom,
+            &self->limiter_, self->spec_.freq);
 }
 
 }  // namespace platform

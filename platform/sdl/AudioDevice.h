@@ -15,6 +15,10 @@
 
 namespace platform {
 
+// A WAV file converted to float samples of `channels` at `rate`; null with `error` set when it
+// cannot be read or converted.
+std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate, std::string& error);
+
 class AudioDevice : public engine::AudioSink {
  public:
   using LogFn = std::function<void(const std::string&)>;
@@ -48,6 +52,7 @@ class AudioDevice : public engine::AudioSink {
   std::atomic<bool> muted_{false};
   bool paused_ = true;
   std::vector<MixVoice> voices_;  // guarded by the device lock
+  SoftLimiter limiter_;           // used only by the callback
   std::map<std::string, std::shared_ptr<const PcmClip>> clips_;
 };
 

@@ -36,10 +36,37 @@ inline size_t startFrame(const PcmClip& clip, double offset, bool loop) {
   return f >= static_cast<double>(n) ? n : static_cast<size_t>(f);
 }
 
+// The whole mix is turned down by this much, so that a burst, a voice, coins and music at once
+// stay below full scale and the limiter only has to shave the loudest moments.
+inline constexpr float kMixHeadroom = 0.5f;
+
+// Rides the gain of the mix down when its peaks pass `threshold` (at once, so nothing gets
+// through) and back up over `releaseSeconds`, so loud moments are turned down smoothly instead of
+// being flattened at full scale. The gain carries over from one buffer to the next.
+struct SoftLimiter {
+  float threshold = 0.85f;
+  float releaseSeconds = 0.15f;
+  float gain = 1.0f;
+
+  void process(float* buf, size_t frames, int channels, int rate) {
+    const size_t ch = static_cast<size_t>(std::max(channels, 1));
+    const float release = 1.0f - std::exp(-1.0f / (std::max(rate, 1) * releaseSeconds));
+    for (size_t f = 0; f < frames; ++f) {
+      float* frame = buf + f * ch;
+      float peak = 0.0f;
+      for (size_t c = 0; c < ch; ++c) peak = std::max(peak, std::fabs(frame[c]));
+      float wanted = peak > threshold ? threshold / peak : 1.0f;
+      gain = wanted < gain ? wanted : gain + (wanted - gain) * release;
+      for (size_t c = 0; c < ch; ++c) frame[c] *= gain;
+    }
+  }
+};
+
 // Writes `frames` frames of `channels` channels into `out`: the sum of all voices times `gain`,
-// clamped to -1..1. Voices advance whatever the gain (so muting keeps them in time) and those
-// that have played to their end are dropped.
-inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVoice>& voices, float gain) {
+// through `limiter` when one is given, and clamped to -1..1. Voices advance whatever the gain (so
+// muting keeps them in time) and those that have played to their end are dropped.
+inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVoice>& voices, float gain,
+                      SoftLimiter* limiter = nullptr, int rate = 48000) {
   const size_t ch = static_cast<size_t>(std::max(channels, 1));
   std::fill(out, out + frames * ch, 0.0f);
   for (auto& v : voices) {
@@ -67,6 +94,7 @@ inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVo
     }
     if (n == 0) v.frame = SIZE_MAX;
   }
+  if (limiter) limiter->process(out, frames, channels, rate);
   for (size_t i = 0; i < frames * ch; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
   voices.erase(std::remove_if(voices.begin(), voices.end(),
                               [](const MixVoice& v) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the Esc key does: it presses the scene's back button, else its home button, and quits
-// from the menu. Pure over the world, so it is testable headless.
+// What the Esc key does: a component that wants it takes it; else it presses the scene's back
+// button, else its home button, and quits from the menu. Pure over the world, so it is testable headless.
 #include <string>
 
 #include "platform/engine/World.h"
@@ -26,6 +26,17 @@ inline engine::Vec2 pressPoint(const engine::GameObject& o) {
   }
   engine::Vec3 p = o.transform.position();
   return {p.x, p.y};
+}
+
+// Offers the key to the active components first (an open album picture closes itself); true
+// when one took it, and then the buttons are left alone.
+inline bool offerBack(engine::World& world) {
+  bool taken = false;
+  world.forEachObject(true, [&](engine::GameObject& o) {
+    for (auto& c : o.components())
+      if (!taken && c->enabled() && !o.destroyed()) taken = c->onBack();
+  });
+  return taken;
 }
 
 inline BackAction backAction(const engine::World& world) {

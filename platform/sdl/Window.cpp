@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "platform/engine/World.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr double kMaxFrameStep = 0.1;  // a stall never turns into a jump of the game clock
 constexpr const char* kVideoFont = "Fonts/DejaVuSans-Bold";
 constexpr int kVsyncProbeFrames = 60;
+constexpr const char* kIconSprite = "Sprites/Eggs/Golden";
 
 // SDL and its image and font libraries, up for as long as the window is.
 struct SdlLibraries {
@@ -60,6 +62,7 @@ class GameWindow {
 
  private:
   void log(const std::string& line) { world_.log().write(line); }
+  void warn(const std::string& line) { world_.log().warn(line); }
   bool create();
   void handle(const SDL_Event& e);
   void key(const SDL_KeyboardEvent& k);
@@ -67,6 +70,8 @@ class GameWindow {
   void measure();
   bool paused() const { return options_.screenshot.empty() && (focusLost_ || minimised_); }
   bool videoShowing() const { return world_.services().ads && world_.services().ads->view().showing; }
+  void setIcon();
+  void toggleFullscreen();
   void attachSound();
   void maybeLoadStartScene();
   void saveF12();
@@ -88,6 +93,10 @@ class GameWindow {
   bool running_ = true;
   bool focusLost_ = false, minimised_ = false;
   bool fullscreen_ = false;
+  // Without a window manager nobody answers the fullscreen request, so the window is sized to
+  // the display by hand; `windowed_` is where it goes back to.
+  bool byHand_ = false;
+  SDL_Rect windowed_{};
   bool vsync_ = false;
   int quickFrames_ = 0, probedFrames_ = 0;
   bool wantF12_ = false;
@@ -97,9 +106,9 @@ class GameWindow {
 };
 
 bool GameWindow::create() {
+  // Fullscreen comes after the window is up (see run), the way F11 does it, so that it works
+  // with and without a window manager.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  fullscreen_ = options_.fullscreen;
   int w = std::max(options_.width, 90), h = std::max(options_.height, 160);
   // A window taller than the screen shrinks to fit, keeping its shape.
   SDL_Rect usable;
@@ -111,32 +120,93 @@ bool GameWindow::create() {
   window_.reset(
       SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
   if (!window_) {
-    log(std::string("Window: cannot open a window: ") + SDL_GetError());
+    warn(std::string("Window: cannot open a window: ") + SDL_GetError());
     return false;
   }
   SDL_SetWindowMinimumSize(window_.get(), 90, 160);
+  setIcon();
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, rflags));
   if (!renderer_) {
-    log(std::string("Window: no accelerated drawing (") + SDL_GetError() + "); drawing in software");
+    warn(std::string("Window: no accelerated drawing (") + SDL_GetError() + "); drawing in software");
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   }
   if (!renderer_) {
-    log(std::string("Window: cannot draw: ") + SDL_GetError());
+    warn(std::string("Window: cannot draw: ") + SDL_GetError());
     return false;
   }
   SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) == 0)
     vsync_ = options_.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-  scene_ = std::make_unique<SceneRenderer>(renderer_.get(), [this](const std::string& s) { log(s); });
+  scene_ = std::make_unique<SceneRenderer>(renderer_.get(), [this](const std::string& s) { warn(s); });
   return true;
 }
 
+void GameWindow::setIcon() {
+  auto sprite = world_.resources().sprite(kIconSprite);
+  if (!sprite || sprite->file.empty()) return;
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> egg(IMG_Load(sprite->file.c_str()), &SDL_FreeSurface);
+  if (!egg) {
+    warn("Window: no icon (" + std::string(IMG_GetError()) + ")");
+    return;
+  }
+  // Desktops want a square icon: the egg stands centred on a clear square.
+  int side = std::max(egg->w, egg->h);
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> icon(
+      SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
+  if (!icon) return;
+  SDL_FillRect(icon.get(), nullptr, SDL_MapRGBA(icon->format, 0, 0, 0, 0));
+  SDL_SetSurfaceBlendMode(egg.get(), SDL_BLENDMODE_NONE);
+  SDL_Rect at{(side - egg->w) / 2, (side - egg->h) / 2, egg->w, egg->h};
+  SDL_BlitSurface(egg.get(), nullptr, icon.get(), &at);
+  SDL_SetWindowIcon(window_.get(), icon.get());
+}
+
+void GameWindow::toggleFullscreen() {
+  SDL_Window* w = window_.get();
+  if (!fullscreen_) {
+    // A window manager frames the window; with no frame there is nobody to obey the request.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool managed = SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
+    if (managed) {
+      if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        warn(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
+        return;
+      }
+    } else {
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &screen) != 0) {
+        warn(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
+        return;
+      }
+      SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(w, &windowed_.w, &windowed_.h);
+      SDL_SetWindowBordered(w, SDL_FALSE);
+      SDL_SetWindowPosition(w, screen.x, screen.y);
+      SDL_SetWindowSize(w, screen.w, screen.h);
+      SDL_RaiseWindow(w);
+      byHand_ = true;
+    }
+    fullscreen_ = true;
+    return;
+  }
+  if (byHand_) {
+    SDL_SetWindowSize(w, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
+    SDL_SetWindowBordered(w, SDL_TRUE);
+    byHand_ = false;
+  } else if (SDL_SetWindowFullscreen(w, 0) != 0) {
+    warn(std::string("Window: cannot leave fullscreen: ") + SDL_GetError());
+    return;
+  }
+  fullscreen_ = false;
+}
+
 void GameWindow::attachSound() {
-  audio_ = std::make_unique<AudioDevice>([this](const std::string& s) { log(s); });
+  audio_ = std::make_unique<AudioDevice>([this](const std::string& s) { warn(s); });
   if (!audio_->open()) {
     audio_.reset();
     return;
@@ -183,11 +253,7 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
   if (k.repeat) return;
   switch (k.keysym.sym) {
     case SDLK_F11:
-      fullscreen_ = !fullscreen_;
-      if (SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        log(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
-        fullscreen_ = !fullscreen_;
-      }
+      toggleFullscreen();
       break;
     case SDLK_m:
       if (audio_) {
@@ -205,6 +271,7 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
         world_.services().ads->closeVideo();
         break;
       }
+      if (offerBack(world_)) break;
       BackAction a = backAction(world_);
       if (a.kind == BackAction::Kind::Press) world_.pointerDown(a.point);
       if (a.kind == BackAction::Kind::Quit) running_ = false;
@@ -275,15 +342,26 @@ void GameWindow::saveF12() {
   if (saveScreenshot(renderer_.get(), file, error))
     log("Screenshot saved: " + file);
   else
-    log("Screenshot failed: " + error);
+    warn("Screenshot failed: " + error);
 }
 
 int GameWindow::run() {
   if (!options_.startScene.empty() && !world_.sceneExists(options_.startScene)) {
-    log("Window: no scene named " + options_.startScene);
+    warn("Window: no scene named " + options_.startScene);
     return 2;
   }
   if (!create()) return 1;
+  if (options_.fullscreen) {
+    // A window manager frames a new window within moments; its frame is what tells the two cases apart.
+    Uint64 until = SDL_GetTicks64() + 500;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    do {
+      SDL_PumpEvents();
+      SDL_Delay(10);
+    } while (SDL_GetTicks64() < until &&
+             (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0));
+    toggleFullscreen();
+  }
   attachSound();
   firstScene_ = world_.sceneName();
 
@@ -329,7 +407,7 @@ int GameWindow::run() {
       if (saveScreenshot(renderer_.get(), options_.screenshot, error)) {
         log("Screenshot saved: " + options_.screenshot);
       } else {
-        log("Screenshot failed: " + error);
+        warn("Screenshot failed: " + error);
         exitCode_ = 1;
       }
       running_ = false;
@@ -351,7 +429,11 @@ int GameWindow::run() {
     }
   }
   if (options_.frameStats)
-    for (const auto& line : stats_.report()) log(line);
+    for (const auto& line : stats_.report()) {
+      log(line);
+      // Asked for on the command line, so shown there whatever else is.
+      if (!world_.log().echoInfo) std::fprintf(stderr, "%s\n", line.c_str());
+    }
   world_.mixer().setSink(nullptr);
   audio_.reset();
   return exitCode_;
@@ -362,7 +444,7 @@ int GameWindow::run() {
 int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame) {
   SdlLibraries sdl;
   if (!sdl.ok) {
-    world.log().write("Window: SDL cannot start: " + sdl.error);
+    world.log().warn("Window: SDL cannot start: " + sdl.error);
     return 1;
   }
   int rc = 0;

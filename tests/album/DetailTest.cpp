@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "platform/sdl/BackKey.h"
 #include "tests/album/AlbumFixture.h"
 
 namespace album_test {
@@ -164,6 +165,29 @@ TEST_F(DetailView, ArrowsAndWayOutIgnorePressesWhileOpen) {
   EXPECT_EQ(Page(), 0);
   EXPECT_EQ(g.world().sceneName(), "Trovary");
   EXPECT_TRUE(DetailOf(slot).maximized);
+}
+
+// Esc leaves an open picture alone until its voice has played, then closes it as a press on it
+// would; with the view closed it goes back to the album's back button.
+TEST_F(DetailView, TheBackKeyClosesTheViewOnceItsVoiceHasPlayed) {
+  Reveal("bee-0001-GA");
+  const int slot = Show("bee-0001-GA");
+  auto& d = DetailOf(slot);
+  EXPECT_FALSE(platform::offerBack(g.world()));
+  g.press(Slot(slot));
+  ASSERT_TRUE(WaitUntil([&] { return Grown(slot); }));
+  EXPECT_FALSE(platform::offerBack(g.world())) << "not before the voice";
+  EXPECT_FALSE(d.minimize);
+  g.press(Slot(slot));
+  ASSERT_TRUE(d.speaking);
+  EXPECT_FALSE(platform::offerBack(g.world())) << "not while it speaks";
+  ASSERT_TRUE(WaitUntil([&] { return !d.speaking; }, 10.0));
+  EXPECT_TRUE(platform::offerBack(g.world()));
+  EXPECT_TRUE(d.minimize);
+  ASSERT_TRUE(WaitUntil([&] { return !d.maximized; }));
+  EXPECT_EQ(ColorOf("ButtonBack"), kWhite);
+  EXPECT_FALSE(platform::offerBack(g.world()));
+  EXPECT_EQ(platform::backAction(g.world()).object, "ButtonBack");
 }
 
 TEST_F(DetailView, OpeningDuringTheFadeKeepsTheWayOutShut) {

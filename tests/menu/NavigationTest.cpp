@@ -166,6 +166,21 @@ TEST(Links, AnythingButWebAndMailIsRefusedAndLogged) {
   EXPECT_TRUE(logged);
 }
 
+// A web link the desktop could not open was not refused: the device tells why, the menu adds
+// no line that says otherwise, and the press is not counted as an opened update link.
+TEST(Links, AValidLinkThatFailsToOpenIsNotReportedAsRefused) {
+  TestGame g;
+  EnterMenuAnswered(g);
+  g.cmd({{"cmd", "log"}});
+  Device(g).failOpen = true;
+  Manager(g).linkFacebook = "https://example.org/page";
+  g.press("ButtonFacebook");
+  EXPECT_TRUE(Device(g).openedLinks.empty());
+  EXPECT_TRUE(Device(g).refusedLinks.empty());
+  for (auto& l : g.cmd({{"cmd", "log"}})["lines"])
+    EXPECT_EQ(l.get<std::string>().find("Link refused"), std::string::npos) << l;
+}
+
 TEST(Links, IgnoredWhileTheNewVersionPanelIsOnScreen) {
   TestGame g;
   EnterMenuAnswered(g);

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 #include <thread>
 
 #include "BackendTestSupport.h"
@@ -108,8 +110,14 @@ TEST(DesktopDevice, HandsAllowedLinksToXdgOpenAsOneArgumentWithoutAShell) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   char ours[4096] = {};
-  ASSERT_GT(readlink("/proc/self/fd/2", ours, sizeof ours - 1), 0);
-  EXPECT_EQ(backend_test::readFile(record), "1\n" + url + "\n/dev/null\n" + std::string(ours) + "\n");
+  ASSERT_GT(readlink("/proc/self/fd/1", ours, sizeof ours - 1), 0);
+  std::istringstream seen(backend_test::readFile(record));
+  std::string count, arg, in, out;
+  std::getline(seen, count), std::getline(seen, arg), std::getline(seen, in), std::getline(seen, out);
+  EXPECT_EQ(count, "1");
+  EXPECT_EQ(arg, url);
+  EXPECT_EQ(in, "/dev/null");
+  EXPECT_NE(out, std::string(ours)) << "the opener writes into the driver's protocol";
   EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));
 }
 
@@ -119,5 +127,35 @@ TEST(DesktopDevice, SaysSoWhenXdgOpenIsMissing) {
   backend_test::LogLines log;
   platform::DesktopDevice device("4.0.0", true, log.fn());
   EXPECT_FALSE(device.openLink("https://example.org"));
-  EXPECT_TRUE(log.contains("xdg-open")) << log.all();
+  EXPECT_TRUE(log.contains("no xdg-open")) << log.all();
+  EXPECT_TRUE(log.contains("https://example.org")) << log.all();
+}
+
+// An opener that fails at once: the link is not counted as opened and its own words reach the log;
+// one that succeeds leaves no line.
+TEST(DesktopDevice, PassesOnTheOpenersErrorAndExitStatus) {
+  struct Case {
+    const char* body;
+    bool opened;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3\n", false,
+       {"exited with status 3", "no method available for opening 'https://example.org/a'"}},
+      {"kill -9 $$\n", false, {"signal 9"}},
+      {"exit 0\n", true, {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string script = dir.file("xdg-open");
+    backend_test::writeFile(script, std::string("#!/bin/sh\n") + c.body);
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    backend_test::ScopedEnv path("PATH", (dir.path() + ":/usr/bin:/bin").c_str());
+    backend_test::LogLines log;
+    platform::DesktopDevice device("4.0.0", true, log.fn());
+    EXPECT_EQ(device.openLink("https://example.org/a"), c.opened) << c.body << log.all();
+    for (const auto& part : c.logged) EXPECT_TRUE(log.contains(part)) << c.body << log.all();
+    if (c.logged.empty()) {
+      EXPECT_EQ(log.all(), "") << c.body;
+    }
+  }
 }

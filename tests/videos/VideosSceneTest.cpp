@@ -73,6 +73,32 @@ TEST_F(VideosScene, CounterLayoutOnEntry) {
   }
 }
 
+// One video is "1 VIDEO"; the word keeps its left edge beside the digits whichever it shows,
+// also when a paid video turns 1 into 2.
+TEST_F(VideosScene, TheWordAfterTheCountIsSingularForOne) {
+  auto leftEdge = [&] {
+    auto* word = g.find("TextVideos");
+    auto* sr = word->getComponent<engine::SpriteRenderer>();
+    return word->transform.position().x - 0.5f * sr->sprite()->worldWidth() * word->transform.lossyScale().x;
+  };
+  Load(0);
+  auto* word = g.find("TextVideos")->getComponent<engine::SpriteRenderer>();
+  ASSERT_TRUE(word->sprite());
+  const float edge = leftEdge() - CounterX();
+  for (int count : {1, 0, 2, 1, 21, 100}) {
+    SCOPED_TRACE(count);
+    Load(count);
+    word = g.find("TextVideos")->getComponent<engine::SpriteRenderer>();
+    EXPECT_EQ(word->spritePath(), count == 1 ? "Sprites/Videos/TextVideo" : "Sprites/Videos/TextVideos");
+    ASSERT_TRUE(word->sprite()) << "the word's picture is generated";
+    EXPECT_NEAR(leftEdge() - CounterX(), edge, 1e-4f);
+  }
+  Enter(1);
+  WatchVideo(true);
+  EXPECT_EQ(g.find("TextVideos")->getComponent<engine::SpriteRenderer>()->spritePath(), "Sprites/Videos/TextVideos");
+  EXPECT_NEAR(leftEdge() - CounterX(), edge, 1e-4f);
+}
+
 TEST_F(VideosScene, PaidVideoCountsAndMovesTheCounterAtTenAndAtAHundred) {
   g.prefs().setInt("VIDEOSWATCHEDTOTAL", 20);
   Enter(9);

@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
+#include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/AudioMix.h"
 
 namespace {
@@ -68,6 +74,135 @@ TEST(MixVoices, DropsVoicesItCannotPlay) {
                                {3, nullptr, 0, 1, false}};
   expectSamples(mix(voices, 2), {0, 0});
   EXPECT_TRUE(voices.empty());
+}
+
+// ---- the loudest moment of play, from the real sounds at the volumes the play scene gives them
+
+constexpr int kRate = 48000;
+
+std::shared_ptr<const PcmClip> sound(const std::string& path) {
+  std::string error;
+  auto pcm = platform::loadPcm(std::string(VANTRY_BINARY_DIR) + "/assets/" + path + ".wav", 2, kRate, error);
+  EXPECT_TRUE(pcm) << error;
+  return pcm;
+}
+
+// The volume of the play scene's audio source with this clip on this object.
+float sceneVolume(const std::string& object, const std::string& clip) {
+  std::ifstream in(std::string(VANTRY_SOURCE_DIR) + "/assets/scenes/Gameplay.json");
+  nlohmann::json scene = nlohmann::json::parse(in);
+  float found = -1;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& objects) {
+    for (const auto& o : objects) {
+      if (o.value("name", "") == object)
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+          if (c.value("type", "") == "AudioSource" && c["settings"].value("clip", "") == clip)
+            found = c["settings"].value("volume", 1.0f);
+      if (o.contains("children")) walk(o["children"]);
+    }
+  };
+  walk(scene["objects"]);
+  EXPECT_GE(found, 0) << object << " plays no " << clip;
+  return found;
+}
+
+struct Moment {
+  std::vector<std::pair<size_t, MixVoice>> later;  // (frame at which it starts, voice)
+};
+
+// The egg bursts on the tap that opens it, the animal calls, the coins fly off and land one
+// after another while the counter ticks, over the stage music.
+Moment loudestMoment() {
+  Moment m;
+  uint64_t id = 1;
+  auto add = [&](double at, const std::string& path, float volume, bool loop = false) {
+    MixVoice v{id++, sound(path), 0, volume, loop};
+    m.later.push_back({static_cast<size_t>(at * kRate), v});
+  };
+  add(0.0, "Sounds/Music/Stage00", sceneVolume("Musics", "Sounds/Music/Stage00"), true);
+  add(0.0, "Sounds/Eggs/Hit", sceneVolume("BigEgg", "Sounds/Eggs/Hit"));
+  add(0.0, "Sounds/ItemBreaker/RubberHammer", sceneVolume("ItemBreaker", "Sounds/ItemBreaker/RubberHammer"));
+  add(0.02, "Sounds/Eggs/Open", sceneVolume("BigEgg", "Sounds/Eggs/Open"));
+  add(0.05, "Sounds/Animals/lion-0001-L", 1.0f);
+  const float launch = sceneVolume("GameCoins", "Sounds/Coins/CoinLaunch");
+  const float arrive = sceneVolume("GameCoins", "Sounds/Coins/CoinArrive");
+  const float counter = sceneVolume("GameCoins", "Sounds/Coins/Counter");
+  for (int i = 0; i < 5; ++i) {
+    add(0.05 + 0.03 * i, "Sounds/Coins/CoinLaunch", launch);
+    add(0.1 + 0.04 * i, "Sounds/Coins/CoinArrive", arrive);
+    add(0.12 + 0.06 * i, "Sounds/Coins/Counter", counter);
+  }
+  return m;
+}
+
+// Plays the moment through the mix in device-sized buffers; returns the largest sample.
+float playMoment(float gain, platform::SoftLimiter* limiter, size_t& fullScale) {
+  Moment m = loudestMoment();
+  std::vector<MixVoice> playing;
+  constexpr size_t kBuffer = 1024;
+  std::vector<float> out(kBuffer * 2);
+  float peak = 0;
+  fullScale = 0;
+  for (size_t at = 0; at < kRate * 1.5; at += kBuffer) {
+    for (auto& [start, v] : m.later)
+      if (v.clip && start >= at && start < at + kBuffer) {
+        playing.push_back(v);
+        v.clip = nullptr;
+      }
+    platform::mixVoices(out.data(), kBuffer, 2, playing, gain, limiter, kRate);
+    for (float s : out) {
+      peak = std::max(peak, std::fabs(s));
+      if (std::fabs(s) >= 1.0f) ++fullScale;
+    }
+  }
+  return peak;
+}
+
+TEST(LoudestMoment, StaysBelowFullScale) {
+  size_t clippedRaw = 0, clipped = 0;
+  // Summed as they come, the sounds of that moment go past full scale...
+  float raw = playMoment(1.0f, nullptr, clippedRaw);
+  EXPECT_GT(clippedRaw, 0u) << "the moment is not loud enough to show anything";
+  // ...the game's mix keeps every sample below it.
+  size_t clippedHeadroom = 0;
+  float headroomOnly = playMoment(platform::kMixHeadroom, nullptr, clippedHeadroom);
+  platform::SoftLimiter limiter;
+  float peak = playMoment(platform::kMixHeadroom, &limiter, clipped);
+  std::cout << "loudest moment: peak sample " << peak << "; with headroom and no limiter " << headroomOnly << " ("
+            << clippedHeadroom << " samples at full scale); summed as they come " << raw << " (" << clippedRaw
+            << " samples at full scale)\n";
+  RecordProperty("peak_sample", std::to_string(peak));
+  EXPECT_LT(peak, 1.0f);
+  EXPECT_LE(peak, limiter.threshold + 1e-6f);
+  EXPECT_EQ(clipped, 0u);
+  EXPECT_GT(peak, 0.3f) << "turned down so far that the moment is hardly heard";
+}
+
+// A lone effect over the music is only turned down by the headroom, never by the limiter.
+TEST(LoudestMoment, QuietPlayIsLeftAlone) {
+  std::vector<MixVoice> voices{{1, sound("Sounds/Music/Stage00"), 0, sceneVolume("Musics", "Sounds/Music/Stage00"), true},
+                               {2, sound("Sounds/Eggs/Hit"), 0, sceneVolume("BigEgg", "Sounds/Eggs/Hit"), false}};
+  std::vector<MixVoice> copy = voices;
+  std::vector<float> plain(4096 * 2), limited(4096 * 2);
+  platform::mixVoices(plain.data(), 4096, 2, voices, platform::kMixHeadroom);
+  platform::SoftLimiter limiter;
+  platform::mixVoices(limited.data(), 4096, 2, copy, platform::kMixHeadroom, &limiter, kRate);
+  EXPECT_EQ(limiter.gain, 1.0f);
+  EXPECT_EQ(plain, limited);
+}
+
+TEST(SoftLimiter, TurnsDownAtOnceAndComesBackSlowly) {
+  platform::SoftLimiter limiter;
+  std::vector<float> loud(100, 1.7f), quiet(4800, 0.1f);
+  limiter.process(loud.data(), loud.size(), 1, kRate);
+  for (float s : loud) EXPECT_NEAR(s, limiter.threshold, 1e-6f);
+  limiter.process(quiet.data(), quiet.size(), 1, kRate);
+  EXPECT_LT(quiet.front(), 0.1f) << "no jump back up";
+  EXPECT_GT(quiet.back(), quiet.front());
+  EXPECT_LT(quiet.back(), 0.1f);  // 0.1 s is shorter than the release
+  std::vector<float> more(48000, 0.1f);
+  limiter.process(more.data(), more.size(), 1, kRate);
+  EXPECT_NEAR(more.back(), 0.1f, 1e-4f);
 }
 
 TEST(StartFrame, OffsetsInSeconds) {

@@ -257,19 +257,64 @@ Picture digitKind(const Params& p, const Context&) {
   return {out, false};
 }
 
+// Breaks each line of `text` between words so that no line is wider than `width` pixels at
+// `size` (a single word wider than that keeps a line of its own).
+std::string wrapText(const std::string& text, const std::string& font, int size, float outline, float width) {
+  const float extra = 2 * (std::ceil(outline) + 3);
+  auto fits = [&](const std::string& line) { return float(renderText(line, font, size).width()) + extra <= width; };
+  std::string out;
+  std::stringstream lines(text);
+  std::string line;
+  bool firstLine = true;
+  while (std::getline(lines, line, '\n')) {
+    if (!firstLine) out += '\n';
+    firstLine = false;
+    std::stringstream words(line);
+    std::string word, current;
+    while (words >> word) {
+      std::string longer = current.empty() ? word : current + " " + word;
+      if (current.empty() || fits(longer)) {
+        current = longer;
+      } else {
+        out += current + '\n';
+        current = word;
+      }
+    }
+    out += current;
+  }
+  return out;
+}
+
 Picture textKind(const Params& p, const Context&) {
   std::string text = p.required("text");
   int height = p.integer("height", 60);
   Color fill = p.color("color", {1, 1, 1, 1});
-  Canvas t = textImage(text, p.str("font", "text"), height, fill, p.color("color2", fill), p.num("outline", 0),
-                       p.color("outlineColor", {0.15f, 0.1f, 0.1f, 1}));
+  const std::string font = p.str("font", "text");
+  const float outline = p.num("outline", 0);
+  const Color outlineColor = p.color("outlineColor", {0.15f, 0.1f, 0.1f, 1});
   float pad = p.num("padding", 4);
   if (p.has("size")) {
+    // In a box the text keeps its own lines if a slightly smaller size fits them; otherwise it
+    // wraps between words at the largest size that fits, and at the smallest it is scaled down.
     Canvas out = sizedCanvas(p, 1, 1);
-    float s = std::min({1.0f, (float(out.width()) - 2 * pad) / float(t.width()), (float(out.height()) - 2 * pad) / float(t.height())});
+    const float w = float(out.width()) - 2 * pad, h = float(out.height()) - 2 * pad;
+    auto render = [&](const std::string& lines, int size) {
+      return textImage(lines, font, size, fill, p.color("color2", fill), outline, outlineColor);
+    };
+    auto fits = [&](const Canvas& c) { return float(c.width()) <= w && float(c.height()) <= h; };
+    auto smaller = [](int size) { return std::max(1, std::min(size - 1, int(float(size) * 0.95f))); };
+    Canvas t(1, 1);
+    bool done = false;
+    for (int size = height; !done && float(size) >= 0.85f * float(height); size = smaller(size)) done = fits(t = render(text, size));
+    for (int size = height; !done; size = smaller(size)) {
+      t = render(wrapText(text, font, size, outline, w), size);
+      done = fits(t) || size <= std::max(8, height / 2);
+    }
+    float s = std::min({1.0f, w / float(t.width()), h / float(t.height())});
     out.draw(t, float(out.width()) / 2, float(out.height()) / 2, s);
     return {out, false};
   }
+  Canvas t = textImage(text, font, height, fill, p.color("color2", fill), outline, outlineColor);
   Box b = t.opaqueBounds(0.01f);
   Canvas out(int(b.x1 - b.x0 + 2 * pad), int(b.y1 - b.y0 + 2 * pad));
   out.draw(t, float(t.width()) / 2 - b.x0 + pad, float(t.height()) / 2 - b.y0 + pad);
@@ -1087,7 +1132,7 @@ void registerSpriteKinds(std::vector<Kind>& out) {
   out.push_back({"egg", Output::Sprite, 1, eggKind, nullptr, nullptr, "png"});
   out.push_back({"crack", Output::Sprite, 1, crackKind, nullptr, nullptr, "png"});
   out.push_back({"digit", Output::Sprite, 1, digitKind, nullptr, nullptr, "png"});
-  out.push_back({"text", Output::Sprite, 1, textKind, nullptr, nullptr, "png"});
+  out.push_back({"text", Output::Sprite, 2, textKind, nullptr, nullptr, "png"});
   out.push_back({"button", Output::Sprite, 1, buttonKind, nullptr, nullptr, "png"});
   out.push_back({"panel", Output::Sprite, 1, panelKind, nullptr, nullptr, "png"});
   out.push_back({"shape", Output::Sprite, 1, shapeKind, nullptr, nullptr, "png"});
