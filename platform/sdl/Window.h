@@ -2,6 +2,7 @@
 // The game in a window: SDL2 video, input and sound over the engine's world.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class World;
@@ -22,6 +23,8 @@ struct WindowOptions {
   std::string title = "Quorble Vantry";
   std::string startScene;   // once the first scene has moved on, load this one instead
   bool frameStats = false;  // log start-up and per-frame timings at exit
+  std::vector<std::string> backButtons;  // the objects Esc presses, the first one found
+  std::string quitScene;                 // the scene from which Esc quits
 };
 
 // Runs frames until the window closes or the world asks to quit; `perFrame` runs
