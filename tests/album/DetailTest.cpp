@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "tests/album/AlbumFixture.h"
+#include "album/AlbumFixture.h"
 
 namespace album_test {
 namespace {
