@@ -23,8 +23,10 @@ struct WindowOptions {
   std::string title = "Quorble Vantry";
   std::string startScene;   // once the first scene has moved on, load this one instead
   bool frameStats = false;  // log start-up and per-frame timings at exit
-  std::vector<std::string> backButtons;  // the objects Esc presses, the first one found
-  std::string quitScene;                 // the scene from which Esc quits
+
+  // What Esc presses, the first of these objects found, and the scene from which it quits.
+  std::vector<std::string> backButtons;
+  std::string quitScene;
 };
 
 // Runs frames until the window closes or the world asks to quit; `perFrame` runs

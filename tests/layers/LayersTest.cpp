@@ -49,8 +49,8 @@ Compiled compileWith(const std::string& entry, const std::string& include) {
     cmd += w + " ";
   }
   std::string line = "#include " + include;
-  std::string shell = "cd '" + dir + "' && printf '%s\\n' '" + line + "' | " + cmd +
-                      "-fsyntax-only -x c++ -c - 2>&1";
+  std::string shell =
+      "cd '" + dir + "' && printf '%s\\n' '" + line + "' | " + cmd + "-fsyntax-only -x c++ -c - 2>&1";
   Compiled r;
   FILE* p = popen(shell.c_str(), "r");
   if (!p) return r;
