@@ -12,7 +12,7 @@
 #include "platform/backends/FileAnalytics.h"
 #include "platform/backends/HttpAnalytics.h"
 #include "platform/backends/LocalAdNetwork.h"
-#include "platform/backends/LogFile.h"
+#include "app/vantry/LogFile.h"
 #include "platform/backends/RestTreeDatabase.h"
 #include "platform/backends/ScriptedDevice.h"
 #include "platform/backends/SqlitePreferencesBackend.h"

@@ -8,7 +8,6 @@
 namespace game {
 
 ENGINE_COMPONENT(GameManager)
-ENGINE_COMPONENT(ManagerSceneLoading)
 
 void GameManager::awake() { world().keepAcrossScenes(&gameObject()); }
 
@@ -68,12 +67,5 @@ void GameManager::describe(engine::Fields& f) {
   f.field("makeZoomGemIn", makeZoomGemIn);
   f.field("minVersion", minVersion);
 }
-
-void ManagerSceneLoading::start() {
-  if (auto* gm = GameManager::instance()) gm->StartScene();
-  LoadGame();
-}
-
-void ManagerSceneLoading::LoadGame() { world().loadScene("Splash"); }
 
 }  // namespace game

@@ -44,11 +44,4 @@ class GameManager : public engine::Component {
   std::string deviceDate() const;
 };
 
-// Main component of "Loading": runs the scene start and hands over to the menu at once.
-class ManagerSceneLoading : public engine::Component {
- public:
-  void start() override;
-  void LoadGame();
-};
-
 }  // namespace game

@@ -1,6 +1,6 @@
 #include "game/menu/MoveZbtSplash.h"
 
-#include "game/creatures/NumberedZibbet.h"
+#include "game/creatures/Zibbet.h"
 #include "game/effects/Shake.h"
 #include "game/menu/Splash.h"
 #include "platform/engine/Registry.h"

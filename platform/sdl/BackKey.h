@@ -1,15 +1,13 @@
 #pragma once
 // What the Esc key does: a component that wants it takes it; else it presses the scene's back
-// button, else its home button, and quits from the menu. Pure over the world, so it is testable headless.
+// button, else its home button, and quits from the menu. Which objects those are is the program's
+// to say (WindowOptions). Pure over the world, so it is testable headless.
 #include <string>
+#include <vector>
 
 #include "platform/engine/World.h"
 
 namespace platform {
-
-// The objects Esc presses, in order of preference, and the scene from which it quits.
-inline constexpr const char* kBackButtons[] = {"ButtonBack", "ButtonHome"};
-inline constexpr const char* kQuitScene = "Splash";
 
 struct BackAction {
   enum class Kind { None, Press, Quit } kind = Kind::None;
@@ -39,10 +37,12 @@ inline bool offerBack(engine::World& world) {
   return taken;
 }
 
-inline BackAction backAction(const engine::World& world) {
-  for (const char* name : kBackButtons)
+// `buttons` in order of preference; an empty `quitScene` never quits.
+inline BackAction backAction(const engine::World& world, const std::vector<std::string>& buttons,
+                             const std::string& quitScene) {
+  for (const std::string& name : buttons)
     if (engine::GameObject* o = world.find(name)) return {BackAction::Kind::Press, name, pressPoint(*o)};
-  if (world.sceneName() == kQuitScene) return {BackAction::Kind::Quit, {}, {}};
+  if (!quitScene.empty() && world.sceneName() == quitScene) return {BackAction::Kind::Quit, {}, {}};
   return {};
 }
 

@@ -272,7 +272,7 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
         break;
       }
       if (offerBack(world_)) break;
-      BackAction a = backAction(world_);
+      BackAction a = backAction(world_, options_.backButtons, options_.quitScene);
       if (a.kind == BackAction::Kind::Press) world_.pointerDown(a.point);
       if (a.kind == BackAction::Kind::Quit) running_ = false;
       break;

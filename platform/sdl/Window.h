@@ -2,6 +2,7 @@
 // The game in a window: SDL2 video, input and sound over the engine's world.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class World;
@@ -22,6 +23,10 @@ struct WindowOptions {
   std::string title = "Quorble Vantry";
   std::string startScene;   // once the first scene has moved on, load this one instead
   bool frameStats = false;  // log start-up and per-frame timings at exit
+
+  // What Esc presses, the first of these objects found, and the scene from which it quits.
+  std::vector<std::string> backButtons;
+  std::string quitScene;
 };
 
 // Runs frames until the window closes or the world asks to quit; `perFrame` runs

@@ -4,7 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "tests/album/AlbumFixture.h"
+#include "album/AlbumFixture.h"
 
 namespace album_test {
 namespace {

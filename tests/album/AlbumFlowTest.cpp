@@ -2,7 +2,7 @@
 #include <set>
 
 #include "game/stage/BigEgg.h"
-#include "tests/album/AlbumFixture.h"
+#include "album/AlbumFixture.h"
 
 namespace album_test {
 namespace {

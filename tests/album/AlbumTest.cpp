@@ -4,7 +4,7 @@
 
 #include "game/effects/Rotation.h"
 #include "platform/backends/ScriptedDevice.h"
-#include "tests/album/AlbumFixture.h"
+#include "album/AlbumFixture.h"
 
 namespace album_test {
 namespace {

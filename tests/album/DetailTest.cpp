@@ -1,7 +1,7 @@
 #include <cstdio>
 
+#include "album/AlbumFixture.h"
 #include "platform/sdl/BackKey.h"
-#include "tests/album/AlbumFixture.h"
 
 namespace album_test {
 namespace {
@@ -187,7 +187,7 @@ TEST_F(DetailView, TheBackKeyClosesTheViewOnceItsVoiceHasPlayed) {
   ASSERT_TRUE(WaitUntil([&] { return !d.maximized; }));
   EXPECT_EQ(ColorOf("ButtonBack"), kWhite);
   EXPECT_FALSE(platform::offerBack(g.world()));
-  EXPECT_EQ(platform::backAction(g.world()).object, "ButtonBack");
+  EXPECT_EQ(platform::backAction(g.world(), {"ButtonBack", "ButtonHome"}, "Splash").object, "ButtonBack");
 }
 
 TEST_F(DetailView, OpeningDuringTheFadeKeepsTheWayOutShut) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "MenuTestSupport.h"
-#include "game/creatures/NumberedZibbet.h"
+#include "game/creatures/Zibbet.h"
 #include "game/menu/FlyingBird.h"
 #include "game/menu/GDPR.h"
 #include "game/menu/MoveZbtSplash.h"

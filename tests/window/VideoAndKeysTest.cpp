@@ -58,6 +58,12 @@ engine::GameObject& button(engine::World& w, const std::string& name, engine::Ve
   return o;
 }
 
+// The names the game gives the window.
+const std::vector<std::string> kBackButtons = {"ButtonBack", "ButtonHome"};
+const std::string kQuitScene = "Splash";
+
+platform::BackAction backAction(const engine::World& w) { return platform::backAction(w, kBackButtons, kQuitScene); }
+
 TEST(BackKey, PressesBackThenHomeButtonWhereTheyTakePresses) {
   windowtest::MiniWorld mw("Album", windowtest::cameraScene(0, 0, 7));
   auto& w = mw.w();
@@ -66,7 +72,7 @@ TEST(BackKey, PressesBackThenHomeButtonWhereTheyTakePresses) {
   // Something under the back button's position but off its collider must not take the press.
   button(w, "Decoy", {2, 3, 0}, {-1, 0});
 
-  platform::BackAction a = platform::backAction(w);
+  platform::BackAction a = backAction(w);
   ASSERT_EQ(a.kind, platform::BackAction::Kind::Press);
   EXPECT_EQ(a.object, "ButtonBack");
   EXPECT_FLOAT_EQ(a.point.x, 3);
@@ -77,22 +83,25 @@ TEST(BackKey, PressesBackThenHomeButtonWhereTheyTakePresses) {
   EXPECT_EQ(back.getComponent<PressCounter>()->presses, 1);
 
   back.setActive(false);
-  a = platform::backAction(w);
+  a = backAction(w);
   EXPECT_EQ(a.object, "ButtonHome");
   w.pointerDown(a.point);
   w.frame(0.02);
   EXPECT_EQ(home.getComponent<PressCounter>()->presses, 1);
 
   home.setActive(false);
-  EXPECT_EQ(platform::backAction(w).kind,
+  EXPECT_EQ(backAction(w).kind,
             platform::BackAction::Kind::None);  // not the menu: Esc does nothing
 }
 
 TEST(BackKey, QuitsFromTheMenuOnlyWithoutButtons) {
-  windowtest::MiniWorld mw(platform::kQuitScene, windowtest::cameraScene(0, 0, 5));
-  EXPECT_EQ(platform::backAction(mw.w()).kind, platform::BackAction::Kind::Quit);
+  windowtest::MiniWorld mw(kQuitScene, windowtest::cameraScene(0, 0, 5));
+  EXPECT_EQ(backAction(mw.w()).kind, platform::BackAction::Kind::Quit);
+  // Without names from the program, Esc neither presses nor quits.
+  EXPECT_EQ(platform::backAction(mw.w(), {}, {}).kind, platform::BackAction::Kind::None);
   button(mw.w(), "ButtonBack", {0, 0, 0}, {0, 0});
-  EXPECT_EQ(platform::backAction(mw.w()).kind, platform::BackAction::Kind::Press);
+  EXPECT_EQ(backAction(mw.w()).kind, platform::BackAction::Kind::Press);
+  EXPECT_EQ(platform::backAction(mw.w(), {"ButtonHome"}, kQuitScene).kind, platform::BackAction::Kind::Quit);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/backends/LogFile.h"
+#include "app/vantry/LogFile.h"
 
 #include <cstdio>
 #include <ctime>

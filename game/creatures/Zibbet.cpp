@@ -1,4 +1,4 @@
-#include "game/creatures/NumberedZibbet.h"
+#include "game/creatures/Zibbet.h"
 
 #include <algorithm>
 #include <cstdio>
