@@ -1,8 +1,11 @@
 #include "app/vantry/GameApp.h"
 
+#include <sys/random.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 #include "game/core/GameManager.h"
 #include "platform/backends/CurlHttpClient.h"
@@ -19,6 +22,37 @@
 namespace app {
 
 namespace {
+
+// Offline means that nothing leaves the machine: every request fails at once, as it would with
+// the network unplugged, and no lookup, tree write or analytics event is ever sent.
+class NoNetwork : public platform::HttpClient {
+ public:
+  std::shared_ptr<platform::HttpRequest> get(const std::string&, const std::map<std::string, std::string>&) override {
+    return refused();
+  }
+  std::shared_ptr<platform::HttpRequest> send(const std::string&, const std::string&, const std::string&,
+                                              const std::map<std::string, std::string>&) override {
+    return refused();
+  }
+  void poll() override {}
+  void shutdown() override {}
+
+ private:
+  static std::shared_ptr<platform::HttpRequest> refused() {
+    auto request = std::make_shared<platform::HttpRequest>();
+    request->done = true;
+    request->response.error = "connection error: offline";
+    return request;
+  }
+};
+
+std::uint64_t entropySeed() {
+  std::uint64_t seed = 0;
+  if (getrandom(&seed, sizeof seed, 0) == static_cast<ssize_t>(sizeof seed)) return seed;
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
 platform::LocalTime nowLocal() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -30,14 +64,26 @@ platform::LocalTime nowLocal() {
 GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
   auto logFn = [this](const std::string& s) { log(s); };
   dataDir_ = options_.dataDir.empty() ? platform::defaultDataDir() : options_.dataDir;
+  // Each install draws its own player id and its own run; the seed is said so that the run
+  // can be replayed with --seed.
+  if (options_.seedFromEntropy) {
+    options_.seed = entropySeed();
+    options_.seedFromEntropy = false;
+    log("Random draws seeded with " + std::to_string(options_.seed) + " (replay with --seed " +
+        std::to_string(options_.seed) + ")");
+  }
   bool haveDir = platform::ensureDir(dataDir_);
-  if (!haveDir) std::fprintf(stderr, "Data folder %s cannot be created; progress is kept in memory\n", dataDir_.c_str());
+  if (!haveDir) log("Data folder " + dataDir_ + " cannot be created; progress is kept in memory");
 
   std::unique_ptr<platform::PreferencesBackend> backend;
-  if (options_.memoryStore || !haveDir)
+  platform::SqlitePreferencesBackend* store = nullptr;
+  if (options_.memoryStore || !haveDir) {
     backend = std::make_unique<platform::MemoryPreferencesBackend>();
-  else
-    backend = std::make_unique<platform::SqlitePreferencesBackend>(dataDir_ + "/prefs.sqlite3", logFn);
+  } else {
+    auto sqlite = std::make_unique<platform::SqlitePreferencesBackend>(dataDir_ + "/prefs.sqlite3", logFn);
+    store = sqlite.get();
+    backend = std::move(sqlite);
+  }
   prefs_ = std::make_unique<platform::Preferences>(std::move(backend));
 
   if (options_.headless) {
@@ -51,7 +97,10 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     device_ = std::make_unique<platform::DesktopDevice>(VANTRY_VERSION, !options_.offline, logFn);
   }
 
-  http_ = std::make_unique<platform::CurlHttpClient>();
+  if (options_.offline)
+    http_ = std::make_unique<NoNetwork>();
+  else
+    http_ = std::make_unique<platform::CurlHttpClient>();
 
   platform::AdsSettings ads;
   ads.manual = options_.ads == "manual";
@@ -88,7 +137,16 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
   wo.screenWidth = options_.screenWidth;
   wo.screenHeight = options_.screenHeight;
   wo.echoLog = options_.echoLog;
-  world_ = std::make_unique<engine::World>(services, wo);
+  try {
+    world_ = std::make_unique<engine::World>(services, wo);
+  } catch (...) {
+    for (const auto& line : early_) std::fprintf(stderr, "%s\n", line.c_str());
+    throw;
+  }
+  // What was said before the world had a log (the store's opening, the seed) goes into it.
+  for (const auto& line : early_) world_->log().write(line);
+  early_.clear();
+  if (store) store->keepLastGoodCopy([this] { return world_ ? world_->sceneName() : std::string(); });
 }
 
 GameApp::~GameApp() {
@@ -100,7 +158,7 @@ void GameApp::log(const std::string& line) {
   if (world_)
     world_->log().write(line);
   else
-    std::fprintf(stderr, "%s\n", line.c_str());
+    early_.push_back(line);
 }
 
 void GameApp::boot() {

@@ -17,6 +17,7 @@ struct AppOptions {
   bool headless = false;
   std::string dataDir;          // empty: the default data folder
   uint64_t seed = 1;
+  bool seedFromEntropy = false; // draw the seed from the OS and log it (the command line without --seed)
   bool offline = false;
   std::string ads = "auto";     // auto | manual
   double adsLoadDelay = 1.0;
@@ -77,6 +78,7 @@ class GameApp {
   std::unique_ptr<platform::Analytics> analytics_;
   platform::ScriptedDevice* scripted_ = nullptr;
   std::unique_ptr<engine::World> world_;
+  std::vector<std::string> early_;  // log lines from before the world existed
 };
 
 }  // namespace app

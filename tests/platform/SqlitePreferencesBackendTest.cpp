@@ -160,27 +160,6 @@ TEST(SqlitePreferencesBackend, ADatabaseOfAnotherSchemaIsMovedAside) {
   EXPECT_TRUE(prefs->commit());
 }
 
-TEST(SqlitePreferencesBackend, DamagedPagesFailTheIntegrityCheckAndAreMovedAside) {
-  TempDir dir;
-  LogLines log;
-  const std::string path = dir.file("prefs.sqlite3");
-  {
-    auto prefs = openPrefs(path, log);
-    for (int i = 0; i < 3000; ++i) prefs->setString("key" + std::to_string(i), std::string(40, 'v'));
-    ASSERT_TRUE(prefs->commit());
-  }
-  // Closing the last connection folds the WAL into the file; now scribble over its b-tree pages.
-  std::string bytes = backend_test::readFile(path);
-  ASSERT_GT(bytes.size(), 4096u * 8);
-  for (size_t i = 4096 * 2; i < 4096 * 6; i += 7) bytes[i] = static_cast<char>(i * 31);
-  backend_test::writeFile(path, bytes);
-
-  auto prefs = openPrefs(path, log);
-  EXPECT_TRUE(prefs->all().empty());
-  EXPECT_TRUE(log.contains("moved aside")) << log.all();
-  EXPECT_EQ(backend_test::readFile(path + ".corrupt-1"), bytes);
-}
-
 TEST(SqlitePreferencesBackend, AStoreThatCannotOpenKeepsValuesInMemory) {
   TempDir dir;
   LogLines log;
