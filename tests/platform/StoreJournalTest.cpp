@@ -78,7 +78,7 @@ TEST_F(StoreJournal, AnOlderJournalOfTheSameStoreIsNotReplayed) {
   EXPECT_NE(log.find("went back to commit"), std::string::npos) << log;
   EXPECT_NE(log.find("restored the last good copy"), std::string::npos) << log;
   // What was found is kept aside, journal and all.
-  EXPECT_EQ(readFile(dir() + "/prefs.sqlite3.corrupt-1-wal"), old);
+  EXPECT_TRUE(readFile(dir() + "/prefs.sqlite3.corrupt-1-wal") == old);
 }
 
 TEST_F(StoreJournal, AJournalOfAnotherDatabaseIsNotReplayed) {

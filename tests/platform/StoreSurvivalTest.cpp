@@ -99,11 +99,11 @@ TEST(StoreDamage, OneDamagedRowCostsOnlyThatRow) {
   EXPECT_EQ(backend_test::readFile(path + ".corrupt-1"), bytes);
   EXPECT_EQ(prefs->all().size(), 258u);
   EXPECT_FALSE(prefs->has(victim));
+  std::vector<std::string> wrong;
   for (const auto& [k, v] : before) {
-    if (k != victim) {
-      EXPECT_EQ(prefs->get(k), v) << k;
-    }
+    if (k != victim && prefs->get(k) != v) wrong.push_back(k);
   }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " keys lost or changed, " << (wrong.empty() ? "" : wrong[0]);
   prefs->setInt("STAGE", 131);
   ASSERT_TRUE(prefs->commit());
   prefs.reset();
