@@ -119,7 +119,8 @@ OpenedStore openUnwritable(const std::string& path, const std::string& refusal,
     std::string why = readRefusal(path);
     if (why.empty()) why = e.what();
     out.problem = why;
-    say("Store " + path + " cannot be read (" + why + "); it is left as it is and progress is kept in memory");
+    say("Store " + path + " cannot be read (" + why +
+        "); it is left as it is and progress is kept in memory");
   }
   return out;
 }
@@ -242,7 +243,8 @@ OpenedStore SqliteConnection::openStore(const std::string& path, const SchemaChe
       conn.checkpointOnClose(false);
       checkIntegrity(conn);
       chooseJournal(conn);
-      if (schema(conn, true) == Schema::Foreign) throw SqliteError(SQLITE_NOTADB, "tables of another program");
+      if (schema(conn, true) == Schema::Foreign)
+        throw SqliteError(SQLITE_NOTADB, "tables of another program");
       out.db = std::move(conn);
       return out;
     } catch (const SqliteError& e) {
@@ -263,7 +265,8 @@ OpenedStore SqliteConnection::openStore(const std::string& path, const SchemaChe
       conn.close();
       // Found only now that the store cannot be written (say its journal cannot be created):
       // it is still nobody's to move.
-      if (exists(path) && !isDamage(e.code) && !out.damaged) return openUnwritable(path, e.what(), schema, log, salvage);
+      if (exists(path) && !isDamage(e.code) && !out.damaged)
+        return openUnwritable(path, e.what(), schema, log, salvage);
       say("Store " + path + " unavailable: " + e.what());
       return out;
     }

@@ -66,7 +66,8 @@ bool decodeRow(const SqliteStatement& rows, PrefValue& v) {
   } else if (kind == "float" && (type == SQLITE_FLOAT || type == SQLITE_INTEGER || type == SQLITE_NULL)) {
     v.kind = PrefKind::Float;
     // SQLite keeps a NaN as NULL.
-    v.f = type == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(rows.columnDouble(2));
+    v.f = type == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                              : static_cast<float>(rows.columnDouble(2));
   } else if (kind == "string" && type == SQLITE_TEXT) {
     v.kind = PrefKind::String;
     v.s = rows.columnText(2);
@@ -106,11 +107,12 @@ void SqlitePreferencesBackend::open() {
   const bool existed = SqliteConnection::exists(path_);
   const Identity good = lastGoodCopy();
   Rescue rescued;
-  OpenedStore store = SqliteConnection::openStore(path_, prefsSchema, log_,
-                                                  [&](SqliteConnection& damaged) { rescue(damaged, rescued); });
+  OpenedStore store = SqliteConnection::openStore(
+      path_, prefsSchema, log_, [&](SqliteConnection& damaged) { rescue(damaged, rescued); });
   if (store.readOnly) {
     readOnly_ = true;
-    refusal_ = "preferences store " + path_ + (store.db.isOpen() || store.damaged ? " cannot be written (" : " cannot be read (") +
+    refusal_ = "preferences store " + path_ +
+               (store.db.isOpen() || store.damaged ? " cannot be written (" : " cannot be read (") +
                store.problem + ")";
     if (store.damaged) {
       sayRescue(rescued);
@@ -235,7 +237,8 @@ SqlitePreferencesBackend::Identity SqlitePreferencesBackend::lastGoodCopy() {
   try {
     SqliteConnection db = SqliteConnection::openFile(copy);
     SqliteStatement check(db, "PRAGMA integrity_check");
-    if (!check.step() || check.columnText(0) != "ok") throw SqliteError(SQLITE_CORRUPT, "integrity check failed");
+    if (!check.step() || check.columnText(0) != "ok")
+      throw SqliteError(SQLITE_CORRUPT, "integrity check failed");
     check = SqliteStatement();
     return identityOf(db);
   } catch (const SqliteError& e) {
@@ -288,8 +291,8 @@ void SqlitePreferencesBackend::restoreLastGoodCopy(const Identity& good, const s
     say("Preferences store " + path_ + ": " + why + "; restored the last good copy (commit " +
         std::to_string(good.commits) + ", " + std::to_string(rows.columnInt(0)) + " keys)");
   } catch (const SqliteError& e) {
-    say("Preferences store " + path_ + ": " + why + "; the last good copy could not be restored (" + e.what() +
-        "), starting fresh");
+    say("Preferences store " + path_ + ": " + why + "; the last good copy could not be restored (" +
+        e.what() + "), starting fresh");
   }
 }
 
@@ -326,7 +329,8 @@ PrefMap SqlitePreferencesBackend::load() {
       std::string key = rows.columnText(0);
       PrefValue v;
       if (!decodeRow(rows, v)) {
-        say("Preferences key " + key + " holds a value that is not its kind " + rows.columnText(1) + "; skipped");
+        say("Preferences key " + key + " holds a value that is not its kind " + rows.columnText(1) +
+            "; skipped");
         continue;
       }
       values[key] = std::move(v);

@@ -17,19 +17,45 @@ namespace {
 using testing_support::TestGame;
 
 // Integers the game reads or writes under a fixed key.
-const char* const kIntKeys[] = {
-    "STAGE", "NumeroFaseReal", "TOTALCOINS", "TOTALGEMS", "QTDCOINSGAMEPLAY", "QTDGEMSGAMEPLAY",
-    "TOTALZBT", "TOTALEGGSOPENED", "PLAYEDTIMES", "QTDOPENCOLLECTION", "QTDOPENITEMCOLLECTION", "QTDVOTE",
-    "PRIVACYPOLICY", "CLICKSNEWVERSION", "NumberClosedLinkGames", "VIDEOEGG", "LASTVIDEOEGG", "VIDEOSWATCHED",
-    "VIDEOSWATCHEDTOTAL", "VIDEOSWATCHEDTROPHIES", "VIDEOSDOUBLEWATCHED", "VIDEOSWATCHEDHAMMER",
-    "VIDEOS2XWATCHED", "QTDINTERSTITIALTOTAL", "LASTSTAGEDELETED", "VERSION_UPG", "EGGS_AIR", "EGGS_GRASS",
-    "EGGS_ICE", "EGGS_LAND", "EGGS_SEA", "EGGS_WATER", "EGGS_DESERT"};
+const char* const kIntKeys[] = {"STAGE",
+                                "NumeroFaseReal",
+                                "TOTALCOINS",
+                                "TOTALGEMS",
+                                "QTDCOINSGAMEPLAY",
+                                "QTDGEMSGAMEPLAY",
+                                "TOTALZBT",
+                                "TOTALEGGSOPENED",
+                                "PLAYEDTIMES",
+                                "QTDOPENCOLLECTION",
+                                "QTDOPENITEMCOLLECTION",
+                                "QTDVOTE",
+                                "PRIVACYPOLICY",
+                                "CLICKSNEWVERSION",
+                                "NumberClosedLinkGames",
+                                "VIDEOEGG",
+                                "LASTVIDEOEGG",
+                                "VIDEOSWATCHED",
+                                "VIDEOSWATCHEDTOTAL",
+                                "VIDEOSWATCHEDTROPHIES",
+                                "VIDEOSDOUBLEWATCHED",
+                                "VIDEOSWATCHEDHAMMER",
+                                "VIDEOS2XWATCHED",
+                                "QTDINTERSTITIALTOTAL",
+                                "LASTSTAGEDELETED",
+                                "VERSION_UPG",
+                                "EGGS_AIR",
+                                "EGGS_GRASS",
+                                "EGGS_ICE",
+                                "EGGS_LAND",
+                                "EGGS_SEA",
+                                "EGGS_WATER",
+                                "EGGS_DESERT"};
 
 // Counters that the play below adds to: at the top they must stay there, at the bottom they
 // must have moved (which shows that the play reached them).
-const char* const kCountersPlayed[] = {"PLAYEDTIMES",        "PRIVACYPOLICY",         "TOTALZBT",
-                                       "TOTALEGGSOPENED",    "QTDOPENCOLLECTION",     "QTDOPENITEMCOLLECTION",
-                                       "VIDEOSWATCHED",      "VIDEOSWATCHEDTOTAL",    "VIDEOSWATCHEDTROPHIES"};
+const char* const kCountersPlayed[] = {"PLAYEDTIMES",     "PRIVACYPOLICY",      "TOTALZBT",
+                                       "TOTALEGGSOPENED", "QTDOPENCOLLECTION",  "QTDOPENITEMCOLLECTION",
+                                       "VIDEOSWATCHED",   "VIDEOSWATCHEDTOTAL", "VIDEOSWATCHEDTROPHIES"};
 
 std::vector<std::string> catalogue() {
   TestGame g;

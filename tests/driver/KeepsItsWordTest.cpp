@@ -57,7 +57,9 @@ class Listener {
   }
   int port() const { return port_; }
   int connections() const { return connections_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
 
  private:
   int fd_ = -1;
@@ -146,7 +148,8 @@ TEST(KeepsItsWord, EveryInstallDrawsItsOwnRunAndSaysHowToReplayIt) {
     ids.insert(r.playerId);
     ASSERT_EQ(r.seedLines.size(), 1u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.seedLines[0], m, std::regex("replay with --seed ([0-9]+)"))) << r.seedLines[0];
+    ASSERT_TRUE(std::regex_search(r.seedLines[0], m, std::regex("replay with --seed ([0-9]+)")))
+        << r.seedLines[0];
     seed = m[1];
     idOfSeed = r.playerId;
   }

@@ -13,15 +13,12 @@
 #include "platform/backends/SqlitePreferencesBackend.h"
 
 using backend_test::LogLines;
+using backend_test::openPrefs;
 using backend_test::TempDir;
 using platform::Preferences;
 using platform::SqlitePreferencesBackend;
 
 namespace {
-
-std::unique_ptr<Preferences> openPrefs(const std::string& path, LogLines& log) {
-  return std::make_unique<Preferences>(std::make_unique<SqlitePreferencesBackend>(path, log.fn()));
-}
 
 void makeForeignDatabase(const std::string& path) {
   sqlite3* db = nullptr;

@@ -16,17 +16,14 @@
 #include "support/FileRights.h"
 
 using backend_test::LogLines;
+using backend_test::openPrefs;
 using backend_test::TempDir;
+using platform::Preferences;
 using platform::PrefKind;
 using platform::PrefMap;
-using platform::Preferences;
 using platform::SqlitePreferencesBackend;
 
 namespace {
-
-std::unique_ptr<Preferences> openPrefs(const std::string& path, LogLines& log) {
-  return std::make_unique<Preferences>(std::make_unique<SqlitePreferencesBackend>(path, log.fn()));
-}
 
 // A store as a player at stage 130 leaves it: counters, a saved row of eggs, creatures found.
 PrefMap playerStore() {
@@ -63,13 +60,32 @@ void store(const std::string& path, const PrefMap& values) {
   auto prefs = openPrefs(path, log);
   for (const auto& [k, v] : values) {
     switch (v.kind) {
-      case PrefKind::Int: prefs->setInt(k, v.i); break;
-      case PrefKind::Float: prefs->setFloat(k, v.f); break;
-      case PrefKind::String: prefs->setString(k, v.s); break;
+      case PrefKind::Int:
+        prefs->setInt(k, v.i);
+        break;
+      case PrefKind::Float:
+        prefs->setFloat(k, v.f);
+        break;
+      case PrefKind::String:
+        prefs->setString(k, v.s);
+        break;
     }
   }
   ASSERT_TRUE(prefs->commit());
 }
+
+// A data folder holding a player's store, and the store's bytes as written.
+struct PlayerFolder {
+  PlayerFolder() {
+    std::filesystem::create_directory(folder);
+    store(path, playerStore());
+    bytes = backend_test::readFile(path);
+  }
+  TempDir dir;
+  std::string folder = dir.file("data");
+  std::string path = folder + "/prefs.sqlite3";
+  std::string bytes;
+};
 
 }  // namespace
 
@@ -122,7 +138,8 @@ TEST(StoreDamage, ScribbledPagesKeepEveryRowThatStillReads) {
   TempDir dir;
   const std::string path = dir.file("prefs.sqlite3");
   PrefMap before;
-  for (int i = 0; i < 3000; ++i) before["key" + std::to_string(i)] = {PrefKind::String, 0, 0.0f, std::string(40, 'v')};
+  for (int i = 0; i < 3000; ++i)
+    before["key" + std::to_string(i)] = {PrefKind::String, 0, 0.0f, std::string(40, 'v')};
   store(path, before);
   std::string bytes = backend_test::readFile(path);
   ASSERT_GT(bytes.size(), 4096u * 8);
@@ -157,12 +174,8 @@ class StoreRights : public testing::TestWithParam<RightsCase> {};
 // one clear line.
 TEST_P(StoreRights, AFileThatCannotBeWrittenIsLeftAsItIs) {
   const RightsCase& c = GetParam();
-  TempDir dir;
-  const std::string folder = dir.file("data");
-  std::filesystem::create_directory(folder);
-  const std::string path = folder + "/prefs.sqlite3";
-  store(path, playerStore());
-  const std::string bytes = backend_test::readFile(path);
+  PlayerFolder f;
+  const std::string &folder = f.folder, &path = f.path, &bytes = f.bytes;
   ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
   ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
 
@@ -190,7 +203,8 @@ TEST_P(StoreRights, AFileThatCannotBeWrittenIsLeftAsItIs) {
   chmod(path.c_str(), 0600);
   EXPECT_EQ(backend_test::readFile(path), bytes);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"prefs.sqlite3"});
 }
 
@@ -203,12 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreRights,
 // A read-only mount refuses root too. The store is opened in a child with a mount namespace of
 // its own, where the data folder is bound read-only over itself.
 TEST(StoreRights, AStoreOnAReadOnlyMountShowsItsProgress) {
-  TempDir dir;
-  const std::string folder = dir.file("data");
-  std::filesystem::create_directory(folder);
-  const std::string path = folder + "/prefs.sqlite3";
-  store(path, playerStore());
-  const std::string bytes = backend_test::readFile(path);
+  PlayerFolder f;
+  const std::string &folder = f.folder, &path = f.path, &bytes = f.bytes;
 
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -246,9 +256,11 @@ TEST(StoreRights, AStoreOnAReadOnlyMountShowsItsProgress) {
   if (report.contains("skip")) GTEST_SKIP() << report["skip"].get<std::string>();
   EXPECT_EQ(report["keys"], 259);
   EXPECT_EQ(report["committed"], false);
-  EXPECT_NE(report["error"].get<std::string>().find("Read-only file system"), std::string::npos) << report.dump();
+  EXPECT_NE(report["error"].get<std::string>().find("Read-only file system"), std::string::npos)
+      << report.dump();
   ASSERT_EQ(report["log"].size(), 1u) << report.dump();
-  EXPECT_NE(report["log"][0].get<std::string>().find("cannot be written"), std::string::npos) << report.dump();
+  EXPECT_NE(report["log"][0].get<std::string>().find("cannot be written"), std::string::npos)
+      << report.dump();
   EXPECT_EQ(backend_test::readFile(path), bytes);
   EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1"));
 }
