@@ -1,5 +1,7 @@
-// A whole preferences store of fuzzed keys and values, then the menu and a stage played on it:
-// the game must start a playable stage and never crash.
+// A whole preferences store of fuzzed keys and values, then a short visit of every scene that
+// reads it: the menu, a few strikes in a stage, the album and one rewarded video.
+// The game must never crash. Each input gets a game of its own, so that a crash replays from
+// its input alone; the visit is kept short so that the fuzzer gets to explore.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,13 +11,19 @@
 
 namespace {
 
+// New keys go at the end: the seed corpus names keys by their place here.
 const char* const kKeys[] = {
     "STAGE", "VIDEOEGG", "GameplaySaves", "BackgroundSave", "VelocityDouble", "HammerVisible", "TOTALCOINS",
     "TOTALGEMS", "NumeroFaseReal", "QTDCOINSGAMEPLAY", "QTDGEMSGAMEPLAY", "HoraPanel", "LASTVIDEOEGG",
     "VIDEOSWATCHED", "TimeMusic", "GDPR", "VERSION_UPG", "TOTALZBT", "TOTALTIMEGAMEPLAY", "FIREBASEUSERID",
     "DATE_FIRST", "DATE_LAST", "Egg01Visible", "Egg01Type", "Egg01Diff", "Egg01Animal", "Egg05Visible",
     "Egg05Animal", "Egg09Visible", "Egg09Type", "Egg09Diff", "Egg09Animal", "Egg10Animal", "lion-0001-L",
-    "QTDlion-0001-L", "LASTSTAGEDELETED"};
+    "QTDlion-0001-L", "LASTSTAGEDELETED",
+    // The counters the game adds to.
+    "PLAYEDTIMES", "QTDOPENCOLLECTION", "QTDOPENITEMCOLLECTION", "QTDVOTE", "PRIVACYPOLICY", "CLICKSNEWVERSION",
+    "NumberClosedLinkGames", "VIDEOSWATCHEDTOTAL", "VIDEOSWATCHEDTROPHIES", "VIDEOSDOUBLEWATCHED",
+    "TOTALEGGSOPENED", "EGGS_AIR", "EGGS_GRASS", "EGGS_ICE", "EGGS_LAND", "EGGS_SEA", "EGGS_WATER", "EGGS_DESERT",
+    "VIDEOSWATCHEDHAMMER", "VIDEOS2XWATCHED", "QTDINTERSTITIALTOTAL", "QTDfish-0001-SW", "QTDshark-0003-S"};
 const char* const kTexts[] = {"true", "false", "", "Air", "Sea", "Desert", "common", "rare", "mrare", "golden",
                               "lion-0001-L", "fish-0001-SW", "shark-0003-S", "000007-AGLD", "000033-AGL",
                               "-", "999999-ZZ", "nope", "../x", "0", "1"};
@@ -60,15 +68,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   prefs.commit();
   g.app().boot();
-  g.step();
+  g.step(2);
+  g.press("ButtonGDPRYes");
+  g.step(2);
+  // Once the stage has faded in and the hammer has come, a few strikes.
   g.load("Gameplay");
-  for (int i = 0; i < 40; ++i) {
-    g.advance(0.25);
+  g.advance(1.0);
+  for (int i = 0; i < 6; ++i) {
     g.press("BigEgg");
+    g.step(8);
   }
   g.load("Trovary");
-  g.advance(0.5);
+  g.step(3);
+  g.press("ZibbetGrupo1");
+  g.step(3);
   g.load("Videos");
-  g.advance(0.5);
+  g.step(3);
+  g.cmd({{"cmd", "ads"}, {"event", "loaded"}});
+  g.step(2);
+  g.press("ButtonPlay");
+  g.cmd({{"cmd", "ads"}, {"event", "reward"}});
+  g.cmd({{"cmd", "ads"}, {"event", "closed"}});
+  g.step(3);
   return 0;
 }

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -12,8 +13,8 @@ std::string usage() {
          "  --fullscreen          start in fullscreen (F11 toggles)\n"
          "  --mute                no sound (M toggles)\n"
          "  --data-dir DIR        where progress is kept (default: $XDG_DATA_HOME/quorble-vantry)\n"
-         "  --seed N              seed of the random draws (default 1)\n"
-         "  --offline             no network; the device reports no internet\n"
+         "  --seed N              seed of the random draws (default: drawn at start and logged)\n"
+         "  --offline             no network at all; the device reports no internet\n"
          "  --ads auto|manual     auto: videos load and play to the end; manual: driven by 'ads' commands\n"
          "  --ads-delay S         seconds a video takes to load (default 1)\n"
          "  --ads-fill F          share of loads that succeed, 0 to 1 (default 1)\n"
@@ -35,6 +36,7 @@ std::string usage() {
 }
 
 bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error) {
+  out.app.seedFromEntropy = true;
   auto need = [&](int& i, const std::string& flag, std::string& value) {
     if (i + 1 >= argc) {
       error = flag + " needs a value";
@@ -63,8 +65,17 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     else if (a == "--offline") out.app.offline = true;
     else if (a == "--data-dir") { if (!need(i, a, out.app.dataDir)) return false; }
     else if (a == "--seed") {
-      if (!need(i, a, v) || !number(a, v, d)) return false;
-      out.app.seed = static_cast<uint64_t>(d);
+      if (!need(i, a, v)) return false;
+      // Every seed the game logs must replay exactly, so all 64 bits are read as digits.
+      errno = 0;
+      char* end = nullptr;
+      unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || *end != '\0' || errno == ERANGE) {
+        error = "--seed takes a whole number from 0 to 18446744073709551615";
+        return false;
+      }
+      out.app.seed = n;
+      out.app.seedFromEntropy = false;
     } else if (a == "--ads") {
       if (!need(i, a, v)) return false;
       if (v != "auto" && v != "manual") { error = "--ads takes auto or manual"; return false; }

@@ -1,8 +1,11 @@
 #include "app/vantry/GameApp.h"
 
+#include <sys/random.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 #include "app/vantry/AssetLookup.h"
 #include "game/core/GameManager.h"
@@ -21,6 +24,37 @@
 namespace app {
 
 namespace {
+
+// Offline means that nothing leaves the machine: every request fails at once, as it would with
+// the network unplugged, and no lookup, tree write or analytics event is ever sent.
+class NoNetwork : public platform::HttpClient {
+ public:
+  std::shared_ptr<platform::HttpRequest> get(const std::string&, const std::map<std::string, std::string>&) override {
+    return refused();
+  }
+  std::shared_ptr<platform::HttpRequest> send(const std::string&, const std::string&, const std::string&,
+                                              const std::map<std::string, std::string>&) override {
+    return refused();
+  }
+  void poll() override {}
+  void shutdown() override {}
+
+ private:
+  static std::shared_ptr<platform::HttpRequest> refused() {
+    auto request = std::make_shared<platform::HttpRequest>();
+    request->done = true;
+    request->response.error = "connection error: offline";
+    return request;
+  }
+};
+
+std::uint64_t entropySeed() {
+  std::uint64_t seed = 0;
+  if (getrandom(&seed, sizeof seed, 0) == static_cast<ssize_t>(sizeof seed)) return seed;
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
 platform::LocalTime nowLocal() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -32,14 +66,28 @@ platform::LocalTime nowLocal() {
 GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
   auto logFn = [this](const std::string& s) { log(s); };
   dataDir_ = options_.dataDir.empty() ? platform::defaultDataDir() : options_.dataDir;
+  // Each install draws its own player id and its own run; the seed is said so that the run
+  // can be replayed with --seed.
+  if (options_.seedFromEntropy) {
+    options_.seed = entropySeed();
+    options_.seedFromEntropy = false;
+    // Said, not warned: the log keeps it, a player's terminal need not show it.
+    early_.emplace_back("Random draws seeded with " + std::to_string(options_.seed) + " (replay with --seed " +
+                            std::to_string(options_.seed) + ")",
+                        false);
+  }
   bool haveDir = platform::ensureDir(dataDir_);
-  if (!haveDir) std::fprintf(stderr, "Data folder %s cannot be created; progress is kept in memory\n", dataDir_.c_str());
+  if (!haveDir) log("Data folder " + dataDir_ + " cannot be created; progress is kept in memory");
 
   std::unique_ptr<platform::PreferencesBackend> backend;
-  if (options_.memoryStore || !haveDir)
+  platform::SqlitePreferencesBackend* store = nullptr;
+  if (options_.memoryStore || !haveDir) {
     backend = std::make_unique<platform::MemoryPreferencesBackend>();
-  else
-    backend = std::make_unique<platform::SqlitePreferencesBackend>(dataDir_ + "/prefs.sqlite3", logFn);
+  } else {
+    auto sqlite = std::make_unique<platform::SqlitePreferencesBackend>(dataDir_ + "/prefs.sqlite3", logFn);
+    store = sqlite.get();
+    backend = std::move(sqlite);
+  }
   prefs_ = std::make_unique<platform::Preferences>(std::move(backend));
 
   if (options_.headless) {
@@ -53,7 +101,10 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     device_ = std::make_unique<platform::DesktopDevice>(VANTRY_VERSION, !options_.offline, logFn);
   }
 
-  http_ = std::make_unique<platform::CurlHttpClient>();
+  if (options_.offline)
+    http_ = std::make_unique<NoNetwork>();
+  else
+    http_ = std::make_unique<platform::CurlHttpClient>();
 
   platform::AdsSettings ads;
   ads.manual = options_.ads == "manual";
@@ -89,7 +140,12 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
   wo.screenWidth = options_.screenWidth;
   wo.screenHeight = options_.screenHeight;
   wo.echoLog = options_.echoLog;
-  world_ = std::make_unique<engine::World>(services, wo);
+  try {
+    world_ = std::make_unique<engine::World>(services, wo);
+  } catch (...) {
+    for (const auto& [line, warning] : early_) std::fprintf(stderr, "%s\n", line.c_str());
+    throw;
+  }
   // A player at a terminal sees what went wrong; everything else goes to the log file.
   world_->log().echoInfo = options_.headless || options_.verbose;
   if (haveDir && !options_.memoryStore) {
@@ -99,6 +155,15 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
         file->write(line, level);
       };
   }
+  // What was said before the world had a log (the store's opening, the seed) goes into it.
+  for (const auto& [line, warning] : early_) {
+    if (warning)
+      world_->log().warn(line);
+    else
+      world_->log().write(line);
+  }
+  early_.clear();
+  if (store) store->keepLastGoodCopy([this] { return world_ ? world_->sceneName() : std::string(); });
 }
 
 GameApp::~GameApp() {
@@ -112,7 +177,7 @@ void GameApp::log(const std::string& line) {
   if (world_)
     world_->log().warn(line);
   else
-    std::fprintf(stderr, "%s\n", line.c_str());
+    early_.emplace_back(line, true);
 }
 
 void GameApp::boot() {

@@ -18,6 +18,7 @@ struct AppOptions {
   bool headless = false;
   std::string dataDir;          // empty: the default data folder
   uint64_t seed = 1;
+  bool seedFromEntropy = false; // draw the seed from the OS and log it (the command line without --seed)
   bool offline = false;
   std::string ads = "auto";     // auto | manual
   double adsLoadDelay = 1.0;
@@ -80,6 +81,8 @@ class GameApp {
   platform::ScriptedDevice* scripted_ = nullptr;
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<platform::LogFile> logFile_;
+  // Log lines from before the world existed, each with whether it says something went wrong.
+  std::vector<std::pair<std::string, bool>> early_;
 };
 
 }  // namespace app

@@ -1,6 +1,8 @@
 #include "app/vantry/HeadlessDriver.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 
 #include "app/vantry/GameApp.h"
@@ -31,6 +33,22 @@ double numberMember(const json& cmd, const char* key) {
   double d = v.get<double>();
   if (!std::isfinite(d)) throw CommandError(std::string("\"") + key + "\" must be finite");
   return d;
+}
+
+int int32Member(const json& cmd, const char* key) {
+  const json& v = member(cmd, key);
+  // Unsigned first: 18446744073709551615 read as a signed number would be -1.
+  bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+              : v.is_number_integer() ? v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX
+                                      : false;
+  if (!fits) throw CommandError(std::string("\"") + key + "\" must be a 32-bit whole number");
+  return static_cast<int>(v.get<std::int64_t>());
+}
+
+// The reply to a command that changed the store: it is only done once the store has it.
+json committed(platform::Preferences& prefs) {
+  if (!prefs.commit()) return {{"ok", false}, {"error", "not stored: " + prefs.lastError()}};
+  return {{"ok", true}};
 }
 
 json vec(const engine::Vec3& v) { return json::array({v.x, v.y, v.z}); }
@@ -148,24 +166,22 @@ json HeadlessDriver::command(const json& cmd, bool& quit) {
   if (name == "setpref") {
     std::string key = stringMember(cmd, "key");
     if (cmd.contains("int")) {
-      const json& v = cmd["int"];
-      if (!v.is_number_integer() || v.get<long long>() < INT32_MIN || v.get<long long>() > INT32_MAX)
-        throw CommandError("\"int\" must be a 32-bit whole number");
-      w.prefs().setInt(key, v.get<int>());
+      w.prefs().setInt(key, int32Member(cmd, "int"));
     } else if (cmd.contains("float")) {
-      w.prefs().setFloat(key, static_cast<float>(numberMember(cmd, "float")));
+      double d = numberMember(cmd, "float");
+      // A value past the float range would be stored as infinity and read back as null.
+      if (!std::isfinite(static_cast<float>(d))) throw CommandError("\"float\" is outside the range of a float");
+      w.prefs().setFloat(key, static_cast<float>(d));
     } else if (cmd.contains("string")) {
       w.prefs().setString(key, stringMember(cmd, "string"));
     } else {
       throw CommandError("setpref needs \"int\", \"float\" or \"string\"");
     }
-    w.prefs().commit();
-    return {{"ok", true}};
+    return committed(w.prefs());
   }
   if (name == "delpref") {
     w.prefs().remove(stringMember(cmd, "key"));
-    w.prefs().commit();
-    return {{"ok", true}};
+    return committed(w.prefs());
   }
   if (name == "ads") {
     std::string ev = stringMember(cmd, "event");

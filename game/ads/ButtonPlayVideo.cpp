@@ -101,10 +101,10 @@ void ButtonPlayVideo::Pulse() {
 
 void ButtonPlayVideo::RewardPlayer() {
   auto& p = prefs();
-  ++videosWatched;
+  videosWatched = platform::addSaturated(videosWatched, 1);
   p.setInt("VIDEOSWATCHED", videosWatched);
-  p.setInt("VIDEOSWATCHEDTOTAL", p.getInt("VIDEOSWATCHEDTOTAL", 0) + 1);
-  p.setInt("VIDEOSWATCHEDTROPHIES", p.getInt("VIDEOSWATCHEDTROPHIES", 0) + 1);
+  p.addInt("VIDEOSWATCHEDTOTAL", 1);
+  p.addInt("VIDEOSWATCHEDTROPHIES", 1);
 
   ShowVideoCount(videosWatched, videoNumber1, videoNumber2, videoNumber3, videoNumbers);
 

@@ -105,8 +105,8 @@ void ButtonVideoGameplay::RewardPlayer() {
   PaintAll(kVideoButtonDimmed);
 
   auto& p = prefs();
-  p.setInt("VIDEOSDOUBLEWATCHED", p.getInt("VIDEOSDOUBLEWATCHED", 0) + 1);
-  p.setInt("VIDEOSWATCHEDTOTAL", p.getInt("VIDEOSWATCHEDTOTAL", 0) + 1);
+  p.addInt("VIDEOSDOUBLEWATCHED", 1);
+  p.addInt("VIDEOSWATCHEDTOTAL", 1);
 
   if (btClose) btClose->setActive(false);
 

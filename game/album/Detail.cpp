@@ -110,7 +110,7 @@ void Detail::Speak() {
   speaking = true;
   if (animalClass) animalClass->PlayVoice();
   alreadySpeaked = true;
-  prefs().setInt("QTDOPENITEMCOLLECTION", prefs().getInt("QTDOPENITEMCOLLECTION", 0) + 1);
+  prefs().addInt("QTDOPENITEMCOLLECTION", 1);
 }
 
 void Detail::fixedUpdate() {

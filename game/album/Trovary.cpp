@@ -84,7 +84,7 @@ void Trovary::start() {
   }
 
   hourStartScreen = static_cast<float>(time());
-  prefs().setInt("QTDOPENCOLLECTION", prefs().getInt("QTDOPENCOLLECTION", 0) + 1);
+  prefs().addInt("QTDOPENCOLLECTION", 1);
 }
 
 void Trovary::fixedUpdate() {

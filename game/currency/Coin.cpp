@@ -112,7 +112,7 @@ void Coin::Arrive() {
 }
 
 void Coin::UpdateQtdeTotalCoins(int value) {
-  int total = std::max(0, prefs().getInt("TOTALCOINS", 0) + value);
+  int total = std::max(0, platform::addSaturated(prefs().getInt("TOTALCOINS", 0), value));
   prefs().setInt("TOTALCOINS", total);
   if (gameCoinsClass && world().alive(gameCoins)) {
     gameCoinsClass->qtdeCoinsTotal = total;
@@ -121,7 +121,7 @@ void Coin::UpdateQtdeTotalCoins(int value) {
 }
 
 void Coin::UpdateQtdeTotalGems(int value) {
-  int total = std::max(0, prefs().getInt("TOTALGEMS", 0) + value);
+  int total = std::max(0, platform::addSaturated(prefs().getInt("TOTALGEMS", 0), value));
   prefs().setInt("TOTALGEMS", total);
   if (gameGemsClass && world().alive(gameGems)) {
     gameGemsClass->qtdeGemsTotal = total;

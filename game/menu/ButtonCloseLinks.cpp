@@ -12,7 +12,7 @@ void ButtonCloseLinks::awake() {
 
 void ButtonCloseLinks::onPress() {
   if (buttonLink) buttonLink->setActive(false);
-  prefs().setInt("NumberClosedLinkGames", prefs().getInt("NumberClosedLinkGames", 0) + 1);
+  prefs().addInt("NumberClosedLinkGames", 1);
 }
 
 }  // namespace game

@@ -32,10 +32,10 @@ void ButtonLinks::onPress() {
     OpenOutsideLink(world(), MailLink(world(), gm->emailContato, gm->subjectEmail));
   } else if (name == "ButtonPolicy") {
     OpenOutsideLink(world(), gm->linkPrivacyPolicy);
-    prefs().setInt("PRIVACYPOLICY", prefs().getInt("PRIVACYPOLICY", 0) + 1);
+    prefs().addInt("PRIVACYPOLICY", 1);
   } else if (name == "ButtonNewVersion") {
     if (!gm->gameLink.empty() && OpenOutsideLink(world(), gm->gameLink))
-      prefs().setInt("CLICKSNEWVERSION", prefs().getInt("CLICKSNEWVERSION", 0) + 1);
+      prefs().addInt("CLICKSNEWVERSION", 1);
   }
 }
 

@@ -10,7 +10,7 @@ ENGINE_COMPONENT(ButtonVote)
 
 void ButtonVote::onPress() {
   if (auto* gm = GameManager::instance()) OpenOutsideLink(world(), gm->linkPlayStore);
-  prefs().setInt("QTDVOTE", prefs().getInt("QTDVOTE", 0) + 1);
+  prefs().addInt("QTDVOTE", 1);
 }
 
 }  // namespace game

@@ -74,7 +74,7 @@ void Splash::start() {
   auto* gm = GameManager::instance();
   if (gm && !gm->gameStarted) {
     gm->gameStarted = true;
-    prefs().setInt("PLAYEDTIMES", prefs().getInt("PLAYEDTIMES", 0) + 1);
+    prefs().addInt("PLAYEDTIMES", 1);
     try {
       if (auto* fc = FirebaseController::instance()) startRoutine(fc->SetFirebaseEvents());
     } catch (const std::exception& e) {

@@ -72,12 +72,7 @@ std::vector<engine::GameObject*> BigEgg::GoldenCracks() const {
   return {rachadoG1, rachadoG2, rachadoG3, rachadoG4, rachadoG5};
 }
 
-void BigEgg::AddInt(const std::string& key, int delta) {
-  long long v = static_cast<long long>(prefs().getInt(key, 0)) + delta;
-  if (v > INT_MAX) v = INT_MAX;
-  if (v < INT_MIN) v = INT_MIN;
-  prefs().setInt(key, static_cast<int>(v));
-}
+void BigEgg::AddInt(const std::string& key, int delta) { prefs().addInt(key, delta); }
 
 int BigEgg::NextStage(int stage) {
   if (stage == kMaxStageShown) return kMaxStageShown;  // the last stage is played again and again

@@ -7,17 +7,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/backends/SqliteStatement.h"
 
 namespace platform {
 
 namespace {
-
-bool pathExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Renames without ever replacing an existing file: a moved-aside store must never be lost.
 bool renameNoReplace(const std::string& from, const std::string& to) {
@@ -26,23 +22,39 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
   // Filesystems without RENAME_NOREPLACE: link() refuses an existing target just the same.
   if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
   if (errno == EEXIST) return false;
-  if (pathExists(to)) {
+  if (SqliteConnection::exists(to)) {
     errno = EEXIST;
     return false;
   }
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Codes that say the file itself is damaged or not ours, as opposed to busy, full or read-only.
-bool isDamage(int code) {
-  int primary = code & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+bool isPermissionError(int err) { return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY; }
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why reading the file fails, in the operating system's words; "" when it can be read.
+std::string readRefusal(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "";
 }
 
 void checkIntegrity(SqliteConnection& conn) {
   SqliteStatement check(conn, "PRAGMA integrity_check");
   std::string verdict = check.step() ? check.columnText(0) : std::string("no answer");
-  if (verdict != "ok") throw SqliteError(SQLITE_CORRUPT, "integrity check failed: " + verdict);
+  if (verdict == "ok") return;
+  // The verdict can list every cell of a damaged page; the first findings make a log line.
+  for (char& c : verdict) {
+    if (c == '\n') c = ';';
+  }
+  if (verdict.size() > 160) verdict = verdict.substr(0, 160) + "...";
+  throw SqliteError(SQLITE_CORRUPT, "integrity check failed: " + verdict);
 }
 
 void chooseJournal(SqliteConnection& conn) {
@@ -58,7 +70,84 @@ void chooseJournal(SqliteConnection& conn) {
   conn.exec(chosen == "wal" ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
 }
 
+// "file:" URIs keep '?' and '#' for themselves, and '%' for escapes.
+std::string uriOf(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
+}
+
+// A store that exists but cannot be written: read it if possible, change nothing.
+OpenedStore openUnwritable(const std::string& path, const std::string& refusal,
+                           const SqliteConnection::SchemaCheck& schema, const LogFunction& log,
+                           const SqliteConnection::Salvage& salvage) {
+  auto say = [&](const std::string& line) {
+    if (log) log(line);
+  };
+  OpenedStore out;
+  out.readOnly = true;
+  out.problem = refusal;
+  try {
+    SqliteConnection conn = SqliteConnection::openReadOnly(path);
+    try {
+      checkIntegrity(conn);
+    } catch (const SqliteError& e) {
+      if (!SqliteConnection::isDamage(e.code)) throw;
+      out.damaged = true;
+      if (salvage) salvage(conn);
+      say("Store " + path + " is damaged (" + e.what() + ") and cannot be written (" + refusal +
+          "); it is left as it is");
+      return out;
+    }
+    if (schema(conn, false) == SqliteConnection::Schema::Foreign) {
+      say("Store " + path + " holds tables of another program and cannot be written (" + refusal +
+          "); it is left as it is and progress is kept in memory");
+      return out;
+    }
+    say("Store " + path + " cannot be written (" + refusal +
+        "): progress is shown, but nothing new is saved until that is fixed");
+    out.db = std::move(conn);
+  } catch (const SqliteError& e) {
+    std::string why = readRefusal(path);
+    if (why.empty()) why = e.what();
+    out.problem = why;
+    say("Store " + path + " cannot be read (" + why +
+        "); it is left as it is and progress is kept in memory");
+  }
+  return out;
+}
+
 }  // namespace
+
+bool SqliteConnection::exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool SqliteConnection::isDamage(int code) {
+  int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
+std::string SqliteConnection::writeRefusal(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return isPermissionError(errno) ? std::strerror(errno) : "";
+  ::close(fd);
+  // The journal and its index are files beside the store. AT_EACCESS asks with the rights
+  // the process really has, not those of its real user.
+  std::string folder = folderOf(path);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0 && isPermissionError(errno))
+    return "folder " + folder + ": " + std::strerror(errno);
+  return "";
+}
 
 SqliteConnection::~SqliteConnection() { close(); }
 
@@ -92,11 +181,25 @@ void SqliteConnection::exec(const char* sql) {
 
 std::string SqliteConnection::errorMessage() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
 
-SqliteConnection SqliteConnection::openFile(const std::string& path) {
+void SqliteConnection::checkpointOnClose(bool on) {
+  if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
+}
+
+void SqliteConnection::copyTo(SqliteConnection& target) {
+  sqlite3_backup* backup = sqlite3_backup_init(target.db_, "main", db_, "main");
+  if (!backup) throw SqliteError(sqlite3_extended_errcode(target.db_), target.errorMessage());
+  int rc = sqlite3_backup_step(backup, -1);
+  int finished = sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) throw SqliteError(rc, sqlite3_errstr(rc));
+  if (finished != SQLITE_OK) throw SqliteError(finished, target.errorMessage());
+}
+
+SqliteConnection SqliteConnection::openWith(const std::string& name, int flags) {
   SqliteConnection conn;
-  int rc = sqlite3_open_v2(path.c_str(), &conn.db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &conn.db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = conn.db_ ? sqlite3_errmsg(conn.db_) : sqlite3_errstr(rc);
+    if (int os = conn.db_ ? sqlite3_system_errno(conn.db_) : 0) text += std::string(": ") + std::strerror(os);
     throw SqliteError(rc, text);
   }
   sqlite3_extended_result_codes(conn.db_, 1);
@@ -105,45 +208,76 @@ SqliteConnection SqliteConnection::openFile(const std::string& path) {
   return conn;
 }
 
-SqliteConnection SqliteConnection::openStore(const std::string& path,
-                                             const std::function<Schema(SqliteConnection&)>& schema,
-                                             const LogFunction& log) {
+SqliteConnection SqliteConnection::openFile(const std::string& path) {
+  return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+SqliteConnection SqliteConnection::openReadOnly(const std::string& path) {
+  // With no journal beside it the file alone is the whole store, and reading it as immutable
+  // creates nothing next to it (a WAL store otherwise wants its index file). With a journal,
+  // SQLite has to read that too.
+  const bool journal = exists(path + "-wal") || exists(path + "-journal");
+  SqliteConnection conn =
+      openWith(uriOf(path, journal ? "mode=ro" : "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  // Opening is lazy; the first read is what finds out whether the file can be read.
+  SqliteStatement first(conn, "SELECT count(*) FROM sqlite_schema");
+  first.step();
+  return conn;
+}
+
+OpenedStore SqliteConnection::openStore(const std::string& path, const SchemaCheck& schema,
+                                        const LogFunction& log, const Salvage& salvage) {
   auto say = [&](const std::string& line) {
     if (log) log(line);
   };
+  if (exists(path)) {
+    std::string refusal = writeRefusal(path);
+    if (!refusal.empty()) return openUnwritable(path, refusal, schema, log, salvage);
+  }
+  OpenedStore out;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SqliteConnection conn;
     try {
       conn = openFile(path);
+      // Until the caller has judged it, a store leaves its journal on disk as it found it.
+      conn.checkpointOnClose(false);
       checkIntegrity(conn);
       chooseJournal(conn);
-      if (schema(conn) == Schema::Foreign) throw SqliteError(SQLITE_NOTADB, "tables of another program");
-      return conn;
+      if (schema(conn, true) == Schema::Foreign)
+        throw SqliteError(SQLITE_NOTADB, "tables of another program");
+      out.db = std::move(conn);
+      return out;
     } catch (const SqliteError& e) {
-      conn.close();
-      bool unreadable = pathExists(path) && (isDamage(e.code) || ::access(path.c_str(), R_OK) != 0);
-      if (attempt == 0 && unreadable) {
-        std::string moved = moveAside(path);
-        if (!moved.empty()) {
-          say("Store " + path + " is unreadable (" + e.what() + "); moved aside to " + moved +
+      if (attempt == 0 && exists(path) && isDamage(e.code)) {
+        if (salvage && conn.isOpen()) salvage(conn);
+        conn.close();
+        out.damaged = true;
+        out.problem = e.what();
+        out.movedTo = moveAside(path);
+        if (!out.movedTo.empty()) {
+          say("Store " + path + " is unreadable (" + e.what() + "); moved aside to " + out.movedTo +
               ", starting a fresh one");
           continue;
         }
         say("Store " + path + " is unreadable (" + e.what() + ") and could not be moved aside; not using it");
-        return {};
+        return out;
       }
+      conn.close();
+      // Found only now that the store cannot be written (say its journal cannot be created):
+      // it is still nobody's to move.
+      if (exists(path) && !isDamage(e.code) && !out.damaged)
+        return openUnwritable(path, e.what(), schema, log, salvage);
       say("Store " + path + " unavailable: " + e.what());
-      return {};
+      return out;
     }
   }
-  return {};
+  return out;
 }
 
 std::string SqliteConnection::moveAside(const std::string& path) {
   for (int n = 1; n < 100000; ++n) {
     std::string target = path + ".corrupt-" + std::to_string(n);
-    if (pathExists(target) || pathExists(target + "-wal") || pathExists(target + "-shm") ||
-        pathExists(target + "-journal")) {
+    if (exists(target) || exists(target + "-wal") || exists(target + "-shm") || exists(target + "-journal")) {
       continue;
     }
     if (!renameNoReplace(path, target)) {
@@ -152,11 +286,27 @@ std::string SqliteConnection::moveAside(const std::string& path) {
     }
     // A stale WAL or journal left beside the new store would be replayed into it.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-      if (pathExists(path + suffix)) renameNoReplace(path + suffix, target + suffix);
+      if (exists(path + suffix)) renameNoReplace(path + suffix, target + suffix);
     }
     return target;
   }
   return "";
+}
+
+SqliteTransaction::SqliteTransaction(SqliteConnection& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+
+SqliteTransaction::~SqliteTransaction() {
+  if (done_) return;
+  try {
+    db_.exec("ROLLBACK");
+  } catch (const SqliteError&) {
+    // SQLite may already have rolled back on its own (a full disk, for one).
+  }
+}
+
+void SqliteTransaction::commit() {
+  db_.exec("COMMIT");
+  done_ = true;
 }
 
 }  // namespace platform

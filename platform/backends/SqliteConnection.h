@@ -1,6 +1,7 @@
 #pragma once
 // A SQLite connection that owns its handle, and the opening rules shared by the
-// stores in the data folder: a damaged file is moved aside, never overwritten.
+// stores in the data folder: a damaged file is moved aside, never overwritten, and a
+// file that cannot be written is never moved or replaced at all.
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -17,10 +18,18 @@ class SqliteError : public std::runtime_error {
   int code;
 };
 
+class SqliteConnection;
+
+// What opening a store found.
+struct OpenedStore;
+
 class SqliteConnection {
  public:
   // What a schema check found in an opened file.
   enum class Schema { Ours, Foreign };
+  using SchemaCheck = std::function<Schema(SqliteConnection&, bool writable)>;
+  // Reads what it can from a damaged store before the file is moved aside.
+  using Salvage = std::function<void(SqliteConnection&)>;
 
   SqliteConnection() = default;
   ~SqliteConnection();
@@ -31,15 +40,26 @@ class SqliteConnection {
 
   // Opens (or creates) the store at `path`, checks its integrity and lets `schema` create or
   // recognise its tables. A file that is not a database, fails the check or holds a foreign
-  // schema is renamed to "<path>.corrupt-<n>" (with its -wal and -shm) and a fresh store is
-  // started. On any other failure the result is closed and the reason has been logged.
-  static SqliteConnection openStore(const std::string& path,
-                                    const std::function<Schema(SqliteConnection&)>& schema,
-                                    const LogFunction& log);
+  // schema goes to `salvage` (when given), is renamed to "<path>.corrupt-<n>" (with its -wal
+  // and -shm) and a fresh store is started. A file that exists but cannot be written is opened
+  // read-only, or not at all, and left exactly as it is. Every outcome but a plain open is logged.
+  static OpenedStore openStore(const std::string& path, const SchemaCheck& schema, const LogFunction& log,
+                               const Salvage& salvage = {});
+
+  // Opens an existing database for reading only, touching nothing on disk; throws SqliteError.
+  static SqliteConnection openReadOnly(const std::string& path);
+  // Opens or creates a database for reading and writing; throws SqliteError.
+  static SqliteConnection openFile(const std::string& path);
 
   // Renames the store and its companion files to the first free "<path>.corrupt-<n>";
   // returns the new name, or "" when nothing could be moved.
   static std::string moveAside(const std::string& path);
+  // Why the file at `path` (which must exist) cannot be opened for writing, or "" when it can:
+  // its own permission, a read-only mount, or a folder where the journal cannot be created.
+  static std::string writeRefusal(const std::string& path);
+  static bool exists(const std::string& path);
+  // Codes that say the file itself is damaged or not ours, as opposed to busy, full or read-only.
+  static bool isDamage(int code);
 
   bool isOpen() const { return db_ != nullptr; }
   sqlite3* handle() const { return db_; }
@@ -47,10 +67,38 @@ class SqliteConnection {
   // Runs statements without parameters; throws SqliteError.
   void exec(const char* sql);
   std::string errorMessage() const;
+  // Whether closing folds the write-ahead log into the file. Off while a store is being
+  // judged, so that a journal that may not be its own is left on disk as it was found.
+  void checkpointOnClose(bool on);
+  // Copies this whole database into `target` in one transaction of the target (SQLite's
+  // backup API); throws SqliteError.
+  void copyTo(SqliteConnection& target);
 
  private:
-  static SqliteConnection openFile(const std::string& path);
+  static SqliteConnection openWith(const std::string& name, int flags);
   sqlite3* db_ = nullptr;
+};
+
+struct OpenedStore {
+  SqliteConnection db;    // closed when nothing could be opened
+  bool readOnly = false;  // the file cannot be written: commits are refused, the file stays as it is
+  bool damaged = false;   // the file failed its checks (and was moved aside, unless read-only)
+  std::string movedTo;    // where a damaged file went
+  std::string problem;    // what was wrong, for the log
+};
+
+// BEGIN IMMEDIATE on construction; rolls back unless committed.
+class SqliteTransaction {
+ public:
+  explicit SqliteTransaction(SqliteConnection& db);
+  ~SqliteTransaction();
+  SqliteTransaction(const SqliteTransaction&) = delete;
+  SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+  void commit();
+
+ private:
+  SqliteConnection& db_;
+  bool done_ = false;
 };
 
 }  // namespace platform

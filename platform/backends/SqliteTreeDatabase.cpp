@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 // The most levels a REST tree database accepts; deeper writes are refused the same way.
 constexpr size_t kMaxDepth = 32;
 
-SqliteConnection::Schema treeSchema(SqliteConnection& db) {
+SqliteConnection::Schema treeSchema(SqliteConnection& db, bool writable) {
   SqliteStatement tables(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
   bool any = false, ours = false;
   while (tables.step()) {
@@ -25,9 +25,12 @@ SqliteConnection::Schema treeSchema(SqliteConnection& db) {
     if (tables.columnText(0) == "nodes") ours = true;
   }
   if (!any) {
-    db.exec(
-        "CREATE TABLE nodes (path TEXT PRIMARY KEY NOT NULL, seq INTEGER NOT NULL, value TEXT) WITHOUT "
-        "ROWID");
+    // An empty file that cannot be written stays empty; reading it finds no nodes.
+    if (writable) {
+      db.exec(
+          "CREATE TABLE nodes (path TEXT PRIMARY KEY NOT NULL, seq INTEGER NOT NULL, value TEXT) WITHOUT "
+          "ROWID");
+    }
     return SqliteConnection::Schema::Ours;
   }
   if (!ours) return SqliteConnection::Schema::Foreign;
@@ -64,28 +67,6 @@ std::vector<std::string> ancestorsOf(const std::string& path) {
 // Descendants of `path` are exactly the paths between "path/" and "path0", since '0' follows '/'.
 std::string lowerBound(const std::string& path) { return path + "/"; }
 std::string upperBound(const std::string& path) { return path + "0"; }
-
-class Transaction {
- public:
-  explicit Transaction(SqliteConnection& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (!done_) {
-      try {
-        db_.exec("ROLLBACK");
-      } catch (const SqliteError&) {
-        // Already rolled back by SQLite itself.
-      }
-    }
-  }
-  void commit() {
-    db_.exec("COMMIT");
-    done_ = true;
-  }
-
- private:
-  SqliteConnection& db_;
-  bool done_ = false;
-};
 
 class NodeWriter {
  public:
@@ -126,7 +107,8 @@ class NodeWriter {
 
 SqliteTreeDatabase::SqliteTreeDatabase(std::string path, LogFunction log, bool completeOnWorkerThread)
     : file_(std::move(path)), log_(std::move(log)), workerThread_(completeOnWorkerThread) {
-  db_ = SqliteConnection::openStore(file_, treeSchema, log_);
+  db_ = std::move(SqliteConnection::openStore(file_, treeSchema, log_).db);
+  db_.checkpointOnClose(true);
 }
 
 SqliteTreeDatabase::~SqliteTreeDatabase() {
@@ -192,7 +174,7 @@ void SqliteTreeDatabase::set(const TreePath& path, const std::string& rawJson) {
     return;
   }
   try {
-    Transaction tx(db_);
+    SqliteTransaction tx(db_);
     std::optional<std::int64_t> oldSeq;
     if (!where.empty()) {
       SqliteStatement seq(db_, "SELECT seq FROM nodes WHERE path = ?1");
@@ -235,7 +217,7 @@ void SqliteTreeDatabase::remove(const TreePath& path) {
     return;
   }
   try {
-    Transaction tx(db_);
+    SqliteTransaction tx(db_);
     removeSubtree(where);
     pruneEmptyAncestors(where);
     tx.commit();

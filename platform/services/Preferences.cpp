@@ -1,6 +1,16 @@
 #include "platform/services/Preferences.h"
 
+#include <exception>
+#include <limits>
+
 namespace platform {
+
+int addSaturated(int a, int b) {
+  long long sum = static_cast<long long>(a) + b;
+  if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (sum < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(sum);
+}
 
 Preferences::Preferences(std::unique_ptr<PreferencesBackend> backend) : backend_(std::move(backend)) {
   if (backend_) values_ = backend_->load();
@@ -41,6 +51,12 @@ void Preferences::setString(const std::string& key, const std::string& v) {
   put(key, PrefValue{PrefKind::String, 0, 0.0f, v});
 }
 
+int Preferences::addInt(const std::string& key, int delta) {
+  int value = addSaturated(getInt(key, 0), delta);
+  setInt(key, value);
+  return value;
+}
+
 bool Preferences::has(const std::string& key) const { return values_.count(key) != 0; }
 
 void Preferences::remove(const std::string& key) {
@@ -64,9 +80,14 @@ bool Preferences::commit() {
   }
   try {
     backend_->commit(changed_, removed_);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    return false;
   } catch (...) {
+    lastError_ = "the store refused the commit";
     return false;
   }
+  lastError_.clear();
   changed_.clear();
   removed_.clear();
   return true;

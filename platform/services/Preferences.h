@@ -21,6 +21,9 @@ struct PrefValue {
 
 using PrefMap = std::map<std::string, PrefValue>;
 
+// a + b, held at the ends of the 32-bit range instead of wrapping.
+int addSaturated(int a, int b);
+
 // Where committed values live. A commit is all-or-nothing.
 class PreferencesBackend {
  public:
@@ -42,6 +45,9 @@ class Preferences {
   void setInt(const std::string& key, int v);
   void setFloat(const std::string& key, float v);
   void setString(const std::string& key, const std::string& v);
+  // Adds to a stored counter (a missing or non-integer key counts as 0), stopping at the
+  // 32-bit limits; returns the new value.
+  int addInt(const std::string& key, int delta);
   bool has(const std::string& key) const;
   void remove(const std::string& key);
   void removeAll();
@@ -50,8 +56,9 @@ class Preferences {
 
   bool dirty() const { return !changed_.empty() || !removed_.empty(); }
   // Writes what changed since the last commit in one transaction. Returns false
-  // (and keeps the changes pending) when the backend fails.
+  // (and keeps the changes pending) when the backend fails; lastError() then says why.
   bool commit();
+  const std::string& lastError() const { return lastError_; }
 
  private:
   void put(const std::string& key, PrefValue v);
@@ -59,6 +66,7 @@ class Preferences {
   PrefMap values_;
   PrefMap changed_;
   std::map<std::string, bool> removed_;
+  std::string lastError_;
 };
 
 // Keeps committed values in memory only (tests, and a fallback).

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "support/FileRights.h"
 #include "support/TestGame.h"
 
 using nlohmann::json;
@@ -66,6 +70,11 @@ TEST(Driver, BadLinesGetAnErrorAndChangeNothing) {
       {{"cmd", "setpref"}, {"key", "K"}},
       {{"cmd", "setpref"}, {"key", "K"}, {"int", 1.5}},
       {{"cmd", "setpref"}, {"key", "K"}, {"int", 99999999999LL}},
+      {{"cmd", "setpref"}, {"key", "K"}, {"int", 18446744073709551615ULL}},
+      {{"cmd", "setpref"}, {"key", "K"}, {"int", 2147483648ULL}},
+      {{"cmd", "setpref"}, {"key", "K"}, {"int", -2147483649LL}},
+      {{"cmd", "setpref"}, {"key", "K"}, {"float", 1e300}},
+      {{"cmd", "setpref"}, {"key", "K"}, {"float", -3.5e38}},
       {{"cmd", "ads"}, {"event", "explode"}},
   };
   for (auto& b : bad) {
@@ -81,6 +90,47 @@ TEST(Driver, BadLinesGetAnErrorAndChangeNothing) {
   EXPECT_EQ(g.prefs().all(), before);
   EXPECT_EQ(g.world().time(), t);
   EXPECT_EQ(g.world().sceneName(), "Splash");
+}
+
+TEST(Driver, SetprefTakesTheWholeThirtyTwoBitRange) {
+  TestGame g;
+  for (long long v : {2147483647LL, -2147483648LL}) {
+    json r = g.cmd({{"cmd", "setpref"}, {"key", "K"}, {"int", v}});
+    EXPECT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(g.prefs().getInt("K"), v);
+  }
+  json r = g.cmd({{"cmd", "setpref"}, {"key", "F"}, {"float", 3.4e38}});
+  EXPECT_EQ(r["ok"], true) << r.dump();
+  EXPECT_FLOAT_EQ(g.prefs().getFloat("F"), 3.4e38f);
+}
+
+// A store the game may not write: the value is kept in memory for the game, but the reply says
+// that it was not stored, and why.
+TEST(Driver, SetprefAndDelprefSayWhenTheStoreRefusedTheCommit) {
+  const std::string dir = testing_support::makeTempDir("vantry-driver");
+  auto options = testing_support::testOptions();
+  options.memoryStore = false;
+  options.dataDir = dir;
+  {
+    TestGame g(options);
+    g.step();
+    g.cmd({{"cmd", "setpref"}, {"key", "KEPT"}, {"int", 1}});
+    g.cmd({{"cmd", "quit"}});
+  }
+  ASSERT_EQ(chmod((dir + "/prefs.sqlite3").c_str(), 0444), 0);
+  {
+    testing_support::FileModesBind bind;
+    TestGame g(options);
+    g.step();
+    EXPECT_EQ(g.prefs().getInt("KEPT"), 1);
+    for (const json& c : {json{{"cmd", "setpref"}, {"key", "K"}, {"int", 5}}, json{{"cmd", "delpref"}, {"key", "KEPT"}}}) {
+      json r = g.cmd(c);
+      EXPECT_EQ(r["ok"], false) << c.dump() << " -> " << r.dump();
+      EXPECT_NE(r.value("error", "").find("cannot be written (Permission denied)"), std::string::npos) << r.dump();
+    }
+    EXPECT_EQ(g.prefs().getInt("K"), 5);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Driver, RunReadsUntilQuitAndRepliesOneLineEach) {

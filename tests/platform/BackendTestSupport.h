@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/SqlitePreferencesBackend.h"
 #include "platform/services/Http.h"
 
 namespace backend_test {
@@ -75,6 +76,11 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// The preferences store at `path` as the game opens it, logging into `log`.
+inline std::unique_ptr<platform::Preferences> openPrefs(const std::string& path, LogLines& log) {
+  return std::make_unique<platform::Preferences>(std::make_unique<platform::SqlitePreferencesBackend>(path, log.fn()));
+}
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

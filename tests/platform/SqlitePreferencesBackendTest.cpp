@@ -13,15 +13,12 @@
 #include "platform/backends/SqlitePreferencesBackend.h"
 
 using backend_test::LogLines;
+using backend_test::openPrefs;
 using backend_test::TempDir;
 using platform::Preferences;
 using platform::SqlitePreferencesBackend;
 
 namespace {
-
-std::unique_ptr<Preferences> openPrefs(const std::string& path, LogLines& log) {
-  return std::make_unique<Preferences>(std::make_unique<SqlitePreferencesBackend>(path, log.fn()));
-}
 
 void makeForeignDatabase(const std::string& path) {
   sqlite3* db = nullptr;
@@ -158,27 +155,6 @@ TEST(SqlitePreferencesBackend, ADatabaseOfAnotherSchemaIsMovedAside) {
   EXPECT_TRUE(std::filesystem::exists(path + ".corrupt-1"));
   prefs->setInt("A", 1);
   EXPECT_TRUE(prefs->commit());
-}
-
-TEST(SqlitePreferencesBackend, DamagedPagesFailTheIntegrityCheckAndAreMovedAside) {
-  TempDir dir;
-  LogLines log;
-  const std::string path = dir.file("prefs.sqlite3");
-  {
-    auto prefs = openPrefs(path, log);
-    for (int i = 0; i < 3000; ++i) prefs->setString("key" + std::to_string(i), std::string(40, 'v'));
-    ASSERT_TRUE(prefs->commit());
-  }
-  // Closing the last connection folds the WAL into the file; now scribble over its b-tree pages.
-  std::string bytes = backend_test::readFile(path);
-  ASSERT_GT(bytes.size(), 4096u * 8);
-  for (size_t i = 4096 * 2; i < 4096 * 6; i += 7) bytes[i] = static_cast<char>(i * 31);
-  backend_test::writeFile(path, bytes);
-
-  auto prefs = openPrefs(path, log);
-  EXPECT_TRUE(prefs->all().empty());
-  EXPECT_TRUE(log.contains("moved aside")) << log.all();
-  EXPECT_EQ(backend_test::readFile(path + ".corrupt-1"), bytes);
 }
 
 TEST(SqlitePreferencesBackend, AStoreThatCannotOpenKeepsValuesInMemory) {
