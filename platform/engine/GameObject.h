@@ -54,7 +54,7 @@ class GameObject {
   bool activeInHierarchy() const;
   void setActive(bool on);
   // Sets the flag with no hooks: for loaders building a tree that is not awake yet.
-  void initActive(bool on) { active_ = on; }
+  void initActive(bool on);
   bool destroyed() const { return destroyed_; }
 
   GameObject* parent() const { return parent_; }
