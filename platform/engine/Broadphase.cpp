@@ -22,6 +22,7 @@ struct Broadphase::Impl {
   struct Proxy {
     int32_t id;
     uint64_t seen;
+    b2Vec2 lastLower;
   };
   b2DynamicTree tree;
   std::unordered_map<const Collider2D*, Proxy> proxies;
@@ -73,9 +74,11 @@ void Broadphase::overlappingPairs(const std::vector<Item>& items, std::vector<st
     auto found = m.proxies.find(it.collider);
     if (found == m.proxies.end()) {
       int32_t id = m.tree.CreateProxy(box, it.collider);
-      found = m.proxies.emplace(it.collider, Impl::Proxy{id, 0}).first;
+      found = m.proxies.emplace(it.collider, Impl::Proxy{id, 0, box.lowerBound}).first;
     } else {
-      m.tree.MoveProxy(found->second.id, box, b2Vec2(0, 0));
+      // The step just taken predicts the next, so a steady fall stays inside its fattened box.
+      m.tree.MoveProxy(found->second.id, box, box.lowerBound - found->second.lastLower);
+      found->second.lastLower = box.lowerBound;
     }
     found->second.seen = m.pass;
     placed.push_back({found->second.id, i});

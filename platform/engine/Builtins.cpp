@@ -305,7 +305,7 @@ void Collider2D::describe(Fields& f) {
 
 Rigidbody2D* Collider2D::attachedBody() const {
   for (const GameObject* o = &gameObject(); o; o = o->parent())
-    if (auto* b = o->getComponent<Rigidbody2D>()) return b;
+    if (auto* b = o->firstBody()) return b;
   return nullptr;
 }
 
@@ -385,9 +385,13 @@ bool collidersOverlap(const Collider2D& a, const Collider2D& b) {
   a.bounds(alo, ahi);
   b.bounds(blo, bhi);
   if (ahi.x < blo.x || bhi.x < alo.x || ahi.y < blo.y || bhi.y < alo.y) return false;
+  return shapesOverlap(a, b);
+}
+
+bool shapesOverlap(const Collider2D& a, const Collider2D& b) {
   auto shapeOf = [](const Collider2D& c, b2CircleShape& circle, b2PolygonShape& poly) -> const b2Shape* {
-    if (auto* cc = dynamic_cast<const CircleCollider2D*>(&c)) {
-      circle = circleShape(*cc);
+    if (c.isCircleCollider()) {
+      circle = circleShape(static_cast<const CircleCollider2D&>(c));
       return &circle;
     }
     poly = boxShape(static_cast<const BoxCollider2D&>(c));

@@ -193,6 +193,8 @@ class BoxCollider2D : public Collider2D {
 };
 
 bool collidersOverlap(const Collider2D& a, const Collider2D& b);
+// The shapes alone, for callers that have compared the bounds already.
+bool shapesOverlap(const Collider2D& a, const Collider2D& b);
 
 class Camera : public Component {
  public:

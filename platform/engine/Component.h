@@ -57,6 +57,7 @@ class Component {
 
   template <class T>
   T* getComponent() const;
+  bool isCircleCollider() const { return (kinds_ & kCircle) != 0; }
 
   // Runs the routine at once up to its first wait; it ends with this component.
   RoutineId startRoutine(Routine r);
@@ -92,6 +93,7 @@ class Component {
     kSprite = 8,
     kText = 16,
     kParticles = 32,
+    kCircle = 64,
   };
   uint8_t kinds_ = 0;
   // Set by the base hooks, which do nothing: the phase lists leave such components out.

@@ -123,6 +123,12 @@ void GameObject::setActive(bool on) {
     world_->objectDeactivated(*this);
 }
 
+Rigidbody2D* GameObject::firstBody() const {
+  for (auto& c : components_)
+    if (c->kinds_ & Component::kBody) return static_cast<Rigidbody2D*>(c.get());
+  return nullptr;
+}
+
 void GameObject::initActive(bool on) {
   active_ = on;
   world_->structureChanged();
@@ -173,6 +179,7 @@ Component& GameObject::attach(std::unique_ptr<Component> c, const std::string& t
   if (dynamic_cast<SpriteRenderer*>(&ref)) ref.kinds_ |= Component::kSprite;
   if (dynamic_cast<TextLabel*>(&ref)) ref.kinds_ |= Component::kText;
   if (dynamic_cast<ParticleSystem*>(&ref)) ref.kinds_ |= Component::kParticles;
+  if (dynamic_cast<CircleCollider2D*>(&ref)) ref.kinds_ |= Component::kCircle;
   components_.push_back(std::move(c));
   world_->componentAdded(ref);
   return ref;

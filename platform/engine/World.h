@@ -70,6 +70,8 @@ class World {
   // Loads at once (start-up, tests). Throws LoadError for a missing or malformed scene.
   void loadSceneNow(const std::string& name);
   const std::string& sceneName() const { return scene_; }
+  // Counts scene loads, so that what was looked up in one scene is not trusted in the next.
+  uint64_t sceneLoads() const { return sceneLoads_; }
   bool sceneExists(const std::string& name);
   const std::string& pendingScene() const { return pendingScene_; }
 
@@ -201,6 +203,7 @@ class World {
   bool inFixed_ = false;
   std::string scene_;
   std::string pendingScene_;
+  uint64_t sceneLoads_ = 0;
   bool quit_ = false;
 
   std::vector<std::unique_ptr<GameObject>> owned_;    // every object, live or in the graveyard

@@ -31,7 +31,7 @@ void World::physicsStep() {
     const Collider2D* x = items[i].collider;
     const Collider2D* y = items[j].collider;
     if (&x->gameObject() == &y->gameObject()) continue;
-    if (!collidersOverlap(*x, *y)) continue;
+    if (!shapesOverlap(*x, *y)) continue;  // the bounds touch already
     now.insert(x < y ? std::make_pair(x, y) : std::make_pair(y, x));
   }
   std::vector<std::pair<Collider2D*, Collider2D*>> enters, exits;

@@ -78,6 +78,7 @@ void World::loadSceneNow(const std::string& name) {
   if (services_.prefs->dirty()) services_.prefs->commit();
   unloadScene();
   scene_ = name;
+  ++sceneLoads_;
   uint64_t before = objectIds_;
   ++building_;
   std::vector<GameObject*> roots;
