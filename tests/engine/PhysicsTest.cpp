@@ -55,6 +55,23 @@ TEST(Physics, NoReportsWhenNeitherObjectHasABody) {
   EXPECT_TRUE(env.lines("B:enter").empty());
 }
 
+TEST(Physics, TriggersReachOnlyEnabledComponents) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "Ball", "components": [{"type": "CircleCollider2D"},
+      {"type": "Rigidbody2D", "settings": {"gravityScale": 0}},
+      {"type": "Probe"}, {"type": "Probe", "enabled": false}]},
+    {"name": "Box", "components": [{"type": "BoxCollider2D"}, {"type": "Probe", "enabled": false}]}]})");
+  env.w().loadSceneNow("S");
+  env.w().frame(0.02);
+  EXPECT_EQ(env.lines("Ball:enter Box").size(), 1u);
+  EXPECT_TRUE(env.lines("Box:enter").empty());
+  env.w().find("Box")->transform.setPosition(5, 0, 0);
+  env.w().frame(0.02);
+  EXPECT_EQ(env.lines("Ball:exit Box").size(), 1u);
+  EXPECT_TRUE(env.lines("Box:exit").empty());
+}
+
 TEST(Physics, GravityPullsBodiesDownBySemiImplicitEuler) {
   Env env;
   env.scene("S", R"({"objects": [{"name": "Drop", "components": [{"type": "Rigidbody2D"}]}]})");
@@ -93,6 +110,24 @@ TEST(Presses, GoToTheTopmostObjectWithAHandler) {
   w.frame(0.02);
   EXPECT_EQ(w.lastPressTarget(), "");
   EXPECT_EQ(w.find("Low")->getComponent<enginetest::Pressable>()->presses, 1);
+}
+
+// Same layer and order: the later object in scene order, a child after its parent, takes it.
+TEST(Presses, ATieGoesToTheLaterObjectInSceneOrder) {
+  Env env;
+  const char* press = R"({"type": "CircleCollider2D", "settings": {"radius": 1}}, {"type": "Pressable"})";
+  env.scene("S", std::string(R"({"objects": [{"name": "First", "components": [)") + press +
+                     R"(]}, {"name": "Parent", "components": [)" + press +
+                     R"(], "children": [{"name": "Child", "components": [)" + press + R"(]}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  w.frame(0.02);
+  for (const char* expected : {"Child", "Parent", "First"}) {
+    w.pointerDown({0, 0});
+    w.frame(0.02);
+    EXPECT_EQ(w.lastPressTarget(), expected);
+    w.find(expected)->setActive(false);
+  }
 }
 
 }  // namespace
