@@ -20,6 +20,7 @@ World::World(platform::Services services, WorldOptions options)
       random_(options_.seed),
       resources_(options_.assetRoots),
       broadphase_(std::make_unique<Broadphase>()) {
+  linkBuiltins();
   screenWidth = options_.screenWidth;
   screenHeight = options_.screenHeight;
   log_.echo = options_.echoLog;
