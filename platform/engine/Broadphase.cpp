@@ -59,6 +59,15 @@ void Broadphase::overlappingPairs(const std::vector<Item>& items, std::vector<st
   Impl& m = *impl_;
   ++m.pass;
   out.clear();
+  // A few colliders (a scene at rest has a dozen or so) are compared pair by pair, which costs
+  // less than keeping a tree; the tree takes over when there are more.
+  if (items.size() <= kFewColliders) {
+    if (!m.proxies.empty()) clear();
+    for (size_t i = 0; i < items.size(); ++i)
+      for (size_t j = i + 1; j < items.size(); ++j)
+        if ((items[i].body || items[j].body) && boxesTouch(items[i], items[j])) out.push_back({i, j});
+    return;
+  }
   std::vector<size_t> odd;  // bounds that are not finite numbers: compared with every item
   std::vector<std::pair<int32_t, size_t>> placed;
   placed.reserve(items.size());

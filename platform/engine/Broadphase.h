@@ -31,6 +31,7 @@ class Broadphase {
   void clear();
 
  private:
+  static constexpr size_t kFewColliders = 32;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -55,6 +55,34 @@ TEST(Physics, NoReportsWhenNeitherObjectHasABody) {
   EXPECT_TRUE(env.lines("B:enter").empty());
 }
 
+// Enough colliders for the broad phase's tree: a ball runs along a row of 60 boxes while a second
+// ball sits still among them; each box is entered and left once, and boxes never report each other.
+TEST(Physics, ARowOfManyCollidersReportsEachOverlapOnce) {
+  Env env;
+  std::string objects = R"({"name": "Ball", "position": [-1, 0, 0], "components": [
+      {"type": "CircleCollider2D", "settings": {"radius": 0.2}},
+      {"type": "Rigidbody2D", "settings": {"gravityScale": 0, "velocity": [20, 0]}}, {"type": "Probe"}]},
+    {"name": "Still", "position": [10, 0, 0], "components": [
+      {"type": "CircleCollider2D", "settings": {"radius": 0.2}},
+      {"type": "Rigidbody2D", "settings": {"gravityScale": 0}}, {"type": "Probe"}]})";
+  for (int i = 0; i < 60; ++i)
+    objects += R"(, {"name": "Box)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i) +
+               R"(, 0, 0], "components": [{"type": "BoxCollider2D", "settings": {"size": [0.5, 0.5]}},
+                 {"type": "Probe"}]})";
+  env.scene("S", R"({"objects": [)" + objects + "]}");
+  env.w().loadSceneNow("S");
+  for (int i = 0; i < 200; ++i) env.w().frame(0.02);
+  EXPECT_GT(env.w().find("Ball")->transform.position().x, 62.0f);
+  EXPECT_EQ(env.lines("Ball:enter Box").size(), 60u);
+  EXPECT_EQ(env.lines("Ball:exit Box").size(), 60u);
+  EXPECT_EQ(env.lines("Box7:enter Ball").size(), 1u);
+  EXPECT_EQ(env.lines("Still:enter Box10").size(), 1u);
+  EXPECT_TRUE(env.lines("Still:exit Box").empty());
+  EXPECT_EQ(env.lines("Ball:enter Still").size(), 1u);
+  for (auto& l : env.lines("Box"))
+    EXPECT_TRUE(l.find("enter Box") == std::string::npos && l.find("exit Box") == std::string::npos) << l;
+}
+
 TEST(Physics, TriggersReachOnlyEnabledComponents) {
   Env env;
   env.scene("S", R"({"objects": [
