@@ -47,7 +47,8 @@ void BM_GoldenLeafTick(benchmark::State& state) {
   for (int i = 0; i < n; ++i) {
     engine::GameObject* copy = w.clone(*source, folhas);
     copy->name = "Folha(Clone)";
-    copy->transform.setPosition(-2.4f + 0.8f * static_cast<float>(i % 7), 6.5f + 0.8f * static_cast<float>(i / 7), 0);
+    copy->transform.setPosition(-2.4f + 0.8f * static_cast<float>(i % 7),
+                                6.5f + 0.8f * static_cast<float>(i / 7), 0);
     if (auto* body = copy->getComponent<engine::Rigidbody2D>()) body->gravityScale = 0;
     if (auto* leaf = copy->getComponent<game::Folha>()) leaf->DefinePosicao();
   }
@@ -56,6 +57,12 @@ void BM_GoldenLeafTick(benchmark::State& state) {
   for (auto _ : state) w.frame(0.02);
   state.counters["leavesAfter"] = static_cast<double>(s.leaves());
 }
-BENCHMARK(BM_GoldenLeafTick)->Arg(250)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_GoldenLeafTick)
+    ->Arg(250)
+    ->Arg(800)
+    ->Arg(1600)
+    ->Arg(3200)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 }  // namespace

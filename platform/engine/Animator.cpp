@@ -1,9 +1,8 @@
 // Named states, each a list of sprites at a frame rate.
-#include "platform/engine/Builtins.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Builtins.h"
 #include "platform/engine/World.h"
 
 namespace engine {

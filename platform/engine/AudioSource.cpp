@@ -1,9 +1,8 @@
 // A clip played on the world's mixer.
-#include "platform/engine/Builtins.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Builtins.h"
 #include "platform/engine/World.h"
 
 namespace engine {

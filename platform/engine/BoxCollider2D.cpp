@@ -1,6 +1,5 @@
 // A box collider: follows the transform's position, scale and rotation.
 #include "platform/engine/Builtins.h"
-
 #include "platform/engine/ColliderShapes.h"
 #include "platform/engine/World.h"
 

@@ -55,7 +55,8 @@ void Broadphase::clear() {
   impl_->proxies.clear();
 }
 
-void Broadphase::overlappingPairs(const std::vector<Item>& items, std::vector<std::pair<size_t, size_t>>& out) {
+void Broadphase::overlappingPairs(const std::vector<Item>& items,
+                                  std::vector<std::pair<size_t, size_t>>& out) {
   Impl& m = *impl_;
   ++m.pass;
   out.clear();
@@ -102,7 +103,8 @@ void Broadphase::overlappingPairs(const std::vector<Item>& items, std::vector<st
   }
   std::fill(m.itemOfProxy.begin(), m.itemOfProxy.end(), -1);
   for (auto [id, i] : placed) {
-    if (static_cast<size_t>(id) >= m.itemOfProxy.size()) m.itemOfProxy.resize(static_cast<size_t>(id) + 1, -1);
+    if (static_cast<size_t>(id) >= m.itemOfProxy.size())
+      m.itemOfProxy.resize(static_cast<size_t>(id) + 1, -1);
     m.itemOfProxy[static_cast<size_t>(id)] = static_cast<int>(i);
   }
 
@@ -118,7 +120,8 @@ void Broadphase::overlappingPairs(const std::vector<Item>& items, std::vector<st
     for (size_t j = 0; j < items.size(); ++j) {
       if (j == i || (!items[i].body && !items[j].body)) continue;
       if (finite(items[j]) || j > i) {
-        if (boxesTouch(items[i], items[j])) out.push_back(i < j ? std::make_pair(i, j) : std::make_pair(j, i));
+        if (boxesTouch(items[i], items[j]))
+          out.push_back(i < j ? std::make_pair(i, j) : std::make_pair(j, i));
       }
     }
 }

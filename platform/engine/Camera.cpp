@@ -1,9 +1,8 @@
 // The orthographic camera: its view and the screen-to-world mapping.
-#include "platform/engine/Builtins.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Builtins.h"
 #include "platform/engine/World.h"
 
 namespace engine {
@@ -15,7 +14,8 @@ void Camera::describe(Fields& f) {
 
 float Camera::halfWidth() const {
   const World& w = world();
-  return orthographicSize * static_cast<float>(w.screenWidth) / static_cast<float>(std::max(1, w.screenHeight));
+  return orthographicSize * static_cast<float>(w.screenWidth) /
+         static_cast<float>(std::max(1, w.screenHeight));
 }
 
 Vec3 Camera::screenToWorld(float px, float py) const {
@@ -23,7 +23,8 @@ Vec3 Camera::screenToWorld(float px, float py) const {
   Vec3 c = transform().position();
   float hw = halfWidth();
   float x = c.x - hw + 2 * hw * px / static_cast<float>(std::max(1, w.screenWidth));
-  float y = c.y - orthographicSize + 2 * orthographicSize * py / static_cast<float>(std::max(1, w.screenHeight));
+  float y =
+      c.y - orthographicSize + 2 * orthographicSize * py / static_cast<float>(std::max(1, w.screenHeight));
   return {x, y, 0};
 }
 

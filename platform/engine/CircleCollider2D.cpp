@@ -1,9 +1,8 @@
 // A circle collider: centre and radius follow the transform.
-#include "platform/engine/Builtins.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Builtins.h"
 #include "platform/engine/ColliderShapes.h"
 #include "platform/engine/World.h"
 

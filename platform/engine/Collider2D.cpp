@@ -1,6 +1,5 @@
 // What every collider shares, and the overlap test between two of them.
 #include "platform/engine/Builtins.h"
-
 #include "platform/engine/ColliderShapes.h"
 #include "platform/engine/World.h"
 

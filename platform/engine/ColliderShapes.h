@@ -28,7 +28,8 @@ inline b2CircleShape circleShape(const CircleCollider2D& c) {
 inline b2PolygonShape boxShape(const BoxCollider2D& c) {
   Vec3 sc = c.transform().lossyScale();
   b2PolygonShape s;
-  s.SetAsBox(std::max(std::fabs(c.size.x * sc.x) / 2, 1e-4f), std::max(std::fabs(c.size.y * sc.y) / 2, 1e-4f));
+  s.SetAsBox(std::max(std::fabs(c.size.x * sc.x) / 2, 1e-4f),
+             std::max(std::fabs(c.size.y * sc.y) / 2, 1e-4f));
   return s;
 }
 

@@ -1,9 +1,8 @@
 // Particles emitted, moved and aged on the frame tick.
-#include "platform/engine/Builtins.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Builtins.h"
 #include "platform/engine/World.h"
 
 namespace engine {
@@ -73,9 +72,9 @@ void ParticleSystem::update() {
     p.position += p.velocity * dt;
     p.rotation += spinSpeed * dt;
   }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
-                                  [](const Particle& p) { return p.age >= p.life; }),
-                   particles_.end());
+  particles_.erase(
+      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.life; }),
+      particles_.end());
   if (!emitting_) return;
   carry_ += emissionRate * dt;
   int n = static_cast<int>(carry_);

@@ -1,6 +1,5 @@
 // A body: velocity and gravity scale, moved by the world at the fixed tick.
 #include "platform/engine/Builtins.h"
-
 #include "platform/engine/World.h"
 
 namespace engine {

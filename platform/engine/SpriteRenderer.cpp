@@ -1,6 +1,5 @@
 // A picture with a tint, a sorting layer and an order in it.
 #include "platform/engine/Builtins.h"
-
 #include "platform/engine/World.h"
 
 namespace engine {

@@ -1,6 +1,5 @@
 // Text drawn with a font from the assets.
 #include "platform/engine/Builtins.h"
-
 #include "platform/engine/World.h"
 
 namespace engine {

@@ -17,7 +17,8 @@ std::vector<Drawable> World::drawList() const {
     if (c->kinds_ & Component::kSprite) {
       auto* sr = static_cast<SpriteRenderer*>(c);
       if (sr->sprite())
-        out.push_back({Drawable::Kind::Sprite, &o, sr, layers_.index(sr->sortingLayer), sr->sortingOrder, seq});
+        out.push_back(
+            {Drawable::Kind::Sprite, &o, sr, layers_.index(sr->sortingLayer), sr->sortingOrder, seq});
     } else if (c->kinds_ & Component::kText) {
       auto* tl = static_cast<TextLabel*>(c);
       if (!tl->text.empty())

@@ -166,8 +166,7 @@ void World::destroy(GameObject* object, float delay) {
 }
 
 void World::forget(const Component* c) {
-  for (auto it = cache_.begin(); it != cache_.end();)
-    it = it->second == c ? cache_.erase(it) : std::next(it);
+  for (auto it = cache_.begin(); it != cache_.end();) it = it->second == c ? cache_.erase(it) : std::next(it);
 }
 
 void World::destroyNow(GameObject* root) {

@@ -36,7 +36,8 @@ void World::physicsStep() {
   }
   std::vector<std::pair<Collider2D*, Collider2D*>> enters, exits;
   for (auto& p : now)
-    if (!contacts_.count(p)) enters.push_back({const_cast<Collider2D*>(p.first), const_cast<Collider2D*>(p.second)});
+    if (!contacts_.count(p))
+      enters.push_back({const_cast<Collider2D*>(p.first), const_cast<Collider2D*>(p.second)});
   for (auto& p : contacts_)
     if (!now.count(p)) exits.push_back({const_cast<Collider2D*>(p.first), const_cast<Collider2D*>(p.second)});
   contacts_ = std::move(now);

@@ -67,7 +67,8 @@ void World::unloadScene() {
                                        [&](auto& p) { return dead.count(p.second) != 0; }),
                         delayedDestroy_.end());
   structureChanged();
-  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](auto& o) { return o->destroyed_; }), owned_.end());
+  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](auto& o) { return o->destroyed_; }),
+               owned_.end());
 }
 
 void World::loadSceneNow(const std::string& name) {

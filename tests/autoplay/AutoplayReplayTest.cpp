@@ -89,7 +89,8 @@ TEST(AutoplayReplay, HundredStagesFromAFixedSeedPlayAsRecorded) {
     GTEST_SKIP() << "recorded " << kFixture;
   }
   std::string recorded = readAll(kFixture);
-  ASSERT_FALSE(recorded.empty()) << "no recording at " << kFixture << "; make one with scripts/autoplay-fixture";
+  ASSERT_FALSE(recorded.empty()) << "no recording at " << kFixture
+                                 << "; make one with scripts/autoplay-fixture";
   EXPECT_EQ(run, recorded);
 }
 

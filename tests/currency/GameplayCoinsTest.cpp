@@ -1,10 +1,9 @@
 // The coins, the leaf shower and the coins panel in the real play scene.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "game/core/GameManager.h"
 #include "game/currency/GameCoins.h"

@@ -82,7 +82,10 @@ TEST_F(LeafTest, CopiesThatFellBelowTheViewAreDestroyed) {
     float y;
     bool box;  // a 0.6 box collider: its top edge is what must leave the view
     bool gone;
-  } cases[] = {{-6.5f, false, false}, {-7.5f, false, true}, {-7.2f, true, false}, {-7.4f, true, true},
+  } cases[] = {{-6.5f, false, false},
+               {-7.5f, false, true},
+               {-7.2f, true, false},
+               {-7.4f, true, true},
                {-300, false, true}};
   for (auto& c : cases) {
     auto* leaf = copyAt(0);
