@@ -69,8 +69,12 @@ TEST(AutoplayReplay, HundredStagesFromAFixedSeedPlayAsRecorded) {
   const char* other = std::getenv("VANTRY_AUTOPLAY_BINARY");
   std::string bin = other && *other ? other : VANTRY_BINARY_DIR "/vantry";
   std::string dir = testing_support::makeTempDir("vantry-autoplay");
+  // The web lookups go to a port nothing listens on, so that a companion service running on this
+  // machine cannot change the run.
   std::string cmd = "'" + bin + "' --headless --offline --seed " + std::to_string(kSeed) + " --autoplay " +
-                    std::to_string(kStages) + " --data-dir '" + dir + "' 2>/dev/null";
+                    std::to_string(kStages) + " --data-dir '" + dir +
+                    "' --datetime-url http://127.0.0.1:1/qel_ws.php --location-url http://127.0.0.1:1/json"
+                    " 2>/dev/null";
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[4096];
