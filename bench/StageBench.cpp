@@ -53,3 +53,26 @@ void BM_WholeStageHeadless(benchmark::State& state) {
 BENCHMARK(BM_WholeStageHeadless)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
+
+namespace {
+
+// Headless play mid-stage: ten presses on the egg, then 6000 frames (100 s of game time) per
+// iteration; the counter is game seconds per wall second.
+void BM_MidStagePlayRate(benchmark::State& state) {
+  testing_support::TestGame g;
+  g.step();
+  g.load("Gameplay");
+  g.advance(2.0);
+  for (int i = 0; i < 10; ++i) {
+    g.press("BigEgg");
+    g.advance(0.3);
+  }
+  auto& w = g.world();
+  for (auto _ : state)
+    for (int f = 0; f < 6000; ++f) w.frame(1.0 / 60.0);
+  state.counters["gameSecondsPerSecond"] =
+      benchmark::Counter(100.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MidStagePlayRate)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

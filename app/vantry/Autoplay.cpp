@@ -31,9 +31,39 @@ const Plan kPlans[] = {
     {"Videos", {"ButtonBack"}},
 };
 
+}  // namespace
+
+void Autoplayer::followScene(engine::World& w) {
+  if (cachedScene_ == w.sceneLoads()) return;
+  cachedScene_ = w.sceneLoads();
+  named_.clear();
+  camera_ = nullptr;
+}
+
+engine::GameObject* Autoplayer::lookUp(engine::World& w, const std::string& name) {
+  followScene(w);
+  auto it = named_.find(name);
+  if (it == named_.end()) {
+    std::vector<engine::GameObject*> all;
+    w.forEachObject(false, [&](engine::GameObject& o) {
+      if (o.name == name) all.push_back(&o);
+    });
+    it = named_.emplace(name, std::move(all)).first;
+  }
+  for (engine::GameObject* o : it->second)
+    if (o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
+engine::Camera* Autoplayer::camera(engine::World& w) {
+  followScene(w);
+  if (!camera_ || !camera_->isActiveAndEnabled()) camera_ = w.mainCamera();
+  return camera_;
+}
+
 // On screen, opaque and in its enabled (plain white) colour, as a player would see a live button.
-bool looksPressable(engine::World& w, engine::GameObject& o) {
-  engine::Camera* cam = w.mainCamera();
+bool Autoplayer::looksPressable(engine::World& w, engine::GameObject& o) {
+  engine::Camera* cam = camera(w);
   engine::Vec3 p = o.transform.position();
   if (cam) {
     engine::Vec3 c = cam->transform().position();
@@ -48,7 +78,7 @@ bool looksPressable(engine::World& w, engine::GameObject& o) {
 }
 // The egg takes a strike only while it and the tool are at rest; on ordinary stages a player
 // also waits the half second for the hammer.
-bool eggReady(engine::GameObject& egg) {
+bool Autoplayer::eggReady(engine::World& w, engine::GameObject& egg) {
   auto* big = egg.getComponent<game::BigEgg>();
   if (!big) return true;
   if (!big->isBlack && egg.getComponent<engine::SpriteRenderer>() &&
@@ -56,12 +86,11 @@ bool eggReady(engine::GameObject& egg) {
     return true;  // the creature is out: the tap moves on
   if (big->moveEgg || big->jump || big->jumping || big->horaOpenEgg != 0) return false;
   if (!big->faseGolden && !big->stageBonus && !big->hammerVisible) return false;
-  engine::GameObject* tool = egg.world().find("ItemBreaker");
+  engine::GameObject* tool = lookUp(w, "ItemBreaker");
   if (!tool) return true;
   auto* ib = tool->getComponent<game::ItemBreaker>();
   return !(ib && ib->move);
 }
-}  // namespace
 
 Autoplayer::Autoplayer(GameApp& app, int stages, std::ostream& out) : app_(app), target_(stages), out_(out) {
   started_ = wallSeconds();
@@ -95,14 +124,14 @@ bool Autoplayer::tick() {
   for (const Plan& plan : kPlans) {
     if (w.sceneName() != plan.scene) continue;
     for (const char* name : plan.buttons) {
-      engine::GameObject* o = w.find(name);
+      engine::GameObject* o = lookUp(w, name);
       std::string n = name;
       if (!o || (n != "BigEgg" && !looksPressable(w, *o))) continue;
       if (n == "ButtonPlayAd") {
         if (askedForVideo_) continue;  // one video per coins panel
         askedForVideo_ = true;
       }
-      if (n == "BigEgg" && !eggReady(*o)) return true;  // a player waits for the egg and the hammer
+      if (n == "BigEgg" && !eggReady(w, *o)) return true;  // a player waits for the egg and the hammer
       if (n == "ButtonPlay" || n == "BigEgg") askedForVideo_ = false;
       engine::Vec3 p = o->transform.position();
       if (std::getenv("VANTRY_AUTOPLAY_TRACE")) std::fprintf(stderr, "autoplay: %s press %s\n", w.sceneName().c_str(), name);

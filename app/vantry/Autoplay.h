@@ -1,6 +1,15 @@
 #pragma once
 // Plays like a patient player: presses what a player would press, stage after stage.
 #include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Camera;
+class GameObject;
+class World;
+}  // namespace engine
 
 namespace app {
 
@@ -15,6 +24,15 @@ class Autoplayer {
 
  private:
   void report();
+  // What find() would give, from the objects of that name in this scene, looked up once.
+  void followScene(engine::World& w);
+  engine::GameObject* lookUp(engine::World& w, const std::string& name);
+  engine::Camera* camera(engine::World& w);
+  bool looksPressable(engine::World& w, engine::GameObject& o);
+  bool eggReady(engine::World& w, engine::GameObject& egg);
+  uint64_t cachedScene_ = ~0ull;
+  std::map<std::string, std::vector<engine::GameObject*>> named_;
+  engine::Camera* camera_ = nullptr;
   GameApp& app_;
   int target_;
   std::ostream& out_;

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <iostream>
 
 #include "app/vantry/Autoplay.h"
@@ -8,6 +10,10 @@
 #endif
 
 int main(int argc, char** argv) {
+  // The store's commit at the end of a frame frees and takes again about a hundred KiB of SQLite
+  // page cache; by default the allocator hands that back to the kernel each time and faults it in
+  // again, which cost a third of a headless run. A megabyte kept at the heap's top avoids it.
+  mallopt(M_TOP_PAD, 1 << 20);
   app::CommandLine cl;
   std::string error;
   if (!app::parseCommandLine(argc, argv, cl, error)) {

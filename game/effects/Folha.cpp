@@ -41,12 +41,30 @@ void Folha::DefinePosicao() {
 
 void Folha::fixedUpdate() {
   if (IsSource()) return;
+  if (BelowView()) {
+    // Nothing collects below the screen, so a leaf that has fallen out of sight goes here.
+    world().destroy(&gameObject());
+    return;
+  }
   float step = random().value() > 0.5f ? velocidade2 : velocidade1;
   auto p = transform().position();
   p.x += rightDirection ? step : -step;
   transform().setPosition(p);
   angle += rightDirection ? -0.8f : 0.8f;
   transform().setRotationZ(angle);
+}
+
+bool Folha::BelowView() const {
+  engine::Camera* cam = world().mainCamera();
+  if (!cam) return false;
+  float bottom = cam->transform().position().y - cam->orthographicSize;
+  float top = transform().position().y;
+  if (auto* box = getComponent<engine::BoxCollider2D>()) {
+    engine::Vec2 lo, hi;
+    box->bounds(lo, hi);
+    top = hi.y;
+  }
+  return top < bottom;
 }
 
 void Folha::describe(engine::Fields& f) {

@@ -29,6 +29,8 @@ class Folha : public engine::Component {
   CameraScript* cameraClass = nullptr;
 
  private:
+  // Wholly under the bottom edge of the camera's view.
+  bool BelowView() const;
   bool IsSource() const { return gameObject().name == "Folha"; }
 };
 

@@ -192,7 +192,12 @@ class BoxCollider2D : public Collider2D {
   Vec2 size{1, 1};
 };
 
+// Keeps the built-ins' registrations in a static link.
+void linkBuiltins();
+
 bool collidersOverlap(const Collider2D& a, const Collider2D& b);
+// The shapes alone, for callers that have compared the bounds already.
+bool shapesOverlap(const Collider2D& a, const Collider2D& b);
 
 class Camera : public Component {
  public:

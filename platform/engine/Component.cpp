@@ -4,6 +4,9 @@
 
 namespace engine {
 
+void Component::fixedUpdate() { noFixedUpdate_ = true; }
+void Component::update() { noUpdate_ = true; }
+
 Transform& Component::transform() const { return object_->transform; }
 World& Component::world() const { return object_->world(); }
 

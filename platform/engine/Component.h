@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ class Component {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void fixedUpdate() {}
-  virtual void update() {}
+  virtual void fixedUpdate();
+  virtual void update();
   // A press on the object. Components that do not override it take no presses.
   virtual void onPress() { pressUnhandled_ = true; }
   // The back key (Esc) was pressed; true when this component took it, before the back buttons.
@@ -58,6 +59,7 @@ class Component {
 
   template <class T>
   T* getComponent() const;
+  bool isCircleCollider() const { return (kinds_ & kCircle) != 0; }
 
   // Runs the routine at once up to its first wait; it ends with this component.
   RoutineId startRoutine(Routine r);
@@ -85,6 +87,20 @@ class Component {
   bool started_ = false;
   bool enableCalled_ = false;
   bool pressUnhandled_ = false;
+  // What the world needs to know of the type, found once when attached.
+  enum BuiltinKind : uint8_t {
+    kBody = 1,
+    kCollider = 2,
+    kCamera = 4,
+    kSprite = 8,
+    kText = 16,
+    kParticles = 32,
+    kCircle = 64,
+  };
+  uint8_t kinds_ = 0;
+  // Set by the base hooks, which do nothing: the phase lists leave such components out.
+  bool noFixedUpdate_ = false;
+  bool noUpdate_ = false;
 };
 
 }  // namespace engine

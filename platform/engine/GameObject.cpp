@@ -123,6 +123,17 @@ void GameObject::setActive(bool on) {
     world_->objectDeactivated(*this);
 }
 
+Rigidbody2D* GameObject::firstBody() const {
+  for (auto& c : components_)
+    if (c->kinds_ & Component::kBody) return static_cast<Rigidbody2D*>(c.get());
+  return nullptr;
+}
+
+void GameObject::initActive(bool on) {
+  active_ = on;
+  world_->structureChanged();
+}
+
 GameObject* GameObject::findChild(const std::string& childName) const {
   for (auto* c : children_)
     if (c->name == childName && !c->destroyed_) return c;
@@ -161,6 +172,14 @@ Component& GameObject::attach(std::unique_ptr<Component> c, const std::string& t
   std::string registered = Registry::get().nameOf(typeid(*c));
   c->typeName_ = registered.empty() ? typeName : registered;
   Component& ref = *c;
+  // The type never changes, so the world asks it once, here, and not every tick.
+  if (dynamic_cast<Rigidbody2D*>(&ref)) ref.kinds_ |= Component::kBody;
+  if (dynamic_cast<Collider2D*>(&ref)) ref.kinds_ |= Component::kCollider;
+  if (dynamic_cast<Camera*>(&ref)) ref.kinds_ |= Component::kCamera;
+  if (dynamic_cast<SpriteRenderer*>(&ref)) ref.kinds_ |= Component::kSprite;
+  if (dynamic_cast<TextLabel*>(&ref)) ref.kinds_ |= Component::kText;
+  if (dynamic_cast<ParticleSystem*>(&ref)) ref.kinds_ |= Component::kParticles;
+  if (dynamic_cast<CircleCollider2D*>(&ref)) ref.kinds_ |= Component::kCircle;
   components_.push_back(std::move(c));
   world_->componentAdded(ref);
   return ref;

@@ -11,6 +11,7 @@ namespace engine {
 
 class World;
 class GameObject;
+class Rigidbody2D;
 
 // Position, local scale and rotation (Euler degrees; 2D turns about z).
 // World values compose through the parents.
@@ -54,7 +55,7 @@ class GameObject {
   bool activeInHierarchy() const;
   void setActive(bool on);
   // Sets the flag with no hooks: for loaders building a tree that is not awake yet.
-  void initActive(bool on) { active_ = on; }
+  void initActive(bool on);
   bool destroyed() const { return destroyed_; }
 
   GameObject* parent() const { return parent_; }
@@ -107,6 +108,8 @@ class GameObject {
     return ref;
   }
   Component& attach(std::unique_ptr<Component> c, const std::string& typeName);
+  // The first body on this object, found without a cast.
+  Rigidbody2D* firstBody() const;
 
  private:
   friend class World;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/Broadphase.h"
 #include "platform/engine/Builtins.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
@@ -69,6 +70,8 @@ class World {
   // Loads at once (start-up, tests). Throws LoadError for a missing or malformed scene.
   void loadSceneNow(const std::string& name);
   const std::string& sceneName() const { return scene_; }
+  // Counts scene loads, so that what was looked up in one scene is not trusted in the next.
+  uint64_t sceneLoads() const { return sceneLoads_; }
   bool sceneExists(const std::string& name);
   const std::string& pendingScene() const { return pendingScene_; }
 
@@ -161,6 +164,8 @@ class World {
   void destroyNowForLoader(GameObject* o) { destroyNow(o); }
   void queueStart(Component& c);
   void forget(const Component* c);
+  // The tree changed: the phase lists are rebuilt before they are next walked.
+  void structureChanged() { listsDirty_ = true; }
 
  private:
   friend class SceneLoader;
@@ -172,10 +177,16 @@ class World {
   void runRoutines();
   void endOfFrame();
   void destroyNow(GameObject* o);
+  // Removes what a failed build made: every object made after the one numbered `lastId`.
+  void discardCreatedAfter(uint64_t lastId);
   void unloadScene();
   void wake(GameObject& o, bool includeInactiveChildren);
-  std::vector<Component*> liveComponents() const;
+  // Runs one hook of a component; an exception is logged and disables that component only.
+  template <class Hook>
+  void guarded(Component& c, const char* hook, Hook&& run);
   void walk(GameObject& o, bool activeOnly, const std::function<void(GameObject&)>& fn) const;
+  // The flat lists the phases walk, rebuilt from the tree only after it changed.
+  void refreshLists() const;
   std::vector<GameObject*>& rootsOf(const GameObject& o);
 
   platform::Services services_;
@@ -192,6 +203,7 @@ class World {
   bool inFixed_ = false;
   std::string scene_;
   std::string pendingScene_;
+  uint64_t sceneLoads_ = 0;
   bool quit_ = false;
 
   std::vector<std::unique_ptr<GameObject>> owned_;    // every object, live or in the graveyard
@@ -211,6 +223,23 @@ class World {
   std::string lastPressTarget_;
 
   std::set<std::pair<const Collider2D*, const Collider2D*>> contacts_;
+  std::unique_ptr<Broadphase> broadphase_;
+  std::vector<Broadphase::Item> triggerItems_;
+  std::vector<std::pair<size_t, size_t>> triggerPairs_;
+
+  // What each phase touches, in scene order, for the objects active in the hierarchy.
+  struct Lists {
+    std::vector<GameObject*> objects;
+    std::vector<Component*> fixed, updates;
+    std::vector<Rigidbody2D*> bodies;
+    std::vector<Collider2D*> colliders;
+    std::vector<size_t> pressable;  // indexes into objects of those with a collider
+    std::vector<Camera*> cameras;   // each object's first camera
+    std::vector<Component*> drawn;  // sprites, labels and particle systems
+  };
+  mutable Lists lists_;
+  mutable bool listsDirty_ = true;
+  std::vector<Component*> scratch_;
   std::map<std::type_index, Component*> cache_;
   int building_ = 0;
   bool commitFailing_ = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "game/core/GameManager.h"
 #include "game/currency/GameCoins.h"
@@ -32,11 +33,21 @@ struct GameplayTest : ::testing::Test {
     for (int i = 0; i < frames && !done(); ++i) g.step();
     return done();
   }
+  // Leaves seen so far: a leaf that fell out of sight is destroyed, so count each one once.
   int leaves() {
-    int n = 0;
-    g.world().forEachObject(true, [&](engine::GameObject& o) { n += o.name == "Folha(Clone)"; });
-    return n;
+    g.world().forEachObject(true, [&](engine::GameObject& o) {
+      if (o.name == "Folha(Clone)") leavesSeen.insert(o.id());
+    });
+    return static_cast<int>(leavesSeen.size());
   }
+  void advanceWatchingLeaves(double seconds) {
+    double end = g.world().time() + seconds - 1e-9;
+    while (g.world().time() < end) {
+      g.step();
+      leaves();
+    }
+  }
+  std::set<uint64_t> leavesSeen;
   std::string coinDigits() {
     std::string s;
     for (int k = 4; k >= 1; --k)
@@ -79,26 +90,26 @@ TEST_F(GameplayTest, GoldenStageLeavesFallFasterAndStopAtTheLastHit) {
   ASSERT_TRUE(g.findAny("SpawnLeaves")->activeSelf());
   egg->etapaFolhas = 1;
   int before = leaves();
-  g.advance(3);
+  advanceWatchingLeaves(3);
   int slow = leaves() - before;
   EXPECT_NEAR(slow, 6, 1);  // one every 0.5 s
 
   egg->etapaFolhas = 5;
   before = leaves();
-  g.advance(3);
+  advanceWatchingLeaves(3);
   int fast = leaves() - before;
   EXPECT_NEAR(fast, 50, 3);  // one every 0.05 s, at most one a fixed tick: every third tick
 
   egg->etapaFolhas = 6;  // keeps the last interval
   before = leaves();
-  g.advance(3);
+  advanceWatchingLeaves(3);
   EXPECT_NEAR(leaves() - before, 50, 3);
 
   egg->qtdeClicks = egg->numeroFase;
   g.step(2);
   EXPECT_FALSE(g.findAny("SpawnLeaves")->activeSelf());
   before = leaves();
-  g.advance(2);
+  advanceWatchingLeaves(2);
   EXPECT_EQ(leaves(), before);
 }
 

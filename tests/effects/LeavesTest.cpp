@@ -75,6 +75,33 @@ TEST_F(LeafTest, CopiesFallAndTheSourceStaysPut) {
   EXPECT_EQ(source->transform.position(), engine::Vec3(1.5f, 6, 0));
 }
 
+// Nothing collects below the screen: a copy that has wholly left the bottom of the camera's view
+// (y -7 here) is destroyed, so a long shower does not pile up leaves nobody sees.
+TEST_F(LeafTest, CopiesThatFellBelowTheViewAreDestroyed) {
+  struct Case {
+    float y;
+    bool box;  // a 0.6 box collider: its top edge is what must leave the view
+    bool gone;
+  } cases[] = {{-6.5f, false, false},
+               {-7.5f, false, true},
+               {-7.2f, true, false},
+               {-7.4f, true, true},
+               {-300, false, true}};
+  for (auto& c : cases) {
+    auto* leaf = copyAt(0);
+    if (c.box) leaf->gameObject().addComponent<engine::BoxCollider2D>().size = {0.6f, 0.6f};
+    leaf->getComponent<engine::Rigidbody2D>()->simulated = false;
+    leaf->transform().setPosition(0, c.y, 0);
+    engine::GameObject* o = &leaf->gameObject();
+    sw.ticks(2);
+    EXPECT_EQ(!sw.w().alive(o), c.gone) << c.y << (c.box ? " with a box" : "");
+  }
+  // The still source leaf is never taken, wherever it is.
+  sw.obj("Folha")->transform.setPosition(0, -50, 0);
+  sw.ticks(2);
+  EXPECT_TRUE(sw.w().alive(sw.obj("Folha")));
+}
+
 TEST(Folha, PictureGravityAndAngleOdds) {
   cce::SmallWorld sw(11);
   std::string objects = "[";

@@ -129,4 +129,38 @@ TEST(FrameOrder, InactiveObjectsWakeWhenFirstActivated) {
   EXPECT_EQ(env.lines("Off:onEnable").size(), 2u);
 }
 
+// A hook that throws is logged and disables its component; the rest of the frame goes on.
+TEST(FrameOrder, AThrowingHookDisablesOnlyItsComponent) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "A", "components": [{"type": "Thrower", "settings": {"throwIn": "start"}}]},
+    {"name": "B", "components": [{"type": "Probe", "settings": {"logTicks": true}}]},
+    {"name": "C", "components": [{"type": "Thrower", "settings": {"throwIn": "fixedUpdate"}}]},
+    {"name": "D", "components": [{"type": "Thrower", "settings": {"throwIn": "update"}}]},
+    {"name": "E", "components": [{"type": "Probe", "settings": {"logTicks": true}}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  EXPECT_NO_THROW(w.frame(0.02));
+  EXPECT_NO_THROW(w.frame(0.02));
+  for (const char* name : {"B", "E"}) {
+    std::string n = name;
+    EXPECT_EQ(env.lines(n + ":start").size(), 1u) << name;
+    EXPECT_EQ(env.lines(n + ":fixed").size(), 2u) << name;
+    EXPECT_EQ(env.lines(n + ":update").size(), 2u) << name;
+  }
+  struct Case {
+    const char* name;
+    const char* hook;
+    int calls;  // start, then each tick until the throw
+  } cases[] = {{"A", "start", 1}, {"C", "fixedUpdate", 2}, {"D", "update", 3}};
+  for (auto& c : cases) {
+    auto* t = w.findAny(c.name)->getComponent<enginetest::Thrower>();
+    EXPECT_FALSE(t->enabled()) << c.name;
+    EXPECT_EQ(t->calls, c.calls) << c.name;
+    EXPECT_EQ(env.lines(std::string(c.name) + ":onDisable").size(), 1u) << c.name;
+    std::string logged = std::string("Thrower on '") + c.name + "': " + c.hook + " failed";
+    EXPECT_EQ(env.lines(logged).size(), 1u) << logged;
+  }
+}
+
 }  // namespace

@@ -60,6 +60,32 @@ TEST(Loader, AFailedLoadLeavesNothingHalfBuilt) {
   EXPECT_EQ(env.w().findAny("First"), nullptr);
 }
 
+// Everything a failed load made goes, the object that failed and what a template built included.
+TEST(Loader, AFailedLoadRemovesEveryObjectItMade) {
+  Env env;
+  env.write("Prefabs/Broken.json", R"({"objects": [{"name": "Root",
+    "components": [{"type": "TextLabel", "settings": {"text": "drawn"}}],
+    "children": [{"name": "Kid", "components": [{"type": "Nope"}]}]}]})");
+  const char* scenes[] = {
+      R"({"objects": [{"name": "First"}, {"name": "Second", "components": [{"type": "Nope"}]}]})",
+      R"({"objects": [{"name": "First", "children": [{"name": "Second", "components": [{"type": "Nope"}]}]}]})",
+      R"({"objects": [{"name": "First"}, {"name": "Second", "template": "Prefabs/Broken"}]})",
+  };
+  for (const char* json : scenes) {
+    env.scene("Bad", json);
+    EXPECT_THROW(env.w().loadSceneNow("Bad"), engine::LoadError) << json;
+    for (const char* name : {"First", "Second", "Root", "Kid"})
+      EXPECT_EQ(env.w().findAny(name), nullptr) << name << " left by " << json;
+  }
+  env.scene("Good", R"({"objects": [{"name": "Keep"}]})");
+  env.w().loadSceneNow("Good");
+  EXPECT_THROW(env.w().instantiate("Prefabs/Broken", {0, 0, 0}), engine::LoadError);
+  EXPECT_EQ(env.w().findAny("Root"), nullptr);
+  EXPECT_EQ(env.w().findAny("Kid"), nullptr);
+  EXPECT_TRUE(env.w().drawList().empty());
+  EXPECT_NE(env.w().find("Keep"), nullptr);
+}
+
 TEST(Loader, UnknownScenesAndTemplatesAreErrorsNotCrashes) {
   Env env;
   EXPECT_THROW(env.w().loadSceneNow("Missing"), engine::LoadError);

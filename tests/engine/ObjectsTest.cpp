@@ -92,6 +92,25 @@ TEST(Objects, InstanceCachesArePerWorld) {
   EXPECT_EQ(Solo::instance()->gameObject().name, "InB");
 }
 
+// The running world is restored exactly after each call, and is never one that is gone.
+TEST(Objects, TheCurrentWorldIsNeverOneThatIsGone) {
+  engine::WorldOptions o;
+  o.echoLog = false;
+  auto a = std::make_unique<engine::World>(platform::Services{}, o);
+  auto b = std::make_unique<engine::World>(platform::Services{}, o);
+  EXPECT_EQ(engine::World::current(), b.get());
+  b->frame(0.02);
+  b.reset();
+  EXPECT_EQ(engine::World::current(), nullptr);
+  a->frame(0.02);
+  EXPECT_EQ(engine::World::current(), nullptr) << "a frame restores what was current before it";
+  a->makeCurrent();
+  a->frame(0.02);
+  EXPECT_EQ(engine::World::current(), a.get());
+  a.reset();
+  EXPECT_EQ(engine::World::current(), nullptr);
+}
+
 TEST(Objects, WorldPositionsComposeThroughParents) {
   Env env;
   env.scene("S", R"({"objects": [{"name": "P", "position": [1, 2, 0], "rotation": [0, 0, 90], "scale": [2, 2, 1],

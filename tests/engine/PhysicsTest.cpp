@@ -55,6 +55,51 @@ TEST(Physics, NoReportsWhenNeitherObjectHasABody) {
   EXPECT_TRUE(env.lines("B:enter").empty());
 }
 
+// Enough colliders for the broad phase's tree: a ball runs along a row of 60 boxes while a second
+// ball sits still among them; each box is entered and left once, and boxes never report each other.
+TEST(Physics, ARowOfManyCollidersReportsEachOverlapOnce) {
+  Env env;
+  std::string objects = R"({"name": "Ball", "position": [-1, 0, 0], "components": [
+      {"type": "CircleCollider2D", "settings": {"radius": 0.2}},
+      {"type": "Rigidbody2D", "settings": {"gravityScale": 0, "velocity": [20, 0]}}, {"type": "Probe"}]},
+    {"name": "Still", "position": [10, 0, 0], "components": [
+      {"type": "CircleCollider2D", "settings": {"radius": 0.2}},
+      {"type": "Rigidbody2D", "settings": {"gravityScale": 0}}, {"type": "Probe"}]})";
+  for (int i = 0; i < 60; ++i)
+    objects += R"(, {"name": "Box)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i) +
+               R"(, 0, 0], "components": [{"type": "BoxCollider2D", "settings": {"size": [0.5, 0.5]}},
+                 {"type": "Probe"}]})";
+  env.scene("S", R"({"objects": [)" + objects + "]}");
+  env.w().loadSceneNow("S");
+  for (int i = 0; i < 200; ++i) env.w().frame(0.02);
+  EXPECT_GT(env.w().find("Ball")->transform.position().x, 62.0f);
+  EXPECT_EQ(env.lines("Ball:enter Box").size(), 60u);
+  EXPECT_EQ(env.lines("Ball:exit Box").size(), 60u);
+  EXPECT_EQ(env.lines("Box7:enter Ball").size(), 1u);
+  EXPECT_EQ(env.lines("Still:enter Box10").size(), 1u);
+  EXPECT_TRUE(env.lines("Still:exit Box").empty());
+  EXPECT_EQ(env.lines("Ball:enter Still").size(), 1u);
+  for (auto& l : env.lines("Box"))
+    EXPECT_TRUE(l.find("enter Box") == std::string::npos && l.find("exit Box") == std::string::npos) << l;
+}
+
+TEST(Physics, TriggersReachOnlyEnabledComponents) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "Ball", "components": [{"type": "CircleCollider2D"},
+      {"type": "Rigidbody2D", "settings": {"gravityScale": 0}},
+      {"type": "Probe"}, {"type": "Probe", "enabled": false}]},
+    {"name": "Box", "components": [{"type": "BoxCollider2D"}, {"type": "Probe", "enabled": false}]}]})");
+  env.w().loadSceneNow("S");
+  env.w().frame(0.02);
+  EXPECT_EQ(env.lines("Ball:enter Box").size(), 1u);
+  EXPECT_TRUE(env.lines("Box:enter").empty());
+  env.w().find("Box")->transform.setPosition(5, 0, 0);
+  env.w().frame(0.02);
+  EXPECT_EQ(env.lines("Ball:exit Box").size(), 1u);
+  EXPECT_TRUE(env.lines("Box:exit").empty());
+}
+
 TEST(Physics, GravityPullsBodiesDownBySemiImplicitEuler) {
   Env env;
   env.scene("S", R"({"objects": [{"name": "Drop", "components": [{"type": "Rigidbody2D"}]}]})");
@@ -93,6 +138,24 @@ TEST(Presses, GoToTheTopmostObjectWithAHandler) {
   w.frame(0.02);
   EXPECT_EQ(w.lastPressTarget(), "");
   EXPECT_EQ(w.find("Low")->getComponent<enginetest::Pressable>()->presses, 1);
+}
+
+// Same layer and order: the later object in scene order, a child after its parent, takes it.
+TEST(Presses, ATieGoesToTheLaterObjectInSceneOrder) {
+  Env env;
+  const char* press = R"({"type": "CircleCollider2D", "settings": {"radius": 1}}, {"type": "Pressable"})";
+  env.scene("S", std::string(R"({"objects": [{"name": "First", "components": [)") + press +
+                     R"(]}, {"name": "Parent", "components": [)" + press +
+                     R"(], "children": [{"name": "Child", "components": [)" + press + R"(]}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  w.frame(0.02);
+  for (const char* expected : {"Child", "Parent", "First"}) {
+    w.pointerDown({0, 0});
+    w.frame(0.02);
+    EXPECT_EQ(w.lastPressTarget(), expected);
+    w.find(expected)->setActive(false);
+  }
 }
 
 }  // namespace

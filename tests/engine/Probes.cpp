@@ -5,4 +5,5 @@
 namespace enginetest {
 ENGINE_COMPONENT(Probe)
 ENGINE_COMPONENT(Pressable)
+ENGINE_COMPONENT(Thrower)
 }  // namespace enginetest

@@ -40,4 +40,20 @@ class Pressable : public engine::Component {
   int presses = 0;
 };
 
+// Throws from the hook it is told to, once it is there.
+class Thrower : public engine::Component {
+ public:
+  void start() override { hit("start"); }
+  void fixedUpdate() override { hit("fixedUpdate"); }
+  void update() override { hit("update"); }
+  void onDisable() override { log(gameObject().name + ":onDisable"); }
+  void describe(engine::Fields& f) override { f.field("throwIn", throwIn); }
+  void hit(const std::string& hook) {
+    ++calls;
+    if (hook == throwIn) throw std::runtime_error("broken " + hook);
+  }
+  std::string throwIn;
+  int calls = 0;
+};
+
 }  // namespace enginetest

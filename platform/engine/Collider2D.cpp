@@ -1,0 +1,46 @@
+// What every collider shares, and the overlap test between two of them.
+#include "platform/engine/Builtins.h"
+#include "platform/engine/ColliderShapes.h"
+#include "platform/engine/World.h"
+
+namespace engine {
+
+void Collider2D::describe(Fields& f) {
+  f.field("offset", offset);
+  f.field("isTrigger", isTrigger);
+  bool on = enabled();
+  f.field("enabled", on);
+  if (f.loading()) setEnabled(on);
+}
+
+Rigidbody2D* Collider2D::attachedBody() const {
+  for (const GameObject* o = &gameObject(); o; o = o->parent())
+    if (auto* b = o->firstBody()) return b;
+  return nullptr;
+}
+
+bool collidersOverlap(const Collider2D& a, const Collider2D& b) {
+  Vec2 alo, ahi, blo, bhi;
+  a.bounds(alo, ahi);
+  b.bounds(blo, bhi);
+  if (ahi.x < blo.x || bhi.x < alo.x || ahi.y < blo.y || bhi.y < alo.y) return false;
+  return shapesOverlap(a, b);
+}
+
+bool shapesOverlap(const Collider2D& a, const Collider2D& b) {
+  auto shapeOf = [](const Collider2D& c, b2CircleShape& circle, b2PolygonShape& poly) -> const b2Shape* {
+    if (c.isCircleCollider()) {
+      circle = circleShape(static_cast<const CircleCollider2D&>(c));
+      return &circle;
+    }
+    poly = boxShape(static_cast<const BoxCollider2D&>(c));
+    return &poly;
+  };
+  b2CircleShape ca, cb;
+  b2PolygonShape pa, pb;
+  const b2Shape* sa = shapeOf(a, ca, pa);
+  const b2Shape* sb = shapeOf(b, cb, pb);
+  return b2TestOverlap(sa, 0, sb, 0, worldXf(a), worldXf(b));
+}
+
+}  // namespace engine

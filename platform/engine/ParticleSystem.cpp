@@ -1,0 +1,87 @@
+// Particles emitted, moved and aged on the frame tick.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Builtins.h"
+#include "platform/engine/World.h"
+
+namespace engine {
+
+void ParticleSystem::awake() {
+  if (playOnAwake) play();
+}
+
+void ParticleSystem::describe(Fields& f) {
+  f.field("sprite", sprite);
+  f.field("emissionRate", emissionRate);
+  f.field("lifetime", lifetime);
+  f.field("speed", speed);
+  f.field("direction", direction);
+  f.field("spread", spread);
+  f.field("gravity", gravity);
+  f.field("size", size);
+  f.field("spinSpeed", spinSpeed);
+  f.field("area", area);
+  f.field("fade", fade);
+  f.field("playOnAwake", playOnAwake);
+  f.field("loop", loop);
+  f.field("duration", duration);
+  f.field("maxParticles", maxParticles);
+  f.field("color", color);
+  f.field("sortingLayer", sortingLayer);
+  f.field("sortingOrder", sortingOrder);
+  if (!f.loading()) {
+    bool playing = emitting_;
+    int count = static_cast<int>(particles_.size());
+    f.field("isPlaying", playing);
+    f.field("particleCount", count);
+  }
+}
+
+void ParticleSystem::play() {
+  emitting_ = true;
+  emitted_ = 0;
+}
+
+void ParticleSystem::stop(bool clear) {
+  emitting_ = false;
+  if (clear) particles_.clear();
+}
+
+void ParticleSystem::emit(int count) {
+  auto& rnd = world().random();
+  Vec3 origin = transform().position();
+  Vec3 s = transform().lossyScale();
+  for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
+    Particle p;
+    p.position = origin + Vec3(rnd.range(-area.x, area.x) * s.x, rnd.range(-area.y, area.y) * s.y, 0);
+    float angle = (direction + transform().rotationZ() + rnd.range(-spread, spread)) * kDegToRad;
+    p.velocity = Vec3(std::cos(angle) * speed, std::sin(angle) * speed, 0);
+    p.life = lifetime;
+    p.size = size;
+    p.rotation = rnd.range(0.0f, 360.0f);
+    particles_.push_back(p);
+  }
+}
+
+void ParticleSystem::update() {
+  float dt = static_cast<float>(world().deltaTime());
+  for (auto& p : particles_) {
+    p.age += dt;
+    p.velocity.y -= gravity * dt;
+    p.position += p.velocity * dt;
+    p.rotation += spinSpeed * dt;
+  }
+  particles_.erase(
+      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.life; }),
+      particles_.end());
+  if (!emitting_) return;
+  carry_ += emissionRate * dt;
+  int n = static_cast<int>(carry_);
+  carry_ -= static_cast<float>(n);
+  emit(n);
+  emitted_ += dt;
+  if (!loop && emitted_ >= duration) emitting_ = false;
+}
+
+}  // namespace engine

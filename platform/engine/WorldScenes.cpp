@@ -1,0 +1,98 @@
+// The end of a frame: deferred destroys, then a requested scene load.
+#include <algorithm>
+
+#include "platform/engine/CurrentWorld.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/engine/World.h"
+
+namespace engine {
+
+void World::endOfFrame() {
+  if (!delayedDestroy_.empty()) {
+    std::vector<std::pair<double, GameObject*>> keep;
+    for (auto& [t, o] : delayedDestroy_) {
+      if (t <= time_ + 1e-9)
+        destroy(o);
+      else
+        keep.push_back({t, o});
+    }
+    delayedDestroy_ = std::move(keep);
+  }
+  while (!pendingDestroy_.empty()) {
+    auto list = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (auto* o : list) destroyNow(o);
+  }
+  if (!pendingScene_.empty()) {
+    std::string name = std::move(pendingScene_);
+    pendingScene_.clear();
+    try {
+      loadSceneNow(name);
+    } catch (const std::exception& e) {
+      log_.warn(std::string("Scene load failed: ") + e.what());
+    }
+  }
+}
+
+void World::loadScene(const std::string& name) { pendingScene_ = name; }
+
+bool World::sceneExists(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && resources_.locate("scenes/" + name, ".json");
+}
+
+void World::unloadScene() {
+  auto roots = sceneRoots_;
+  for (auto* r : roots) destroyNow(r);
+  // Free what no live object can reach any more: the destroyed objects.
+  for (auto& t : routines_)
+    if (t->cancelled && t->root) {
+      t->root.destroy();
+      t->root = {};
+    }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& t) { return !t->root; }),
+                  routines_.end());
+  std::set<const GameObject*> dead;
+  for (auto& o : owned_)
+    if (o->destroyed_) dead.insert(o.get());
+  for (auto it = contacts_.begin(); it != contacts_.end();) {
+    if (dead.count(&it->first->gameObject()) || dead.count(&it->second->gameObject()))
+      it = contacts_.erase(it);
+    else
+      ++it;
+  }
+  pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                     [&](Component* c) { return dead.count(&c->gameObject()) != 0; }),
+                      pendingStart_.end());
+  delayedDestroy_.erase(std::remove_if(delayedDestroy_.begin(), delayedDestroy_.end(),
+                                       [&](auto& p) { return dead.count(p.second) != 0; }),
+                        delayedDestroy_.end());
+  structureChanged();
+  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](auto& o) { return o->destroyed_; }),
+               owned_.end());
+}
+
+void World::loadSceneNow(const std::string& name) {
+  CurrentScope scope(this);
+  if (!sceneExists(name)) throw LoadError("scenes/" + name + ".json: no such scene");
+  const nlohmann::json& doc = resources_.json("scenes/" + name);
+  SceneLoader::validate(doc, "scenes/" + name + ".json");
+  if (services_.prefs->dirty()) services_.prefs->commit();
+  unloadScene();
+  scene_ = name;
+  ++sceneLoads_;
+  uint64_t before = objectIds_;
+  ++building_;
+  std::vector<GameObject*> roots;
+  try {
+    roots = SceneLoader::build(*this, doc, "scenes/" + name + ".json", nullptr);
+  } catch (...) {
+    --building_;
+    discardCreatedAfter(before);
+    throw;
+  }
+  --building_;
+  for (auto* r : roots)
+    if (!r->destroyed_) wake(*r, false);
+}
+
+}  // namespace engine
