@@ -317,13 +317,36 @@ struct Outcome {
   std::set<std::string> notes;
 };
 
+// Jobs finished so far, counted by the workers.
+struct Progress {
+  std::atomic<size_t> sprites{0}, sounds{0};
+};
+
+// Prints a line per tenth of the work, which keeps the build log short but alive, until all of
+// it is done.
+void showProgress(const Progress& done, const Plan& plan, bool quiet) {
+  size_t total = plan.todo.size(), lastShown = 0;
+  while (total > 0) {
+    size_t ds = done.sprites.load(), dn = done.sounds.load();
+    bool finished = ds + dn >= total;
+    if (!quiet && (finished || ds + dn >= lastShown + std::max<size_t>(1, total / 10))) {
+      lastShown = ds + dn;
+      std::printf("asset_gen: %zu/%zu sprites, %zu/%zu sounds\n", ds, plan.sprites, dn, plan.sounds);
+      std::fflush(stdout);
+    }
+    if (finished) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 // Draws the planned jobs on a pool of threads, printing progress from this one.
 Outcome drawAll(const std::vector<Job>& jobs, const Plan& plan, const Options& opt, bool espeak) {
   const auto& todo = plan.todo;
   int nThreads = opt.jobs > 0 ? opt.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
   nThreads = std::max(1, std::min<int>(nThreads, int(std::max<size_t>(1, todo.size()))));
   fs::path tmpRoot = opt.out / ".tmp";
-  std::atomic<size_t> next{0}, doneSprites{0}, doneSounds{0};
+  std::atomic<size_t> next{0};
+  Progress done;
   std::mutex logMutex;
   Outcome outcome;
 
@@ -345,7 +368,7 @@ Outcome drawAll(const std::vector<Job>& jobs, const Plan& plan, const Options& o
         std::lock_guard<std::mutex> lock(logMutex);
         outcome.failures.push_back(j.file + " (" + j.path + "): " + e.what());
       }
-      (j.kind->output == Output::Sound ? doneSounds : doneSprites)++;
+      (j.kind->output == Output::Sound ? done.sounds : done.sprites)++;
     }
   };
 
@@ -355,19 +378,7 @@ Outcome drawAll(const std::vector<Job>& jobs, const Plan& plan, const Options& o
   std::vector<std::thread> threads;
   if (!todo.empty())
     for (int i = 0; i < nThreads; ++i) threads.emplace_back(worker, i);
-  size_t lastShown = 0;
-  while (!todo.empty()) {
-    size_t ds = doneSprites.load(), dn = doneSounds.load();
-    bool finished = ds + dn >= todo.size();
-    // A line per tenth of the work keeps the build log short but alive.
-    if (!opt.quiet && (finished || ds + dn >= lastShown + std::max<size_t>(1, todo.size() / 10))) {
-      lastShown = ds + dn;
-      std::printf("asset_gen: %zu/%zu sprites, %zu/%zu sounds\n", ds, plan.sprites, dn, plan.sounds);
-      std::fflush(stdout);
-    }
-    if (finished) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  showProgress(done, plan, opt.quiet);
   for (auto& t : threads) t.join();
   std::error_code ec;
   fs::remove_all(tmpRoot, ec);
