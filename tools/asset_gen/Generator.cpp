@@ -94,10 +94,16 @@ std::string hex(uint64_t v) {
   return buf;
 }
 
+// The entry's resource paths: its own and those of its copies.
+std::vector<std::string> outputPaths(const Job& j) {
+  std::vector<std::string> paths{j.path};
+  paths.insert(paths.end(), j.also.begin(), j.also.end());
+  return paths;
+}
+
 std::vector<std::string> outputFiles(const Job& j) {
   std::vector<std::string> files;
-  files.push_back(j.path + "." + j.kind->extension);
-  for (const auto& a : j.also) files.push_back(a + "." + j.kind->extension);
+  for (const auto& p : outputPaths(j)) files.push_back(p + "." + j.kind->extension);
   return files;
 }
 
@@ -151,7 +157,8 @@ void readEntry(Job& j, std::map<std::string, std::string>& owner) {
     }
   }
   std::string prefix = outputRoot(j.kind->output);
-  if (j.path.rfind(prefix, 0) != 0) throw RecipeError("kind \"" + kindName + "\" writes under " + prefix);
+  for (const auto& rp : outputPaths(j))
+    if (rp.rfind(prefix, 0) != 0) throw RecipeError("kind \"" + kindName + "\" writes under " + prefix);
   for (const auto& rp : outputFiles(j)) {
     if (auto it = owner.find(rp); it != owner.end())
       throw RecipeError("output " + rp + " is already made by an entry of " + it->second);
