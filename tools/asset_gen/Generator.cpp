@@ -204,11 +204,11 @@ int readJobs(const std::vector<fs::path>& files, std::vector<Job>& jobs) {
   return errors;
 }
 
-bool selected(const Job& j, const Options& opt) { return opt.only.empty() || j.path.find(opt.only) != std::string::npos; }
+bool matchesOnly(const Job& j, const Options& opt) { return opt.only.empty() || j.path.find(opt.only) != std::string::npos; }
 
 void listPaths(const std::vector<Job>& jobs, const Options& opt) {
   for (const auto& j : jobs) {
-    if (!selected(j, opt)) continue;
+    if (!matchesOnly(j, opt)) continue;
     std::printf("%s\n", j.path.c_str());
     for (const auto& a : j.also) std::printf("%s\n", a.c_str());
   }
@@ -272,7 +272,7 @@ struct Plan {
 Plan planJobs(std::vector<Job>& jobs, const Options& opt, const Environment& env) {
   Plan plan;
   for (auto& j : jobs) {
-    if (!selected(j, opt)) continue;
+    if (!matchesOnly(j, opt)) continue;
     ++plan.selected;
     j.hash = stampHash(j, env);
     if (!opt.force && upToDate(j, opt.out)) {
