@@ -353,6 +353,7 @@ TEST(AssetGen, BadRecipesFailWithAClearMessageAndKeepExistingOutputs) {
       {"absolute path", {{{"path", "/tmp/x"}, {"kind", "digit"}, {"char", "1"}}}, "must start with Sprites/"},
       {"missing path", {{{"kind", "digit"}, {"char", "1"}}}, "'path' is required"},
       {"sound kind under Sprites", {{{"path", "Sprites/Beep"}, {"kind", "tone"}, {"layers", nlohmann::json::array()}}}, "writes under Sounds/"},
+      {"copy under another root", {{{"path", "Sprites/A"}, {"kind", "digit"}, {"char", "1"}, {"also", {"Sounds/A"}}}}, "writes under Sprites/"},
       {"duplicate output", {{{"path", "Sprites/D"}, {"kind", "digit"}, {"char", "1"}}, {{"path", "Sprites/D"}, {"kind", "digit"}, {"char", "2"}}}, "already made"},
       {"not a list", {{"path", "Sprites/D"}}, "must hold a list"},
   };

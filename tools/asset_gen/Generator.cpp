@@ -94,21 +94,27 @@ std::string hex(uint64_t v) {
   return buf;
 }
 
+// The entry's resource paths: its own and those of its copies.
+std::vector<std::string> outputPaths(const Job& j) {
+  std::vector<std::string> paths{j.path};
+  paths.insert(paths.end(), j.also.begin(), j.also.end());
+  return paths;
+}
+
 std::vector<std::string> outputFiles(const Job& j) {
   std::vector<std::string> files;
-  files.push_back(j.path + "." + j.kind->extension);
-  for (const auto& a : j.also) files.push_back(a + "." + j.kind->extension);
+  for (const auto& p : outputPaths(j)) files.push_back(p + "." + j.kind->extension);
   return files;
 }
 
 fs::path stampPath(const fs::path& out, const std::string& path) { return out / ".stamps" / (path + ".stamp"); }
 
-}  // namespace
+// ---- reading the recipes ------------------------------------------------------------------
 
-int runGenerator(const Options& opt) {
-  auto t0 = std::chrono::steady_clock::now();
+// The recipe files named on the command line, folders read for their *.json, in a fixed order.
+std::vector<fs::path> recipeFiles(const std::vector<fs::path>& recipes) {
   std::vector<fs::path> files;
-  for (const auto& r : opt.recipes) {
+  for (const auto& r : recipes) {
     if (fs::is_directory(r)) {
       for (const auto& e : fs::directory_iterator(r))
         if (e.path().extension() == ".json") files.push_back(e.path());
@@ -117,13 +123,53 @@ int runGenerator(const Options& opt) {
     }
   }
   std::sort(files.begin(), files.end());
-  if (files.empty()) {
-    std::fprintf(stderr, "asset_gen: no recipe files given\n");
-    return 2;
-  }
+  return files;
+}
 
-  // Read and check every recipe before drawing anything: a bad file stops the build early.
-  std::vector<Job> jobs;
+// A rough share of the drawing time, so that long jobs can start first.
+int jobCost(const Kind& kind) {
+  std::string name = kind.name;
+  if (kind.output == Output::Sprite && name == "background") return 40;
+  if (kind.output == Output::Sound && name == "music") return 30;
+  if (name == "voice") return 5;
+  return 1;
+}
+
+const char* outputRoot(Output output) {
+  return output == Output::Sprite ? "Sprites/" : output == Output::Sound ? "Sounds/" : "Fonts/";
+}
+
+// Checks one entry and claims its outputs in owner (output file -> recipe file); throws on a fault.
+void readEntry(Job& j, std::map<std::string, std::string>& owner) {
+  if (!j.entry.is_object()) throw RecipeError("entry is not an object");
+  Params p(j.entry);
+  j.path = p.required("path");
+  checkResourcePath(j.path);
+  std::string kindName = p.required("kind");
+  j.kind = findKind(kindName);
+  if (!j.kind) throw RecipeError("unknown kind \"" + kindName + "\"");
+  if (p.has("also")) {
+    if (!p.raw("also").is_array()) throw RecipeError("field 'also' must be a list of paths");
+    for (const auto& a : p.raw("also")) {
+      if (!a.is_string()) throw RecipeError("field 'also' must be a list of paths");
+      checkResourcePath(a.get<std::string>());
+      j.also.push_back(a.get<std::string>());
+    }
+  }
+  std::string prefix = outputRoot(j.kind->output);
+  for (const auto& rp : outputPaths(j))
+    if (rp.rfind(prefix, 0) != 0) throw RecipeError("kind \"" + kindName + "\" writes under " + prefix);
+  for (const auto& rp : outputFiles(j)) {
+    if (auto it = owner.find(rp); it != owner.end())
+      throw RecipeError("output " + rp + " is already made by an entry of " + it->second);
+    owner[rp] = j.file;
+  }
+  j.cost = jobCost(*j.kind);
+}
+
+// Reads and checks every recipe before anything is drawn, so that a bad file stops the build
+// early. Returns the number of faults, each already printed.
+int readJobs(const std::vector<fs::path>& files, std::vector<Job>& jobs) {
   std::map<std::string, std::string> owner;
   int errors = 0;
   for (const auto& f : files) {
@@ -145,33 +191,7 @@ int runGenerator(const Options& opt) {
       j.file = f.filename().string();
       j.entry = doc[i];
       try {
-        if (!j.entry.is_object()) throw RecipeError("entry is not an object");
-        Params p(j.entry);
-        j.path = p.required("path");
-        checkResourcePath(j.path);
-        std::string kindName = p.required("kind");
-        j.kind = findKind(kindName);
-        if (!j.kind) throw RecipeError("unknown kind \"" + kindName + "\"");
-        if (p.has("also")) {
-          if (!p.raw("also").is_array()) throw RecipeError("field 'also' must be a list of paths");
-          for (const auto& a : p.raw("also")) {
-            if (!a.is_string()) throw RecipeError("field 'also' must be a list of paths");
-            checkResourcePath(a.get<std::string>());
-            j.also.push_back(a.get<std::string>());
-          }
-        }
-        std::string prefix = j.kind->output == Output::Sprite ? "Sprites/" : j.kind->output == Output::Sound ? "Sounds/" : "Fonts/";
-        for (const auto& rp : std::vector<std::string>{j.path}) {
-          if (rp.rfind(prefix, 0) != 0) throw RecipeError("kind \"" + kindName + "\" writes under " + prefix);
-        }
-        for (const auto& rp : outputFiles(j)) {
-          if (auto it = owner.find(rp); it != owner.end())
-            throw RecipeError("output " + rp + " is already made by an entry of " + it->second);
-          owner[rp] = j.file;
-        }
-        if (j.kind->output == Output::Sprite && std::string(j.kind->name) == "background") j.cost = 40;
-        else if (j.kind->output == Output::Sound && std::string(j.kind->name) == "music") j.cost = 30;
-        else if (std::string(j.kind->name) == "voice") j.cost = 5;
+        readEntry(j, owner);
       } catch (const std::exception& e) {
         std::fprintf(stderr, "asset_gen: %s entry %zu%s: %s\n", f.string().c_str(), i,
                      j.path.empty() ? "" : (" (" + j.path + ")").c_str(), e.what());
@@ -181,24 +201,26 @@ int runGenerator(const Options& opt) {
       jobs.push_back(std::move(j));
     }
   }
-  if (errors) return 1;
+  return errors;
+}
 
-  if (opt.list) {
-    for (const auto& j : jobs) {
-      if (!opt.only.empty() && j.path.find(opt.only) == std::string::npos) continue;
-      std::printf("%s\n", j.path.c_str());
-      for (const auto& a : j.also) std::printf("%s\n", a.c_str());
-    }
-    return 0;
-  }
-  if (opt.out.empty()) {
-    std::fprintf(stderr, "asset_gen: --out FOLDER is required\n");
-    return 2;
-  }
+bool matchesOnly(const Job& j, const Options& opt) { return opt.only.empty() || j.path.find(opt.only) != std::string::npos; }
 
+void listPaths(const std::vector<Job>& jobs, const Options& opt) {
+  for (const auto& j : jobs) {
+    if (!matchesOnly(j, opt)) continue;
+    std::printf("%s\n", j.path.c_str());
+    for (const auto& a : j.also) std::printf("%s\n", a.c_str());
+  }
+}
+
+// ---- deciding what to draw ----------------------------------------------------------------
+
+// SDL for the PNG codec, and the fonts every text and emoji picture needs.
+bool startMedia() {
   if (SDL_Init(0) != 0) {
     std::fprintf(stderr, "asset_gen: SDL_Init: %s\n", SDL_GetError());
-    return 1;
+    return false;
   }
   IMG_Init(IMG_INIT_PNG);
   try {
@@ -208,49 +230,132 @@ int runGenerator(const Options& opt) {
     findFont("text");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "asset_gen: %s\n", e.what());
-    return 1;
+    return false;
   }
+  return true;
+}
 
-  bool espeak = opt.useEspeak && espeakAvailable();
-  std::string spriteEnv = fileFingerprint(findFont("emoji")) + "|" + fileFingerprint(findFont("text"));
-  std::string soundEnv = espeak ? "espeak-ng" : "synth";
+void stopMedia() {
+  shutdownFonts();
+  IMG_Quit();
+  SDL_Quit();
+}
 
-  std::vector<size_t> todo;
-  size_t upToDate = 0, sprites = 0, sounds = 0;
-  std::vector<Job*> selected;
+// What besides its recipe entry decides an output's bytes.
+struct Environment {
+  bool espeak = false;
+  std::string sprites;  // the fonts
+  std::string sounds;   // espeak-ng or the synthesiser, for voices
+};
+
+std::string stampHash(const Job& j, const Environment& env) {
+  std::string key = std::to_string(kGeneratorVersion) + "|" + j.kind->name + "|" + std::to_string(j.kind->version) +
+                    "|" + j.entry.dump() + "|" +
+                    (j.kind->output == Output::Sprite ? env.sprites : std::string(j.kind->name) == "voice" ? env.sounds : "");
+  if (j.kind->file) key += "|" + fileFingerprint(j.kind->file(Params(j.entry)));
+  return hex(hashString(key));
+}
+
+bool upToDate(const Job& j, const fs::path& out) {
+  std::ifstream st(stampPath(out, j.path));
+  std::string h;
+  bool fresh = std::getline(st, h) && h == j.hash;
+  for (const auto& f : outputFiles(j)) fresh = fresh && fs::exists(out / f);
+  return fresh;
+}
+
+struct Plan {
+  std::vector<size_t> todo;  // indices into the jobs, long ones first
+  size_t selected = 0, upToDate = 0, sprites = 0, sounds = 0;
+};
+
+Plan planJobs(std::vector<Job>& jobs, const Options& opt, const Environment& env) {
+  Plan plan;
   for (auto& j : jobs) {
-    if (!opt.only.empty() && j.path.find(opt.only) == std::string::npos) continue;
-    selected.push_back(&j);
-    std::string key = std::to_string(kGeneratorVersion) + "|" + j.kind->name + "|" + std::to_string(j.kind->version) +
-                      "|" + j.entry.dump() + "|" +
-                      (j.kind->output == Output::Sprite ? spriteEnv : std::string(j.kind->name) == "voice" ? soundEnv : "");
-    if (j.kind->file) key += "|" + fileFingerprint(j.kind->file(Params(j.entry)));
-    j.hash = hex(hashString(key));
-    bool fresh = !opt.force;
-    if (fresh) {
-      std::ifstream st(stampPath(opt.out, j.path));
-      std::string h;
-      fresh = std::getline(st, h) && h == j.hash;
-      for (const auto& f : outputFiles(j)) fresh = fresh && fs::exists(opt.out / f);
-    }
-    if (fresh) {
+    if (!matchesOnly(j, opt)) continue;
+    ++plan.selected;
+    j.hash = stampHash(j, env);
+    if (!opt.force && upToDate(j, opt.out)) {
       j.skipped = true;
-      ++upToDate;
+      ++plan.upToDate;
     } else {
-      todo.push_back(size_t(&j - jobs.data()));
-      (j.kind->output == Output::Sound ? sounds : sprites)++;
+      plan.todo.push_back(size_t(&j - jobs.data()));
+      (j.kind->output == Output::Sound ? plan.sounds : plan.sprites)++;
     }
   }
   // Long jobs first keep every core busy to the end.
-  std::stable_sort(todo.begin(), todo.end(), [&](size_t a, size_t b) { return jobs[a].cost > jobs[b].cost; });
+  std::stable_sort(plan.todo.begin(), plan.todo.end(), [&](size_t a, size_t b) { return jobs[a].cost > jobs[b].cost; });
+  return plan;
+}
 
+// ---- drawing --------------------------------------------------------------------------------
+
+// Draws one entry, writes its files and then its stamp. Returns the context's note.
+std::string drawJob(const Job& j, const Options& opt, bool espeak, const fs::path& tmpDir) {
+  Params p(j.entry);
+  Context ctx;
+  ctx.path = j.path;
+  ctx.seed = hashString(j.path + "#" + std::to_string(p.integer("seed", 0)));
+  ctx.useEspeak = espeak;
+  ctx.tmpDir = tmpDir;
+  std::vector<std::string> outs = outputFiles(j);
+  if (j.kind->output == Output::Sprite) {
+    Picture pic = j.kind->sprite(p, ctx);
+    finishPicture(pic.canvas, p);
+    for (const auto& f : outs) savePng(opt.out / f, pic);
+  } else if (j.kind->output == Output::Sound) {
+    Sound s = j.kind->sound(p, ctx);
+    if (s.frames() == 0) throw std::runtime_error("the sound came out empty");
+    auto bytes = encodeWav(s);
+    for (const auto& f : outs) writeFileAtomic(opt.out / f, bytes);
+  } else {
+    std::string data = readFile(j.kind->file(p));
+    if (data.empty()) throw std::runtime_error("source file is empty or unreadable");
+    for (const auto& f : outs) writeFileAtomic(opt.out / f, std::vector<uint8_t>(data.begin(), data.end()));
+  }
+  std::string stamp = j.hash + "\n";
+  for (const auto& f : outs) stamp += f + "\n";
+  writeFileAtomic(stampPath(opt.out, j.path), std::vector<uint8_t>(stamp.begin(), stamp.end()));
+  return ctx.note;
+}
+
+struct Outcome {
+  std::vector<std::string> failures;
+  std::set<std::string> notes;
+};
+
+// Jobs finished so far, counted by the workers.
+struct Progress {
+  std::atomic<size_t> sprites{0}, sounds{0};
+};
+
+// Prints a line per tenth of the work, which keeps the build log short but alive, until all of
+// it is done.
+void showProgress(const Progress& done, const Plan& plan, bool quiet) {
+  size_t total = plan.todo.size(), lastShown = 0;
+  while (total > 0) {
+    size_t ds = done.sprites.load(), dn = done.sounds.load();
+    bool finished = ds + dn >= total;
+    if (!quiet && (finished || ds + dn >= lastShown + std::max<size_t>(1, total / 10))) {
+      lastShown = ds + dn;
+      std::printf("asset_gen: %zu/%zu sprites, %zu/%zu sounds\n", ds, plan.sprites, dn, plan.sounds);
+      std::fflush(stdout);
+    }
+    if (finished) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Draws the planned jobs on a pool of threads, printing progress from this one.
+Outcome drawAll(const std::vector<Job>& jobs, const Plan& plan, const Options& opt, bool espeak) {
+  const auto& todo = plan.todo;
   int nThreads = opt.jobs > 0 ? opt.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
   nThreads = std::max(1, std::min<int>(nThreads, int(std::max<size_t>(1, todo.size()))));
   fs::path tmpRoot = opt.out / ".tmp";
-  std::atomic<size_t> next{0}, doneSprites{0}, doneSounds{0};
+  std::atomic<size_t> next{0};
+  Progress done;
   std::mutex logMutex;
-  std::vector<std::string> failures;
-  std::set<std::string> notes;
+  Outcome outcome;
 
   auto worker = [&](int index) {
     fs::path tmpDir = tmpRoot / std::to_string(index);
@@ -259,108 +364,109 @@ int runGenerator(const Options& opt) {
     while (true) {
       size_t k = next.fetch_add(1);
       if (k >= todo.size()) break;
-      Job& j = jobs[todo[k]];
+      const Job& j = jobs[todo[k]];
       try {
-        Params p(j.entry);
-        Context ctx;
-        ctx.path = j.path;
-        ctx.seed = hashString(j.path + "#" + std::to_string(p.integer("seed", 0)));
-        ctx.useEspeak = espeak;
-        ctx.tmpDir = tmpDir;
-        std::vector<std::string> outs = outputFiles(j);
-        if (j.kind->output == Output::Sprite) {
-          Picture pic = j.kind->sprite(p, ctx);
-          finishPicture(pic.canvas, p);
-          for (const auto& f : outs) savePng(opt.out / f, pic);
-        } else if (j.kind->output == Output::Sound) {
-          Sound s = j.kind->sound(p, ctx);
-          if (s.frames() == 0) throw std::runtime_error("the sound came out empty");
-          auto bytes = encodeWav(s);
-          for (const auto& f : outs) writeFileAtomic(opt.out / f, bytes);
-        } else {
-          std::string data = readFile(j.kind->file(p));
-          if (data.empty()) throw std::runtime_error("source file is empty or unreadable");
-          for (const auto& f : outs) writeFileAtomic(opt.out / f, std::vector<uint8_t>(data.begin(), data.end()));
-        }
-        std::string stamp = j.hash + "\n";
-        for (const auto& f : outs) stamp += f + "\n";
-        writeFileAtomic(stampPath(opt.out, j.path), std::vector<uint8_t>(stamp.begin(), stamp.end()));
-        if (!ctx.note.empty()) {
+        std::string note = drawJob(j, opt, espeak, tmpDir);
+        if (!note.empty()) {
           std::lock_guard<std::mutex> lock(logMutex);
-          notes.insert(ctx.note);
+          outcome.notes.insert(note);
         }
       } catch (const std::exception& e) {
         std::lock_guard<std::mutex> lock(logMutex);
-        failures.push_back(j.file + " (" + j.path + "): " + e.what());
+        outcome.failures.push_back(j.file + " (" + j.path + "): " + e.what());
       }
-      (j.kind->output == Output::Sound ? doneSounds : doneSprites)++;
+      (j.kind->output == Output::Sound ? done.sounds : done.sprites)++;
     }
   };
 
   if (!opt.quiet)
     std::printf("asset_gen: %zu outputs, %zu up to date, drawing %zu sprites and %zu sounds on %d threads\n",
-                selected.size(), upToDate, sprites, sounds, todo.empty() ? 0 : nThreads);
+                plan.selected, plan.upToDate, plan.sprites, plan.sounds, todo.empty() ? 0 : nThreads);
   std::vector<std::thread> threads;
   if (!todo.empty())
     for (int i = 0; i < nThreads; ++i) threads.emplace_back(worker, i);
-  size_t lastShown = 0;
-  while (!todo.empty()) {
-    size_t ds = doneSprites.load(), dn = doneSounds.load();
-    bool finished = ds + dn >= todo.size();
-    // A line per tenth of the work keeps the build log short but alive.
-    if (!opt.quiet && (finished || ds + dn >= lastShown + std::max<size_t>(1, todo.size() / 10))) {
-      lastShown = ds + dn;
-      std::printf("asset_gen: %zu/%zu sprites, %zu/%zu sounds\n", ds, sprites, dn, sounds);
-      std::fflush(stdout);
-    }
-    if (finished) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  showProgress(done, plan, opt.quiet);
   for (auto& t : threads) t.join();
   std::error_code ec;
   fs::remove_all(tmpRoot, ec);
+  return outcome;
+}
 
-  size_t removed = 0;
-  if (opt.prune && opt.only.empty() && fs::exists(opt.out / ".stamps")) {
-    std::set<std::string> live;
-    for (const auto& j : jobs) live.insert(j.path);
-    std::vector<fs::path> stale;
-    for (const auto& e : fs::recursive_directory_iterator(opt.out / ".stamps")) {
-      if (!e.is_regular_file() || e.path().extension() != ".stamp") continue;
-      std::string rel = fs::relative(e.path(), opt.out / ".stamps").generic_string();
-      rel.resize(rel.size() - 6);
-      if (!live.count(rel)) stale.push_back(e.path());
-    }
-    for (const auto& sp : stale) {
-      std::ifstream st(sp);
-      std::string line;
-      std::getline(st, line);
-      // Only files this generator recorded are removed; paths are checked like recipe paths.
-      while (std::getline(st, line)) {
-        size_t dot = line.rfind('.');
-        std::string res = dot == std::string::npos ? line : line.substr(0, dot);
-        try {
-          checkResourcePath(res);
-          fs::remove(opt.out / line, ec);
-        } catch (const RecipeError&) {
-        }
-      }
-      st.close();
-      fs::remove(sp, ec);
-      ++removed;
+// ---- pruning --------------------------------------------------------------------------------
+
+// Deletes the files a stale stamp recorded, then the stamp. Only files this generator wrote are
+// removed; their paths are checked like recipe paths.
+void removeStamped(const fs::path& out, const fs::path& stamp) {
+  std::error_code ec;
+  std::ifstream st(stamp);
+  std::string line;
+  std::getline(st, line);
+  while (std::getline(st, line)) {
+    size_t dot = line.rfind('.');
+    std::string res = dot == std::string::npos ? line : line.substr(0, dot);
+    try {
+      checkResourcePath(res);
+      fs::remove(out / line, ec);
+    } catch (const RecipeError&) {
     }
   }
+  st.close();
+  fs::remove(stamp, ec);
+}
 
-  shutdownFonts();
-  IMG_Quit();
-  SDL_Quit();
+// Removes the outputs of entries no recipe holds any more; returns how many.
+size_t pruneStale(const std::vector<Job>& jobs, const fs::path& out) {
+  if (!fs::exists(out / ".stamps")) return 0;
+  std::set<std::string> live;
+  for (const auto& j : jobs) live.insert(j.path);
+  std::vector<fs::path> stale;
+  for (const auto& e : fs::recursive_directory_iterator(out / ".stamps")) {
+    if (!e.is_regular_file() || e.path().extension() != ".stamp") continue;
+    std::string rel = fs::relative(e.path(), out / ".stamps").generic_string();
+    rel.resize(rel.size() - 6);
+    if (!live.count(rel)) stale.push_back(e.path());
+  }
+  for (const auto& sp : stale) removeStamped(out, sp);
+  return stale.size();
+}
+
+}  // namespace
+
+int runGenerator(const Options& opt) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::vector<fs::path> files = recipeFiles(opt.recipes);
+  if (files.empty()) {
+    std::fprintf(stderr, "asset_gen: no recipe files given\n");
+    return 2;
+  }
+  std::vector<Job> jobs;
+  if (readJobs(files, jobs)) return 1;
+  if (opt.list) {
+    listPaths(jobs, opt);
+    return 0;
+  }
+  if (opt.out.empty()) {
+    std::fprintf(stderr, "asset_gen: --out FOLDER is required\n");
+    return 2;
+  }
+  if (!startMedia()) return 1;
+
+  Environment env;
+  env.espeak = opt.useEspeak && espeakAvailable();
+  env.sprites = fileFingerprint(findFont("emoji")) + "|" + fileFingerprint(findFont("text"));
+  env.sounds = env.espeak ? "espeak-ng" : "synth";
+  Plan plan = planJobs(jobs, opt, env);
+  Outcome outcome = drawAll(jobs, plan, opt, env.espeak);
+  size_t removed = opt.prune && opt.only.empty() ? pruneStale(jobs, opt.out) : 0;
+  stopMedia();
+
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  for (const auto& n : notes) std::printf("asset_gen: note: %s\n", n.c_str());
-  for (const auto& f : failures) std::fprintf(stderr, "asset_gen: error: %s\n", f.c_str());
+  for (const auto& n : outcome.notes) std::printf("asset_gen: note: %s\n", n.c_str());
+  for (const auto& f : outcome.failures) std::fprintf(stderr, "asset_gen: error: %s\n", f.c_str());
   if (!opt.quiet)
     std::printf("asset_gen: done in %.2f s: %zu drawn, %zu up to date, %zu removed, %zu failed\n", secs,
-                todo.size() - failures.size(), upToDate, removed, failures.size());
-  return failures.empty() ? 0 : 1;
+                plan.todo.size() - outcome.failures.size(), plan.upToDate, removed, outcome.failures.size());
+  return outcome.failures.empty() ? 0 : 1;
 }
 
 }  // namespace assetgen

@@ -251,39 +251,119 @@ void underwater(Canvas& c, Rng& rng, const Palette& pal) {
   }
 }
 
-void landscape(Canvas& c, const std::string& codes, Rng& rng, const Palette& pal, const std::string& mood) {
-  float W = float(c.width()), H = float(c.height());
-  auto has = [&](char k) { return codes.find(k) != std::string::npos; };
-  bool A = has('A'), G = has('G'), I = has('I'), L = has('L'), S = has('S'), Wt = has('W'), D = has('D');
-  bool ground = G || L || I || D;
-  float horizon = H * rng.range(0.4f, 0.46f);
+// Which habitats a landscape shows, from its letter codes.
+struct Habitats {
+  bool air, grass, ice, land, sea, freshWater, desert;
 
-  // Sky, sun or moon, stars, clouds and birds.
-  c.paintAll([&](float, float y) { return mix(pal.skyTop, pal.skyBottom, clamp01(y / horizon)); });
-  if (pal.night) stars(c, horizon, rng);
-  bool sunLeft = rng.uniform() < 0.5f;
-  drawSun(c, {W * (sunLeft ? rng.range(0.15f, 0.3f) : rng.range(0.7f, 0.85f)), H * rng.range(0.08f, 0.16f)}, W * (pal.night ? 0.05f : 0.06f), pal);
-  if (mood == "golden")
+  explicit Habitats(const std::string& codes)
+      : air(has(codes, 'A')), grass(has(codes, 'G')), ice(has(codes, 'I')), land(has(codes, 'L')), sea(has(codes, 'S')),
+        freshWater(has(codes, 'W')), desert(has(codes, 'D')) {}
+  // Green country: the meadow, the land or both.
+  bool green() const { return grass || land; }
+  // Any habitat that stands on firm ground.
+  bool ground() const { return grass || land || ice || desert; }
+
+ private:
+  static bool has(const std::string& codes, char k) { return codes.find(k) != std::string::npos; }
+};
+
+// A stretch of the picture's width, left to right.
+struct Span {
+  float x0 = 0, x1 = 0;
+  bool holds(float x) const { return x > x0 && x < x1; }
+};
+
+// One landscape being drawn, band by band from the sky down. The order of the bands is the
+// order of the random draws: changing it changes every scene.
+struct Landscape {
+  Canvas& c;
+  Rng& rng;
+  const Palette& pal;
+  const std::string& mood;
+  Habitats has;
+  float W, H;
+  float horizon = 0;
+  bool seaRight = false;  // where the sea lies when land shares the view
+  float seaBottom = 0;
+  float groundTop = 0;
+  Span desertSide, snowSide;  // where dunes and snow cover the ground
+
+  Landscape(Canvas& canvas, const std::string& codes, Rng& r, const Palette& p, const std::string& m)
+      : c(canvas), rng(r), pal(p), mood(m), has(codes), W(float(canvas.width())), H(float(canvas.height())) {}
+
+  void draw() {
+    horizon = H * rng.range(0.4f, 0.46f);
+    sky();
+    farBand();
+    seaRight = rng.uniform() < 0.5f;
+    seaBottom = has.ground() ? H * 0.72f : H;
+    if (has.sea) seaBand();
+    if (!has.ground()) return;
+    groundTop = H * rng.range(0.55f, 0.6f);
+    if (has.green()) nearHills();
+    groundBand();
+    if (has.desert) desertDetails();
+    if (has.ice) snowDetails();
+    if (has.freshWater) freshWater();
+    if (has.grass) meadowDetails();
+    if (has.land) landDetails();
+    if (pal.night) c.paintAll([&](float, float y) { return Color{0.02f, 0.03f, 0.15f, 0.18f + 0.1f * clamp01(y / H)}; });
+  }
+
+  // 0 on the land side, 1 on the sea side.
+  float coast(float x) const {
+    if (!has.sea || !has.ground()) return 0.0f;
+    return seaRight ? smoothstep(W * 0.38f, W * 0.62f, x) : 1 - smoothstep(W * 0.38f, W * 0.62f, x);
+  }
+
+  // ---- sky: sun or moon, stars, clouds and birds
+
+  void sky() {
+    c.paintAll([&](float, float y) { return mix(pal.skyTop, pal.skyBottom, clamp01(y / horizon)); });
+    if (pal.night) stars(c, horizon, rng);
+    bool sunLeft = rng.uniform() < 0.5f;
+    drawSun(c, {W * (sunLeft ? rng.range(0.15f, 0.3f) : rng.range(0.7f, 0.85f)), H * rng.range(0.08f, 0.16f)}, W * (pal.night ? 0.05f : 0.06f), pal);
+    if (mood == "golden") goldenRays();
+    if (has.air) {
+      int n = rng.integer(4, 7);
+      for (int i = 0; i < n; ++i)
+        cloud(c, {rng.range(0.05f, 0.95f) * W, rng.range(0.06f, 0.8f) * horizon}, rng.range(0.04f, 0.075f) * W,
+              pal.night ? C("#8090c0") : C("#ffffff"), pal.night ? 0.5f : 0.95f);
+      if (!pal.night)
+        for (int i = 0; i < 5; ++i) birdV(c, {rng.range(0.2f, 0.8f) * W, rng.range(0.2f, 0.6f) * horizon}, rng.range(12, 20), C("#34405a"));
+    } else {
+      // Without the air habitat the sky stays clear and hazy.
+      c.paintAll([&](float, float y) { return Color{1, 1, 1, 0.25f * clamp01(y / horizon)}; });
+    }
+  }
+
+  void goldenRays() {
     for (int k = 0; k < 14; ++k) {
       float a = float(k) * 2 * kPi / 14;
       Vec2 o{W * 0.5f, H * 0.12f};
       std::vector<Vec2> ray = {o, o + Vec2{std::cos(a - 0.08f), std::sin(a - 0.08f)} * W, o + Vec2{std::cos(a + 0.08f), std::sin(a + 0.08f)} * W};
       c.fill(boundsOf(ray), [&](float x, float y) { return sdPolygon(x, y, ray); }, [&](float, float) { return Color{1, 1, 0.85f, 0.12f}; }, 8);
     }
-  if (A) {
-    int n = rng.integer(4, 7);
-    for (int i = 0; i < n; ++i)
-      cloud(c, {rng.range(0.05f, 0.95f) * W, rng.range(0.06f, 0.8f) * horizon}, rng.range(0.04f, 0.075f) * W,
-            pal.night ? C("#8090c0") : C("#ffffff"), pal.night ? 0.5f : 0.95f);
-    if (!pal.night)
-      for (int i = 0; i < 5; ++i) birdV(c, {rng.range(0.2f, 0.8f) * W, rng.range(0.2f, 0.6f) * horizon}, rng.range(12, 20), C("#34405a"));
-  } else {
-    // Without the air habitat the sky stays clear and hazy.
-    c.paintAll([&](float, float y) { return Color{1, 1, 1, 0.25f * clamp01(y / horizon)}; });
   }
 
-  // Far band: snowy mountains, distant hills, far dunes.
-  if (I) {
+  // ---- far band: snowy mountains, distant hills, far dunes
+
+  void farBand() {
+    if (has.ice) {
+      snowyMountains();
+    } else if (has.green()) {
+      float ph = rng.range(0, 6);
+      c.fillBelow([&](float x) { return hillCurve(x, horizon - H * 0.035f, H * 0.03f, W * 0.1f, ph); }, [&](float, float) { return pal.hillFar; });
+    }
+    if (has.desert) {
+      float ph = rng.range(0, 6);
+      bool right = !has.green() || rng.uniform() < 0.5f;
+      float x0 = right ? W * 0.45f : 0, x1 = right ? W : W * 0.55f;
+      c.fillBelow([&](float x) { return hillCurve(x, horizon - H * 0.02f, H * 0.025f, W * 0.07f, ph); }, [&](float, float) { return lighten(pal.sandDark, 0.2f); }, x0, x1);
+    }
+  }
+
+  void snowyMountains() {
     std::vector<Vec2> m = {{0, horizon + 20}};
     float x = -40;
     while (x < W + 200) {
@@ -300,26 +380,11 @@ void landscape(Canvas& c, const std::string& codes, Rng& rng, const Palette& pal
       std::vector<Vec2> shade = {top, m[k + 1], {top.x, m[k + 1].y}};
       c.fillColor(boundsOf(shade), [&](float px, float py) { return sdPolygon(px, py, shade); }, pal.snowShade.withAlpha(0.6f));
     }
-  } else if (L || G) {
-    float ph = rng.range(0, 6);
-    c.fillBelow([&](float x) { return hillCurve(x, horizon - H * 0.035f, H * 0.03f, W * 0.1f, ph); }, [&](float, float) { return pal.hillFar; });
-  }
-  if (D) {
-    float ph = rng.range(0, 6);
-    bool right = !(G || L) || rng.uniform() < 0.5f;
-    float x0 = right ? W * 0.45f : 0, x1 = right ? W : W * 0.55f;
-    c.fillBelow([&](float x) { return hillCurve(x, horizon - H * 0.02f, H * 0.025f, W * 0.07f, ph); }, [&](float, float) { return lighten(pal.sandDark, 0.2f); }, x0, x1);
   }
 
-  // The sea reaches to the horizon: on the whole width with no land, else on one side of it.
-  bool seaRight = rng.uniform() < 0.5f;
-  float seaBottom = ground ? H * 0.72f : H;
-  // coast(x): 0 on the land side, 1 on the sea side.
-  auto coast = [&](float x) {
-    if (!S || !ground) return 0.0f;
-    return seaRight ? smoothstep(W * 0.38f, W * 0.62f, x) : 1 - smoothstep(W * 0.38f, W * 0.62f, x);
-  };
-  if (S) {
+  // ---- the sea reaches to the horizon: on the whole width with no land, else on one side of it
+
+  void seaBand() {
     float x0 = 0, x1 = W, seaTop = horizon;
     c.fill({x0, seaTop, x1, seaBottom}, [&](float x, float y) { return std::max({seaTop - y, y - seaBottom - 30, x0 - x, x - x1}); },
            [&](float, float y) { return mix(pal.sea, pal.seaDeep, clamp01((y - seaTop) / (H * 0.5f))); });
@@ -333,64 +398,78 @@ void landscape(Canvas& c, const std::string& codes, Rng& rng, const Palette& pal
         return std::max(std::fabs(y - crest) - (1.5f + float(row) * 0.25f), seg < 0.1f ? 10.0f : -1.0f);
       }, [&](float, float) { return pal.foam.withAlpha(0.7f); });
     }
-    // A sailing boat far away, on the open water.
-    {
-      float bx = ground ? (seaRight ? W * rng.range(0.7f, 0.9f) : W * rng.range(0.1f, 0.3f)) : W * rng.range(0.25f, 0.75f);
-      Vec2 b{bx, seaTop + 30};
-      std::vector<Vec2> hull = {{b.x - 40, b.y}, {b.x + 40, b.y}, {b.x + 28, b.y + 16}, {b.x - 28, b.y + 16}};
-      c.fillColor(boundsOf(hull), [&](float x, float y) { return sdPolygon(x, y, hull); }, C("#8a4a2a"));
-      std::vector<Vec2> sail = {{b.x + 2, b.y - 70}, {b.x + 2, b.y - 6}, {b.x + 42, b.y - 6}};
-      c.fillColor(boundsOf(sail), [&](float x, float y) { return sdPolygon(x, y, sail); }, C("#fff8ec"));
-    }
-    if (!ground) {
-      // Open sea: an island with a palm and a sandbar in the foreground.
-      Vec2 isl{W * rng.range(0.2f, 0.8f), horizon + H * 0.06f};
-      c.fillColor({isl.x - 200, isl.y - 40, isl.x + 200, isl.y + 40}, [&](float x, float y) { return std::max(sdEllipse(x, y, isl, 160, 34), y - isl.y - 6); }, pal.sand);
-      palmTree(c, {isl.x + 20, isl.y - 10}, 200);
-      c.fillBelow([&](float x) { return hillCurve(x, H * 0.9f, H * 0.02f, W * 0.2f, 0.7f); },
-                  [&](float, float y) { return mix(pal.sand, pal.sandDark, clamp01((y - H * 0.88f) / (H * 0.12f))); });
-      for (int i = 0; i < 6; ++i) {
-        Vec2 sh{rng.range(0, W), H * rng.range(0.93f, 0.98f)};
-        auto pts = starPoints(sh, 18, 8, 5, rng.range(0, 1));
-        c.fillColor(boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - 2; }, i % 2 ? C("#ff8a5a") : C("#ffd0e0"));
-      }
+    sailingBoat(seaTop);
+    if (!has.ground()) openSeaShore();
+  }
+
+  // A sailing boat far away, on the open water.
+  void sailingBoat(float seaTop) {
+    float bx = has.ground() ? (seaRight ? W * rng.range(0.7f, 0.9f) : W * rng.range(0.1f, 0.3f)) : W * rng.range(0.25f, 0.75f);
+    Vec2 b{bx, seaTop + 30};
+    std::vector<Vec2> hull = {{b.x - 40, b.y}, {b.x + 40, b.y}, {b.x + 28, b.y + 16}, {b.x - 28, b.y + 16}};
+    c.fillColor(boundsOf(hull), [&](float x, float y) { return sdPolygon(x, y, hull); }, C("#8a4a2a"));
+    std::vector<Vec2> sail = {{b.x + 2, b.y - 70}, {b.x + 2, b.y - 6}, {b.x + 42, b.y - 6}};
+    c.fillColor(boundsOf(sail), [&](float x, float y) { return sdPolygon(x, y, sail); }, C("#fff8ec"));
+  }
+
+  // Open sea: an island with a palm and a sandbar in the foreground.
+  void openSeaShore() {
+    Vec2 isl{W * rng.range(0.2f, 0.8f), horizon + H * 0.06f};
+    c.fillColor({isl.x - 200, isl.y - 40, isl.x + 200, isl.y + 40}, [&](float x, float y) { return std::max(sdEllipse(x, y, isl, 160, 34), y - isl.y - 6); }, pal.sand);
+    palmTree(c, {isl.x + 20, isl.y - 10}, 200);
+    c.fillBelow([&](float x) { return hillCurve(x, H * 0.9f, H * 0.02f, W * 0.2f, 0.7f); },
+                [&](float, float y) { return mix(pal.sand, pal.sandDark, clamp01((y - H * 0.88f) / (H * 0.12f))); });
+    for (int i = 0; i < 6; ++i) {
+      Vec2 sh{rng.range(0, W), H * rng.range(0.93f, 0.98f)};
+      auto pts = starPoints(sh, 18, 8, 5, rng.range(0, 1));
+      c.fillColor(boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - 2; }, i % 2 ? C("#ff8a5a") : C("#ffd0e0"));
     }
   }
 
-  if (!ground) return;
+  // ---- near hills of the land habitat, with trees on them
 
-  // Near hills of the land habitat, with trees on them.
-  float groundTop = H * rng.range(0.55f, 0.6f);
-  if (L || G) {
+  void nearHills() {
     float ph = rng.range(0, 6);
     auto near = [&](float x) { return hillCurve(x, (horizon + groundTop) / 2, H * 0.045f, W * 0.16f, ph) + coast(x) * H; };
     float xs0 = 0, xs1 = W;
     c.fillBelow(near, [&](float, float y) { return mix(lighten(pal.hillNear, 0.1f), darken(pal.hillNear, 0.15f), clamp01((y - horizon) / (H * 0.3f))); }, xs0, xs1);
-    if (L) {
-      int n = rng.integer(4, 8);
-      for (int i = 0; i < n; ++i) {
-        float x = rng.range(0, W);
-        if (coast(x) > 0.2f) continue;
-        float h = rng.range(0.07f, 0.12f) * H;
-        if (I && x > W * 0.5f) pineTree(c, {x, near(x) + 6}, h, C("#2f7a4a"), true);
-        else if (rng.uniform() < 0.35f) pineTree(c, {x, near(x) + 6}, h, C("#3a8a4a"), false);
-        else roundTree(c, {x, near(x) + 6}, h, mood == "autumn" ? (i % 2 ? C("#e08a2a") : C("#d0b030")) : C("#4fb84a"), rng);
-      }
+    if (!has.land) return;
+    int n = rng.integer(4, 8);
+    for (int i = 0; i < n; ++i) {
+      float x = rng.range(0, W);
+      if (coast(x) > 0.2f) continue;
+      float h = rng.range(0.07f, 0.12f) * H;
+      if (has.ice && x > W * 0.5f) pineTree(c, {x, near(x) + 6}, h, C("#2f7a4a"), true);
+      else if (rng.uniform() < 0.35f) pineTree(c, {x, near(x) + 6}, h, C("#3a8a4a"), false);
+      else roundTree(c, {x, near(x) + 6}, h, mood == "autumn" ? (i % 2 ? C("#e08a2a") : C("#d0b030")) : C("#4fb84a"), rng);
     }
   }
 
-  // The ground itself: meadow, earth, sand or snow, split when several share the view.
-  Color mainTop = G ? pal.grass : L ? mix(pal.grass, pal.dirt, 0.45f) : D ? pal.sand : pal.snow;
-  Color mainBot = G ? pal.grassDark : L ? darken(pal.dirt, 0.1f) : D ? pal.sandDark : pal.snowShade;
-  float ph = rng.range(0, 6);
-  auto groundCurve = [&](float x) { return hillCurve(x, groundTop, H * 0.02f, W * 0.2f, ph) + coast(x) * (seaBottom - groundTop - H * 0.03f); };
-  if (S) {
-    // Beach between the sea and the land.
-    c.fillBelow([&](float x) { return groundCurve(x) - 26 * clamp01(coast(x) * 3); }, [&](float, float) { return pal.sand; });
+  // ---- the ground itself: meadow, earth, sand or snow, split when several share the view
+
+  void groundBand() {
+    Color mainTop = has.grass ? pal.grass : has.land ? mix(pal.grass, pal.dirt, 0.45f) : has.desert ? pal.sand : pal.snow;
+    Color mainBot = has.grass ? pal.grassDark : has.land ? darken(pal.dirt, 0.1f) : has.desert ? pal.sandDark : pal.snowShade;
+    float ph = rng.range(0, 6);
+    auto groundCurve = [&](float x) { return hillCurve(x, groundTop, H * 0.02f, W * 0.2f, ph) + coast(x) * (seaBottom - groundTop - H * 0.03f); };
+    if (has.sea) {
+      // Beach between the sea and the land.
+      c.fillBelow([&](float x) { return groundCurve(x) - 26 * clamp01(coast(x) * 3); }, [&](float, float) { return pal.sand; });
+    }
+    c.fillBelow(groundCurve, [&](float, float y) { return mix(mainTop, mainBot, clamp01((y - groundTop) / (H - groundTop))); });
+    bool sideRight = rng.uniform() < 0.5f;
+    if (has.desert && has.green()) desertSide = groundSide(pal.sand, pal.sandDark, true, sideRight);
+    else if (has.desert) desertSide = {0, W};
+    if (has.ice && has.green()) {
+      sideRight = !sideRight || !has.desert;
+      snowSide = groundSide(pal.snow, pal.snowShade, false, sideRight);
+    } else if (has.ice) {
+      snowSide = {0, W};
+    }
   }
-  c.fillBelow(groundCurve, [&](float, float y) { return mix(mainTop, mainBot, clamp01((y - groundTop) / (H - groundTop))); });
-  bool sideRight = rng.uniform() < 0.5f;
-  auto zone = [&](const Color& top, const Color& bot, bool dunes) {
+
+  // Covers one side of the green ground with sand or snow, blending into it; returns that side.
+  Span groundSide(const Color& top, const Color& bot, bool dunes, bool sideRight) {
     float x0 = sideRight ? W * 0.5f : -W * 0.1f, x1 = sideRight ? W * 1.1f : W * 0.5f;
     float p2 = rng.range(0, 6);
     c.fillBelow([&](float x) {
@@ -398,37 +477,32 @@ void landscape(Canvas& c, const std::string& codes, Rng& rng, const Palette& pal
       float base = hillCurve(x, groundTop + H * 0.015f, dunes ? H * 0.03f : H * 0.015f, W * 0.09f, p2);
       return base + (1 - edge) * (1 - edge) * (H - groundTop) * 1.3f;
     }, [&](float, float y) { return mix(top, bot, clamp01((y - groundTop) / (H - groundTop))); }, x0, x1);
-    return std::pair<float, float>{x0, x1};
-  };
-  std::pair<float, float> dz{0, 0}, iz{0, 0};
-  if (D && (G || L)) dz = zone(pal.sand, pal.sandDark, true);
-  else if (D) dz = {0, W};
-  if (I && (G || L)) {
-    sideRight = !sideRight || !D;
-    iz = zone(pal.snow, pal.snowShade, false);
-  } else if (I) {
-    iz = {0, W};
+    return {x0, x1};
   }
-  if (D) {
-    // Dune ripples and cacti.
+
+  // Dune ripples and cacti.
+  void desertDetails() {
+    const Span& dz = desertSide;
     for (int k = 0; k < 4; ++k) {
       float y0 = groundTop + H * (0.06f + 0.08f * float(k));
       float p3 = rng.range(0, 6);
-      c.fill({dz.first, y0 - 30, dz.second, y0 + 30}, [&](float x, float y) { return std::fabs(y - (y0 + 12 * std::sin(x / 70 + p3))) - 3; },
+      c.fill({dz.x0, y0 - 30, dz.x1, y0 + 30}, [&](float x, float y) { return std::fabs(y - (y0 + 12 * std::sin(x / 70 + p3))) - 3; },
              [&](float, float) { return pal.sandDark.withAlpha(0.45f); });
     }
-    for (int i = 0; i < 3; ++i) cactus(c, {rng.range(dz.first + 60, dz.second - 60), groundTop + H * rng.range(0.08f, 0.3f)}, rng.range(90, 170));
-    for (int i = 0; i < 3; ++i) rock(c, {rng.range(dz.first, dz.second), groundTop + H * rng.range(0.1f, 0.35f)}, rng.range(16, 30), C("#c08a5a"));
+    for (int i = 0; i < 3; ++i) cactus(c, {rng.range(dz.x0 + 60, dz.x1 - 60), groundTop + H * rng.range(0.08f, 0.3f)}, rng.range(90, 170));
+    for (int i = 0; i < 3; ++i) rock(c, {rng.range(dz.x0, dz.x1), groundTop + H * rng.range(0.1f, 0.35f)}, rng.range(16, 30), C("#c08a5a"));
   }
-  if (I) {
+
+  // Snow drifts and ice crystals sticking out of them.
+  void snowDetails() {
+    const Span& iz = snowSide;
     for (int i = 0; i < 6; ++i) {
-      Vec2 at{rng.range(iz.first, iz.second), groundTop + H * rng.range(0.05f, 0.35f)};
+      Vec2 at{rng.range(iz.x0, iz.x1), groundTop + H * rng.range(0.05f, 0.35f)};
       float r = rng.range(30, 70);
       c.fillColor({at.x - r * 2, at.y - r, at.x + r * 2, at.y + 4}, [&](float x, float y) { return std::max(sdEllipse(x, y, at, r * 1.6f, r * 0.6f), y - at.y); }, C("#ffffff"));
     }
     for (int i = 0; i < 4; ++i) {
-      // Ice crystals sticking out of the snow.
-      Vec2 b{rng.range(iz.first + 40, iz.second - 40), groundTop + H * rng.range(0.1f, 0.3f)};
+      Vec2 b{rng.range(iz.x0 + 40, iz.x1 - 40), groundTop + H * rng.range(0.1f, 0.3f)};
       for (int k = 0; k < 3; ++k) {
         float h = rng.range(40, 90), lean = (float(k) - 1) * 0.4f;
         std::vector<Vec2> cr = {{b.x + float(k - 1) * 18 - 12, b.y}, b + rotate({float(k - 1) * 18, -h}, lean), {b.x + float(k - 1) * 18 + 12, b.y}};
@@ -438,71 +512,81 @@ void landscape(Canvas& c, const std::string& codes, Rng& rng, const Palette& pal
     }
   }
 
-  // Pond or river of the fresh-water habitat.
-  if (Wt) {
-    bool river = rng.uniform() < 0.45f;
+  // ---- pond or river of the fresh-water habitat
+
+  void freshWater() {
+    bool flowing = rng.uniform() < 0.45f;
     Color w1 = pal.night ? C("#2a4a8a") : C("#5ac8f0"), w2 = pal.night ? C("#17306a") : C("#2a8ad0");
-    if (river) {
-      float p4 = rng.range(0, 6), xc = W * rng.range(0.3f, 0.7f);
-      c.fill({0, groundTop - 10, W, H}, [&](float x, float y) {
-        float t = clamp01((y - groundTop) / (H - groundTop));
-        float centre = xc + std::sin(t * 3.5f + p4) * W * 0.12f;
-        float half = 20 + t * W * 0.14f;
-        return std::max(std::fabs(x - centre) - half, groundTop + 6 - y);
-      }, [&](float, float y) { return mix(w1, w2, clamp01((y - groundTop) / (H - groundTop))); });
-    } else {
-      Vec2 pc{W * rng.range(0.3f, 0.7f), groundTop + H * rng.range(0.14f, 0.22f)};
-      float rx = W * rng.range(0.2f, 0.28f), ry = H * 0.07f;
-      c.fillColor({pc.x - rx - 20, pc.y - ry - 20, pc.x + rx + 20, pc.y + ry + 20}, [&](float x, float y) { return sdEllipse(x, y, pc, rx + 14, ry + 10); }, C("#8a6a3a"));
-      c.fill({pc.x - rx, pc.y - ry, pc.x + rx, pc.y + ry}, [&](float x, float y) { return sdEllipse(x, y, pc, rx, ry); },
-             [&](float, float y) { return mix(w1, w2, clamp01((y - pc.y + ry) / (2 * ry))); });
-      for (int k = 0; k < 3; ++k) {
-        Vec2 lp{pc.x + rng.range(-0.6f, 0.6f) * rx, pc.y + rng.range(-0.4f, 0.5f) * ry};
-        c.fillColor({lp.x - 40, lp.y - 30, lp.x + 40, lp.y + 30}, [&](float x, float y) {
-          return std::max(sdEllipse(x, y, lp, 30, 14), -std::max(std::fabs(y - lp.y) - 3, lp.x - x));
-        }, C("#3fae4a"));
-      }
-      for (int k = 0; k < 6; ++k) {
-        float x = pc.x + (rng.uniform() < 0.5f ? -1.0f : 1.0f) * rx * rng.range(0.85f, 1.05f);
-        float y = pc.y + rng.range(-0.3f, 0.5f) * ry;
-        c.fillColor({x - 10, y - 110, x + 10, y + 4}, [&](float px, float py) { return sdSegment(px, py, {x, y}, {x + 4, y - 90}, 3); }, C("#3f7a2a"));
-        c.fillColor({x - 12, y - 120, x + 16, y - 50}, [&](float px, float py) { return sdRoundRect(px, py, {x + 3, y - 80}, 6, 18, 6); }, C("#7a4a2a"));
-      }
+    if (flowing) river(w1, w2);
+    else pond(w1, w2);
+  }
+
+  void river(const Color& w1, const Color& w2) {
+    float p4 = rng.range(0, 6), xc = W * rng.range(0.3f, 0.7f);
+    c.fill({0, groundTop - 10, W, H}, [&](float x, float y) {
+      float t = clamp01((y - groundTop) / (H - groundTop));
+      float centre = xc + std::sin(t * 3.5f + p4) * W * 0.12f;
+      float half = 20 + t * W * 0.14f;
+      return std::max(std::fabs(x - centre) - half, groundTop + 6 - y);
+    }, [&](float, float y) { return mix(w1, w2, clamp01((y - groundTop) / (H - groundTop))); });
+  }
+
+  // A pond in a muddy rim, with lily pads and bulrushes.
+  void pond(const Color& w1, const Color& w2) {
+    Vec2 pc{W * rng.range(0.3f, 0.7f), groundTop + H * rng.range(0.14f, 0.22f)};
+    float rx = W * rng.range(0.2f, 0.28f), ry = H * 0.07f;
+    c.fillColor({pc.x - rx - 20, pc.y - ry - 20, pc.x + rx + 20, pc.y + ry + 20}, [&](float x, float y) { return sdEllipse(x, y, pc, rx + 14, ry + 10); }, C("#8a6a3a"));
+    c.fill({pc.x - rx, pc.y - ry, pc.x + rx, pc.y + ry}, [&](float x, float y) { return sdEllipse(x, y, pc, rx, ry); },
+           [&](float, float y) { return mix(w1, w2, clamp01((y - pc.y + ry) / (2 * ry))); });
+    for (int k = 0; k < 3; ++k) {
+      Vec2 lp{pc.x + rng.range(-0.6f, 0.6f) * rx, pc.y + rng.range(-0.4f, 0.5f) * ry};
+      c.fillColor({lp.x - 40, lp.y - 30, lp.x + 40, lp.y + 30}, [&](float x, float y) {
+        return std::max(sdEllipse(x, y, lp, 30, 14), -std::max(std::fabs(y - lp.y) - 3, lp.x - x));
+      }, C("#3fae4a"));
+    }
+    for (int k = 0; k < 6; ++k) {
+      float x = pc.x + (rng.uniform() < 0.5f ? -1.0f : 1.0f) * rx * rng.range(0.85f, 1.05f);
+      float y = pc.y + rng.range(-0.3f, 0.5f) * ry;
+      c.fillColor({x - 10, y - 110, x + 10, y + 4}, [&](float px, float py) { return sdSegment(px, py, {x, y}, {x + 4, y - 90}, 3); }, C("#3f7a2a"));
+      c.fillColor({x - 12, y - 120, x + 16, y - 50}, [&](float px, float py) { return sdRoundRect(px, py, {x + 3, y - 80}, 6, 18, 6); }, C("#7a4a2a"));
     }
   }
 
-  // Foreground details.
-  if (G) {
+  // ---- foreground details
+
+  // Grass tufts and flowers, kept off the sand and the snow.
+  void meadowDetails() {
+    const Span& dz = desertSide;
+    const Span& iz = snowSide;
     for (int i = 0; i < 70; ++i) {
       Vec2 at{rng.range(0, W), rng.range(groundTop + H * 0.03f, H)};
-      if (at.x > dz.first && at.x < dz.second) continue;
-      if (at.x > iz.first && at.x < iz.second) continue;
+      if (dz.holds(at.x)) continue;
+      if (iz.holds(at.x)) continue;
       grassTuft(c, at, rng.range(18, 40) * (0.5f + (at.y - groundTop) / (H - groundTop)), darken(pal.grass, 0.2f), rng);
     }
     static const char* petals[] = {"#ff6fa8", "#fff27a", "#ffffff", "#b08aff", "#ff8a4a"};
     for (int i = 0; i < 26; ++i) {
       Vec2 at{rng.range(0, W), rng.range(groundTop + H * 0.05f, H * 0.98f)};
-      if ((at.x > dz.first && at.x < dz.second) || (at.x > iz.first && at.x < iz.second)) continue;
+      if (dz.holds(at.x) || iz.holds(at.x)) continue;
       flower(c, at, rng.range(6, 11) * (0.6f + (at.y - groundTop) / (H - groundTop)), C(petals[i % 5]));
     }
   }
-  if (L) {
+
+  // Bushes and rocks; on bare land a dirt path makes it read as land.
+  void landDetails() {
     for (int i = 0; i < 4; ++i) {
       float x = rng.uniform() < 0.5f ? rng.range(0, W * 0.22f) : rng.range(W * 0.78f, W);
       bush(c, {x, groundTop + H * rng.range(0.08f, 0.2f)}, rng.range(30, 55), pal.night ? C("#2a6a3a") : C("#3fa84a"), rng);
     }
     for (int i = 0; i < 4; ++i) rock(c, {rng.range(0, W), groundTop + H * rng.range(0.15f, 0.4f)}, rng.range(18, 36), C("#9a9a9a"));
-    if (!G) {
-      // A dirt path makes bare land read as land.
-      float p5 = rng.range(0, 6);
-      c.fill({0, groundTop, W, H}, [&](float x, float y) {
-        float t = clamp01((y - groundTop) / (H - groundTop));
-        return std::max(std::fabs(x - (W * 0.5f + std::sin(t * 3 + p5) * W * 0.15f)) - (10 + t * 90), groundTop + 10 - y);
-      }, [&](float, float) { return lighten(pal.dirt, 0.2f); });
-    }
+    if (has.grass) return;
+    float p5 = rng.range(0, 6);
+    c.fill({0, groundTop, W, H}, [&](float x, float y) {
+      float t = clamp01((y - groundTop) / (H - groundTop));
+      return std::max(std::fabs(x - (W * 0.5f + std::sin(t * 3 + p5) * W * 0.15f)) - (10 + t * 90), groundTop + 10 - y);
+    }, [&](float, float) { return lighten(pal.dirt, 0.2f); });
   }
-  if (pal.night) c.paintAll([&](float, float y) { return Color{0.02f, 0.03f, 0.15f, 0.18f + 0.1f * clamp01(y / H)}; });
-}
+};
 
 Picture backgroundKind(const Params& p, const Context& ctx) {
   auto s = p.nums("size", {1500, 1850});
@@ -517,7 +601,7 @@ Picture backgroundKind(const Params& p, const Context& ctx) {
   Palette pal = palette(mood);
   Rng rng(ctx.seed);
   if (codes == "S") underwater(c, rng, pal);
-  else landscape(c, codes, rng, pal, mood);
+  else Landscape(c, codes, rng, pal, mood).draw();
   return {c, p.flag("opaque", true)};
 }
 

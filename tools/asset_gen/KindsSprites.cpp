@@ -72,160 +72,94 @@ void strokePolyline(Canvas& c, const std::vector<Vec2>& pts, float width, const 
   }
 }
 
-void drawOneLayer(Canvas& c, const Params& L, uint64_t seed) {
-  std::string type = L.required("type");
-  Vec2 at = L.vec("at", {float(c.width()) / 2, float(c.height()) / 2});
-  float rot = rad(L.num("rotate", 0));
+// ---- the layer types ----------------------------------------------------------------------
+
+// Where a layer sits on its canvas.
+struct Placement {
+  Vec2 at;
+  float rot;  // radians
+};
+
+// A layer that is a filled outline with an optional stroke: its distance field and its bounds.
+struct Shape {
   Sdf sdf;
-  Box box{0, 0, float(c.width()), float(c.height())};
+  Box box;
+};
 
-  if (type == "circle") {
-    float r = L.num("r", 10);
-    sdf = [=](float x, float y) { return sdCircle(x, y, at, r); };
-    box = {at.x - r, at.y - r, at.x + r, at.y + r};
-  } else if (type == "ellipse") {
-    float rx = L.num("rx", 10), ry = L.num("ry", 10);
-    sdf = [=](float x, float y) {
-      Vec2 q = rotate(Vec2{x, y} - at, -rot) + at;
-      return sdEllipse(q.x, q.y, at, rx, ry);
-    };
-    float m = std::max(rx, ry);
-    box = {at.x - m, at.y - m, at.x + m, at.y + m};
-  } else if (type == "rect") {
-    float hw = L.num("w", 20) / 2, hh = L.num("h", 20) / 2, r = L.num("radius", 0);
-    sdf = [=](float x, float y) {
-      Vec2 q = rotate(Vec2{x, y} - at, -rot) + at;
-      return sdRoundRect(q.x, q.y, at, hw, hh, r);
-    };
-    float m = std::sqrt(hw * hw + hh * hh);
-    box = {at.x - m, at.y - m, at.x + m, at.y + m};
-  } else if (type == "polygon") {
-    auto v = L.nums("points", {});
-    if (v.size() < 6 || v.size() % 2) throw RecipeError("polygon 'points' must be a flat list x0, y0, x1, y1, ... of 3 or more points");
-    std::vector<Vec2> pts;
-    for (size_t i = 0; i < v.size(); i += 2) pts.push_back({v[i], v[i + 1]});
-    sdf = [pts](float x, float y) { return sdPolygon(x, y, pts); };
-    box = boundsOf(pts);
-  } else if (type == "star" || type == "sparkle") {
-    bool sparkle = type == "sparkle";
-    float outer = L.num("r", 20), inner = L.num("inner", sparkle ? outer * 0.18f : outer * 0.45f);
-    int n = L.integer("points", sparkle ? 4 : 5);
-    if (n < 2 || n > 64) throw RecipeError("field 'points' must be 2..64");
-    std::vector<Vec2> pts;
-    if (sparkle) {
-      // Concave sides: many points along a squashed astroid.
-      for (int i = 0; i < n * 24; ++i) {
-        float a = rot + float(i) * 2 * kPi / float(n * 24);
-        float k = std::pow(std::fabs(std::cos(float(n) * a / 2 - float(n) * rot / 2)), 6.0f);
-        float r = inner + (outer - inner) * k;
-        pts.push_back({at.x + std::cos(a - kPi / 2) * r, at.y + std::sin(a - kPi / 2) * r});
-      }
-    } else {
-      pts = starPoints(at, outer, inner, n, rot);
+Shape circleShape(const Params& L, Placement pl) {
+  Vec2 at = pl.at;
+  float r = L.num("r", 10);
+  return {[=](float x, float y) { return sdCircle(x, y, at, r); }, {at.x - r, at.y - r, at.x + r, at.y + r}};
+}
+
+Shape ellipseShape(const Params& L, Placement pl) {
+  Vec2 at = pl.at;
+  float rot = pl.rot;
+  float rx = L.num("rx", 10), ry = L.num("ry", 10);
+  Sdf sdf = [=](float x, float y) {
+    Vec2 q = rotate(Vec2{x, y} - at, -rot) + at;
+    return sdEllipse(q.x, q.y, at, rx, ry);
+  };
+  float m = std::max(rx, ry);
+  return {sdf, {at.x - m, at.y - m, at.x + m, at.y + m}};
+}
+
+Shape rectShape(const Params& L, Placement pl) {
+  Vec2 at = pl.at;
+  float rot = pl.rot;
+  float hw = L.num("w", 20) / 2, hh = L.num("h", 20) / 2, r = L.num("radius", 0);
+  Sdf sdf = [=](float x, float y) {
+    Vec2 q = rotate(Vec2{x, y} - at, -rot) + at;
+    return sdRoundRect(q.x, q.y, at, hw, hh, r);
+  };
+  float m = std::sqrt(hw * hw + hh * hh);
+  return {sdf, {at.x - m, at.y - m, at.x + m, at.y + m}};
+}
+
+Shape polygonShape(const Params& L, Placement) {
+  auto v = L.nums("points", {});
+  if (v.size() < 6 || v.size() % 2) throw RecipeError("polygon 'points' must be a flat list x0, y0, x1, y1, ... of 3 or more points");
+  std::vector<Vec2> pts;
+  for (size_t i = 0; i < v.size(); i += 2) pts.push_back({v[i], v[i + 1]});
+  return {[pts](float x, float y) { return sdPolygon(x, y, pts); }, boundsOf(pts)};
+}
+
+// A star, or a sparkle: a twinkle with concave sides.
+Shape starLikeShape(const Params& L, Placement pl, bool sparkle) {
+  Vec2 at = pl.at;
+  float rot = pl.rot;
+  float outer = L.num("r", 20), inner = L.num("inner", sparkle ? outer * 0.18f : outer * 0.45f);
+  int n = L.integer("points", sparkle ? 4 : 5);
+  if (n < 2 || n > 64) throw RecipeError("field 'points' must be 2..64");
+  std::vector<Vec2> pts;
+  if (sparkle) {
+    // Concave sides: many points along a squashed astroid.
+    for (int i = 0; i < n * 24; ++i) {
+      float a = rot + float(i) * 2 * kPi / float(n * 24);
+      float k = std::pow(std::fabs(std::cos(float(n) * a / 2 - float(n) * rot / 2)), 6.0f);
+      float r = inner + (outer - inner) * k;
+      pts.push_back({at.x + std::cos(a - kPi / 2) * r, at.y + std::sin(a - kPi / 2) * r});
     }
-    float round = L.num("round", 0);
-    sdf = [pts, round](float x, float y) { return sdPolygon(x, y, pts) - round; };
-    box = boundsOf(pts, round + 2);
-  } else if (type == "rays") {
-    float inner = L.num("inner", 0), outer = L.num("r", 100);
-    int n = L.integer("count", 12);
-    float spread = L.num("spread", 0.5f);
-    if (n < 1 || n > 200) throw RecipeError("field 'count' must be 1..200");
-    Color c1 = L.color("color", {1, 1, 0.8f, 0.8f}), c2 = L.color("color2", c1.withAlpha(0));
-    float op = L.num("opacity", 1);
-    auto raySdf = [=](float x, float y) {
-      Vec2 d = Vec2{x, y} - at;
-      float r = length(d);
-      float a = std::atan2(d.y, d.x) - rot;
-      float period = 2 * kPi / float(n);
-      float u = std::fmod(a, period);
-      if (u < 0) u += period;
-      float off = std::fabs(u - period / 2);  // angular distance from the ray's axis
-      float halfWidth = period * spread / 2;
-      float dAng = (off - halfWidth) * std::max(r, 1.0f);
-      return std::max({dAng, inner - r, r - outer});
-    };
-    c.fill(Box{at.x - outer, at.y - outer, at.x + outer, at.y + outer}, raySdf,
-           [=](float x, float y) {
-             float t = clamp01((length(Vec2{x, y} - at) - inner) / std::max(1.0f, outer - inner));
-             Color k = mix(c1, c2, t);
-             k.a *= op;
-             return k;
-           });
-    return;
-  } else if (type == "glow") {
-    float r = L.num("r", 50);
-    Color col = L.color("color", {1, 1, 1, 1});
-    float power = L.num("power", 2);
-    c.fill(Box{at.x - r, at.y - r, at.x + r, at.y + r}, [=](float x, float y) { return sdCircle(x, y, at, r); },
-           [=](float x, float y) {
-             float t = 1 - clamp01(length(Vec2{x, y} - at) / r);
-             return col.withAlpha(col.a * std::pow(t, power));
-           });
-    return;
-  } else if (type == "leaf") {
-    float len = L.num("length", 60), wid = L.num("width", 30);
-    // Vesica: the overlap of two circles gives a pointed leaf.
-    float R = (len * len / 4 + wid * wid / 4) / wid;
-    float off = R - wid / 2;
-    sdf = [=](float x, float y) {
-      Vec2 q = rotate(Vec2{x, y} - at, -rot);
-      return std::max(sdCircle(q.x, q.y, {0, -off}, R), sdCircle(q.x, q.y, {0, off}, R));
-    };
-    box = {at.x - len, at.y - len, at.x + len, at.y + len};
-    Paint paint = makePaint(L, box);
-    c.fill(box, sdf, paint);
-    if (L.has("vein")) {
-      Color v = L.color("vein", {0, 0, 0, 0.3f});
-      Vec2 a = at + rotate({-len * 0.42f, 0}, rot), b = at + rotate({len * 0.42f, 0}, rot);
-      strokePolyline(c, {a, b}, std::max(1.5f, wid * 0.08f), v);
-    }
-    return;
-  } else if (type == "bar" || type == "line" || type == "polyline") {
-    std::vector<Vec2> pts;
-    if (type == "polyline") {
-      auto v = L.nums("points", {});
-      if (v.size() < 4 || v.size() % 2) throw RecipeError("polyline 'points' must be a flat list of 2 or more points");
-      for (size_t i = 0; i < v.size(); i += 2) pts.push_back({v[i], v[i + 1]});
-    } else {
-      pts = {L.vec("from", {0, 0}), L.vec("to", {10, 10})};
-    }
-    strokePolyline(c, pts, L.num("width", 6), L.color("color", {0, 0, 0, 1}), L.num("taper", 0));
-    return;
-  } else if (type == "ring") {
-    float r = L.num("r", 20), w = L.num("width", 4);
-    sdf = [=](float x, float y) { return std::fabs(sdCircle(x, y, at, r)) - w / 2; };
-    box = {at.x - r - w, at.y - r - w, at.x + r + w, at.y + r + w};
-  } else if (type == "crack") {
-    Rng rng(seed ^ hashString(L.str("key", "crack")));
-    std::vector<Vec2> pts;
-    crackPoints(rng, at, L.num("direction", 90), L.num("length", 80), L.integer("segments", 5), rad(L.num("jitter", 35)), pts);
-    strokePolyline(c, pts, L.num("width", 4), L.color("color", {0.25f, 0.15f, 0.1f, 1}), 0.6f);
-    return;
-  } else if (type == "text") {
-    Canvas t = textImage(L.required("text"), L.str("font", "text"), L.integer("height", 40), L.color("color", {1, 1, 1, 1}),
-                         L.color("color2", L.color("color", {1, 1, 1, 1})), L.num("outline", 0),
-                         L.color("outlineColor", {0, 0, 0, 1}));
-    c.draw(t, at.x, at.y, 1, L.num("opacity", 1), rot);
-    return;
-  } else if (type == "emoji") {
-    Canvas e = renderEmoji(L.required("glyph"));
-    float h = L.num("height", 100);
-    if (L.has("hue") || L.has("saturation") || L.has("brightness"))
-      e.adjustHsv(L.num("hue", 0), L.num("saturation", 1), L.num("brightness", 1));
-    if (L.has("tint")) e = e.tinted(L.color("tint", {0, 0, 0, 1}));
-    c.draw(e, at.x, at.y, h / float(e.height()), L.num("opacity", 1), rot);
-    return;
-  } else if (type == "egg") {
-    Params sub = L.sub("egg");
-    int w = int(L.num("w", 100)), h = int(L.num("h", 130));
-    Canvas e = eggCanvas(sub, w, h, true);
-    c.draw(e, at.x, at.y, 1, 1, rot);
-    return;
   } else {
-    throw RecipeError("unknown layer type \"" + type + "\"");
+    pts = starPoints(at, outer, inner, n, rot);
   }
+  float round = L.num("round", 0);
+  return {[pts, round](float x, float y) { return sdPolygon(x, y, pts) - round; }, boundsOf(pts, round + 2)};
+}
 
+Shape starShape(const Params& L, Placement pl) { return starLikeShape(L, pl, false); }
+Shape sparkleShape(const Params& L, Placement pl) { return starLikeShape(L, pl, true); }
+
+Shape ringShape(const Params& L, Placement pl) {
+  Vec2 at = pl.at;
+  float r = L.num("r", 20), w = L.num("width", 4);
+  return {[=](float x, float y) { return std::fabs(sdCircle(x, y, at, r)) - w / 2; }, {at.x - r - w, at.y - r - w, at.x + r + w, at.y + r + w}};
+}
+
+// Fills a shape layer ("fill": false leaves only the stroke) and strokes its outline.
+void paintShape(Canvas& c, const Params& L, const Shape& shape) {
+  const Sdf& sdf = shape.sdf;
+  Box box = shape.box;
   if (L.flag("fill", true)) c.fill(box, sdf, makePaint(L, box), L.num("soft", 1));
   if (L.has("stroke")) {
     Params s = L.sub("stroke");
@@ -234,6 +168,140 @@ void drawOneLayer(Canvas& c, const Params& L, uint64_t seed) {
     Box sb{box.x0 - w, box.y0 - w, box.x1 + w, box.y1 + w};
     c.fillColor(sb, [&](float x, float y) { return std::fabs(sdf(x, y)) - w / 2; }, sc);
   }
+}
+
+// Light rays from a centre, fading outwards to color2.
+void paintRays(Canvas& c, const Params& L, Placement pl, uint64_t) {
+  Vec2 at = pl.at;
+  float rot = pl.rot;
+  float inner = L.num("inner", 0), outer = L.num("r", 100);
+  int n = L.integer("count", 12);
+  float spread = L.num("spread", 0.5f);
+  if (n < 1 || n > 200) throw RecipeError("field 'count' must be 1..200");
+  Color c1 = L.color("color", {1, 1, 0.8f, 0.8f}), c2 = L.color("color2", c1.withAlpha(0));
+  float op = L.num("opacity", 1);
+  auto raySdf = [=](float x, float y) {
+    Vec2 d = Vec2{x, y} - at;
+    float r = length(d);
+    float a = std::atan2(d.y, d.x) - rot;
+    float period = 2 * kPi / float(n);
+    float u = std::fmod(a, period);
+    if (u < 0) u += period;
+    float off = std::fabs(u - period / 2);  // angular distance from the ray's axis
+    float halfWidth = period * spread / 2;
+    float dAng = (off - halfWidth) * std::max(r, 1.0f);
+    return std::max({dAng, inner - r, r - outer});
+  };
+  c.fill(Box{at.x - outer, at.y - outer, at.x + outer, at.y + outer}, raySdf,
+         [=](float x, float y) {
+           float t = clamp01((length(Vec2{x, y} - at) - inner) / std::max(1.0f, outer - inner));
+           Color k = mix(c1, c2, t);
+           k.a *= op;
+           return k;
+         });
+}
+
+void paintGlow(Canvas& c, const Params& L, Placement pl, uint64_t) {
+  Vec2 at = pl.at;
+  float r = L.num("r", 50);
+  Color col = L.color("color", {1, 1, 1, 1});
+  float power = L.num("power", 2);
+  c.fill(Box{at.x - r, at.y - r, at.x + r, at.y + r}, [=](float x, float y) { return sdCircle(x, y, at, r); },
+         [=](float x, float y) {
+           float t = 1 - clamp01(length(Vec2{x, y} - at) / r);
+           return col.withAlpha(col.a * std::pow(t, power));
+         });
+}
+
+void paintLeaf(Canvas& c, const Params& L, Placement pl, uint64_t) {
+  Vec2 at = pl.at;
+  float rot = pl.rot;
+  float len = L.num("length", 60), wid = L.num("width", 30);
+  // Vesica: the overlap of two circles gives a pointed leaf.
+  float R = (len * len / 4 + wid * wid / 4) / wid;
+  float off = R - wid / 2;
+  Sdf sdf = [=](float x, float y) {
+    Vec2 q = rotate(Vec2{x, y} - at, -rot);
+    return std::max(sdCircle(q.x, q.y, {0, -off}, R), sdCircle(q.x, q.y, {0, off}, R));
+  };
+  Box box = {at.x - len, at.y - len, at.x + len, at.y + len};
+  Paint paint = makePaint(L, box);
+  c.fill(box, sdf, paint);
+  if (L.has("vein")) {
+    Color v = L.color("vein", {0, 0, 0, 0.3f});
+    Vec2 a = at + rotate({-len * 0.42f, 0}, rot), b = at + rotate({len * 0.42f, 0}, rot);
+    strokePolyline(c, {a, b}, std::max(1.5f, wid * 0.08f), v);
+  }
+}
+
+void strokeLayer(Canvas& c, const Params& L, const std::vector<Vec2>& pts) {
+  strokePolyline(c, pts, L.num("width", 6), L.color("color", {0, 0, 0, 1}), L.num("taper", 0));
+}
+
+// "bar" and "line": one straight stroke.
+void paintLine(Canvas& c, const Params& L, Placement, uint64_t) { strokeLayer(c, L, {L.vec("from", {0, 0}), L.vec("to", {10, 10})}); }
+
+void paintPolyline(Canvas& c, const Params& L, Placement, uint64_t) {
+  auto v = L.nums("points", {});
+  if (v.size() < 4 || v.size() % 2) throw RecipeError("polyline 'points' must be a flat list of 2 or more points");
+  std::vector<Vec2> pts;
+  for (size_t i = 0; i < v.size(); i += 2) pts.push_back({v[i], v[i + 1]});
+  strokeLayer(c, L, pts);
+}
+
+void paintCrack(Canvas& c, const Params& L, Placement pl, uint64_t seed) {
+  Rng rng(seed ^ hashString(L.str("key", "crack")));
+  std::vector<Vec2> pts;
+  crackPoints(rng, pl.at, L.num("direction", 90), L.num("length", 80), L.integer("segments", 5), rad(L.num("jitter", 35)), pts);
+  strokePolyline(c, pts, L.num("width", 4), L.color("color", {0.25f, 0.15f, 0.1f, 1}), 0.6f);
+}
+
+void paintText(Canvas& c, const Params& L, Placement pl, uint64_t) {
+  Canvas t = textImage(L.required("text"), L.str("font", "text"), L.integer("height", 40), L.color("color", {1, 1, 1, 1}),
+                       L.color("color2", L.color("color", {1, 1, 1, 1})), L.num("outline", 0),
+                       L.color("outlineColor", {0, 0, 0, 1}));
+  c.draw(t, pl.at.x, pl.at.y, 1, L.num("opacity", 1), pl.rot);
+}
+
+void paintEmoji(Canvas& c, const Params& L, Placement pl, uint64_t) {
+  Canvas e = renderEmoji(L.required("glyph"));
+  float h = L.num("height", 100);
+  if (L.has("hue") || L.has("saturation") || L.has("brightness"))
+    e.adjustHsv(L.num("hue", 0), L.num("saturation", 1), L.num("brightness", 1));
+  if (L.has("tint")) e = e.tinted(L.color("tint", {0, 0, 0, 1}));
+  c.draw(e, pl.at.x, pl.at.y, h / float(e.height()), L.num("opacity", 1), pl.rot);
+}
+
+void paintEgg(Canvas& c, const Params& L, Placement pl, uint64_t) {
+  Params sub = L.sub("egg");
+  int w = int(L.num("w", 100)), h = int(L.num("h", 130));
+  Canvas e = eggCanvas(sub, w, h, true);
+  c.draw(e, pl.at.x, pl.at.y, 1, 1, pl.rot);
+}
+
+struct ShapeType {
+  const char* name;
+  Shape (*shape)(const Params&, Placement);
+};
+struct PaintedType {
+  const char* name;
+  void (*paint)(Canvas&, const Params&, Placement, uint64_t seed);
+};
+
+const ShapeType kShapeTypes[] = {{"circle", circleShape}, {"ellipse", ellipseShape}, {"rect", rectShape}, {"polygon", polygonShape},
+                                 {"star", starShape},     {"sparkle", sparkleShape},  {"ring", ringShape}};
+const PaintedType kPaintedTypes[] = {{"rays", paintRays}, {"glow", paintGlow},   {"leaf", paintLeaf},   {"bar", paintLine},
+                                     {"line", paintLine}, {"polyline", paintPolyline}, {"crack", paintCrack}, {"text", paintText},
+                                     {"emoji", paintEmoji}, {"egg", paintEgg}};
+
+void drawOneLayer(Canvas& c, const Params& L, uint64_t seed) {
+  std::string type = L.required("type");
+  Placement pl{L.vec("at", {float(c.width()) / 2, float(c.height()) / 2}), rad(L.num("rotate", 0))};
+  for (const auto& t : kShapeTypes)
+    if (type == t.name) return paintShape(c, L, t.shape(L, pl));
+  for (const auto& t : kPaintedTypes)
+    if (type == t.name) return t.paint(c, L, pl, seed);
+  throw RecipeError("unknown layer type \"" + type + "\"");
 }
 
 // ---- digit and text -----------------------------------------------------------------------
@@ -521,56 +589,63 @@ EggLook eggLook(const std::string& habitat) {
 struct EggGeom {
   Vec2 c;
   float w, h, pointy;
+  // Details are drawn for an egg 240 pixels wide and scaled by this.
+  float scale() const { return w / 240.0f; }
 };
 EggGeom eggGeom(const Params& p, int W, int H) {
   float margin = p.num("margin", float(std::min(W, H)) * 0.05f);
   return {{float(W) / 2, float(H) / 2}, float(W) - 2 * margin, float(H) - 2 * margin, p.num("pointy", 0.28f)};
 }
 
-}  // namespace
+// The shell's signed distance, negative inside.
+struct ShellSdf {
+  EggGeom g;
+  float operator()(float x, float y) const { return sdEgg(x, y, g.c, g.w, g.h, g.pointy); }
+};
 
-Canvas eggCanvas(const Params& p, int W, int H, bool) {
-  std::string habitat = p.str("habitat", "Common");
-  EggLook look = eggLook(habitat);
-  if (p.has("light")) look.light = p.color("light", look.light);
-  if (p.has("dark")) look.dark = p.color("dark", look.dark);
-  EggGeom g = eggGeom(p, W, H);
-  Canvas out(W, H);
-  Box all{0, 0, float(W), float(H)};
-  auto shell = [&](float x, float y) { return sdEgg(x, y, g.c, g.w, g.h, g.pointy); };
-  Vec2 lightAt{g.c.x - g.w * 0.22f, g.c.y - g.h * 0.28f};
-  float reach = g.h * 0.95f;
-  bool golden = habitat == "Golden";
-  out.fill(all, shell, [&](float x, float y) {
-    float t = clamp01(length(Vec2{x, y} - lightAt) / reach);
-    if (golden) {
-      // Metallic: bright core, deep band, warm reflected light at the bottom edge.
-      Stops st = {{0, parseColor("#fffbe0")}, {0.3f, parseColor("#ffd84a")}, {0.65f, parseColor("#e09a10")},
-                  {0.85f, parseColor("#b06a00")}, {1, parseColor("#f2b431")}};
-      return sampleStops(st, t);
-    }
-    return mix(look.light, look.dark, smoothstep(0.05f, 1.0f, t));
-  });
+// The habitat's pattern on an egg, drawn on its own canvas before it is clipped to the shell.
+struct EggPattern {
+  Canvas& pat;
+  const EggGeom& g;
+  const EggLook& look;
+  Rng& rng;
+  Box all;
+  float s;
 
-  // Habitat pattern, clipped to the shell.
-  Canvas pat(W, H);
-  Rng rng(hashString("egg-" + habitat) ^ uint64_t(p.integer("seed", 0)));
-  float s = g.w / 240.0f;
-  auto cloud = [&](Vec2 at, float r, Color col) {
+  EggPattern(Canvas& canvas, const EggGeom& geom, const EggLook& l, Rng& r)
+      : pat(canvas), g(geom), look(l), rng(r), all{0, 0, float(canvas.width()), float(canvas.height())}, s(geom.scale()) {}
+
+  void draw(const std::string& habitat) {
+    if (habitat == "Air") air();
+    else if (habitat == "Grass") grass();
+    else if (habitat == "Ice") ice();
+    else if (habitat == "Land") land();
+    else if (habitat == "Sea") sea();
+    else if (habitat == "Water") water();
+    else if (habitat == "Desert") desert();
+    else if (habitat == "Common") common();
+    else if (habitat == "Golden") golden();
+  }
+
+  void cloud(Vec2 at, float r, Color col) {
     for (auto [dx, dy, k] : std::vector<std::tuple<float, float, float>>{{-1.0f, 0.15f, 0.7f}, {0, -0.2f, 1}, {1.0f, 0.1f, 0.75f}, {0.45f, 0.35f, 0.6f}, {-0.5f, 0.38f, 0.6f}})
       pat.fillColor(all, [&, dx, dy, k](float x, float y) { return sdCircle(x, y, {at.x + dx * r, at.y + dy * r}, r * k); }, col);
-  };
-  if (habitat == "Air") {
+  }
+
+  // Clouds and little flying birds.
+  void air() {
     cloud({g.c.x - g.w * 0.18f, g.c.y - g.h * 0.05f}, 24 * s, look.accent.withAlpha(0.95f));
     cloud({g.c.x + g.w * 0.22f, g.c.y + g.h * 0.22f}, 20 * s, look.accent.withAlpha(0.9f));
     cloud({g.c.x + g.w * 0.12f, g.c.y - g.h * 0.3f}, 14 * s, look.accent.withAlpha(0.8f));
     for (int i = 0; i < 3; ++i) {
-      // Little flying birds.
       Vec2 b{g.c.x + rng.range(-0.3f, 0.3f) * g.w, g.c.y + rng.range(0.05f, 0.4f) * g.h * (i % 2 ? -1.0f : 0.5f)};
       float r = 9 * s;
       strokePolyline(pat, {{b.x - r, b.y - r * 0.4f}, {b.x, b.y}, {b.x + r, b.y - r * 0.4f}}, 3.2f * s, parseColor("#2a6fa8"));
     }
-  } else if (habitat == "Grass") {
+  }
+
+  // Blades of grass along the bottom, pale spots above, and flowers in the grass.
+  void grass() {
     for (int i = 0; i < 46; ++i) {
       float x = g.c.x - g.w * 0.55f + float(i) * g.w * 1.1f / 45.0f + rng.range(-4, 4);
       float base = g.c.y + g.h * 0.5f, top = g.c.y + g.h * rng.range(0.1f, 0.3f);
@@ -585,7 +660,6 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
       pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, at, r); }, parseColor("#f7fbd0").withAlpha(0.85f));
     }
     for (int i = 0; i < 3; ++i) {
-      // Flowers in the grass.
       Vec2 at{g.c.x + (float(i) - 1) * g.w * 0.3f, g.c.y + g.h * (0.2f + 0.05f * float(i % 2))};
       Color petal = i == 1 ? parseColor("#ffe14d") : parseColor("#ff8fc8");
       for (int k = 0; k < 5; ++k) {
@@ -594,8 +668,10 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
       }
       pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, at, 4 * s); }, parseColor("#ffa200"));
     }
-  } else if (habitat == "Ice") {
-    // Crystal facets and snowflakes.
+  }
+
+  // Crystal facets and snowflakes.
+  void ice() {
     for (int i = 0; i < 7; ++i) {
       Vec2 at{g.c.x + rng.range(-0.45f, 0.45f) * g.w, g.c.y + rng.range(-0.35f, 0.45f) * g.h};
       float r = rng.range(18, 34) * s;
@@ -613,7 +689,10 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
         strokePolyline(pat, {at - d, at + d}, 3 * s, parseColor("#3f9cc4"));
       }
     }
-  } else if (habitat == "Land") {
+  }
+
+  // Pebbles and a band of little mountains.
+  void land() {
     for (int i = 0; i < 16; ++i) {
       Vec2 at{g.c.x + rng.range(-0.45f, 0.45f) * g.w, g.c.y + rng.range(-0.42f, 0.45f) * g.h};
       float rx = rng.range(8, 20) * s, ry = rx * rng.range(0.6f, 1.0f);
@@ -623,7 +702,6 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
         return sdEllipse(q.x, q.y, at, rx, ry);
       }, look.accent.withAlpha(rng.range(0.55f, 0.85f)));
     }
-    // A band of little mountains.
     std::vector<Vec2> pts = {{g.c.x - g.w, g.c.y + g.h * 0.3f}};
     for (int k = 0; k <= 8; ++k)
       pts.push_back({g.c.x - g.w * 0.6f + float(k) * g.w * 0.15f, g.c.y + g.h * (k % 2 ? 0.12f : 0.24f)});
@@ -631,32 +709,39 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
     pts.push_back({g.c.x + g.w, g.c.y + g.h});
     pts.push_back({g.c.x - g.w, g.c.y + g.h});
     pat.fillColor(boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts); }, parseColor("#8a5a30").withAlpha(0.75f));
-  } else if (habitat == "Sea") {
+  }
+
+  // Bands of waves.
+  void sea() {
     for (int band = 0; band < 4; ++band) {
       float y0 = g.c.y - g.h * 0.28f + float(band) * g.h * 0.2f;
       float amp = 7 * s, freq = 2 * kPi / (46 * s);
       pat.fill(all, [&](float x, float y) { return std::fabs(y - (y0 + amp * std::sin(x * freq + float(band)))) - 5 * s; },
                [&](float, float) { return look.accent.withAlpha(0.85f); });
     }
-  } else if (habitat == "Water") {
+  }
+
+  // Bubbles, and ripples near the bottom.
+  void water() {
     for (int i = 0; i < 12; ++i) {
       Vec2 at{g.c.x + rng.range(-0.42f, 0.42f) * g.w, g.c.y + rng.range(-0.38f, 0.42f) * g.h};
       float r = rng.range(6, 17) * s;
       pat.fillColor(all, [&](float x, float y) { return std::fabs(sdCircle(x, y, at, r)) - 2.2f * s; }, look.accent.withAlpha(0.9f));
       pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, {at.x - r * 0.35f, at.y - r * 0.35f}, r * 0.22f); }, look.accent);
     }
-    // Ripples near the bottom.
     for (int k = 0; k < 2; ++k)
       pat.fill(all, [&](float x, float y) {
         return std::fabs(sdEllipse(x, y, {g.c.x, g.c.y + g.h * 0.32f}, g.w * (0.22f + 0.14f * float(k)), g.h * (0.05f + 0.03f * float(k)))) - 2.5f * s;
       }, [&](float, float) { return parseColor("#0f7f90").withAlpha(0.6f); });
-  } else if (habitat == "Desert") {
+  }
+
+  // Dunes, a small cactus and a pale sun.
+  void desert() {
     for (int band = 0; band < 3; ++band) {
       float y0 = g.c.y + g.h * (0.02f + 0.16f * float(band));
       pat.fillBelow([&](float x) { return y0 + 14 * s * std::sin(x / (38 * s) + float(band) * 1.7f); },
                     [&](float, float) { return mix(look.accent, parseColor("#ffcf6a"), float(band) * 0.3f).withAlpha(0.75f); });
     }
-    // A small cactus.
     Color cg = parseColor("#4f9a3a");
     Vec2 cc{g.c.x + g.w * 0.12f, g.c.y - g.h * 0.08f};
     float u = 6 * s;
@@ -667,14 +752,19 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
     strokePolyline(pat, {{cc.x + 4 * u, cc.y - 1 * u}, {cc.x, cc.y - 1 * u}}, 2.4f * u, cg);
     Vec2 sun{g.c.x - g.w * 0.2f, g.c.y - g.h * 0.25f};
     pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, sun, 16 * s); }, parseColor("#fff4c0").withAlpha(0.9f));
-  } else if (habitat == "Common") {
+  }
+
+  // Speckles.
+  void common() {
     for (int i = 0; i < 28; ++i) {
       Vec2 at{g.c.x + rng.range(-0.45f, 0.45f) * g.w, g.c.y + rng.range(-0.45f, 0.45f) * g.h};
       float r = rng.range(2.5f, 6.5f) * s;
       pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, at, r); }, look.accent.withAlpha(rng.range(0.35f, 0.7f)));
     }
-  } else if (golden) {
-    // Engraved swirl band and glints.
+  }
+
+  // Engraved swirl band and glints.
+  void golden() {
     float y0 = g.c.y + g.h * 0.08f;
     pat.fill(all, [&](float x, float y) { return std::fabs(y - (y0 + 10 * s * std::sin(x / (20 * s)))) - 7 * s; },
              [&](float, float) { return parseColor("#c98500").withAlpha(0.55f); });
@@ -687,12 +777,29 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
       pat.fillColor(boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - 1; }, parseColor("#ffffff").withAlpha(0.95f));
     }
   }
-  Canvas mask(W, H);
-  mask.fillColor(all, shell, {1, 1, 1, 1});
-  pat.clipTo(mask);
-  out.draw(pat, float(W) / 2, float(H) / 2);
+};
 
-  // Rim shading (darker towards the lower right) and a glossy highlight.
+// The shell's colour: a soft light from the upper left, or polished metal on the golden egg.
+void fillShell(Canvas& out, const ShellSdf& shell, const EggGeom& g, const EggLook& look, bool golden) {
+  Box all{0, 0, float(out.width()), float(out.height())};
+  Vec2 lightAt{g.c.x - g.w * 0.22f, g.c.y - g.h * 0.28f};
+  float reach = g.h * 0.95f;
+  out.fill(all, shell, [&](float x, float y) {
+    float t = clamp01(length(Vec2{x, y} - lightAt) / reach);
+    if (golden) {
+      // Metallic: bright core, deep band, warm reflected light at the bottom edge.
+      Stops st = {{0, parseColor("#fffbe0")}, {0.3f, parseColor("#ffd84a")}, {0.65f, parseColor("#e09a10")},
+                  {0.85f, parseColor("#b06a00")}, {1, parseColor("#f2b431")}};
+      return sampleStops(st, t);
+    }
+    return mix(look.light, look.dark, smoothstep(0.05f, 1.0f, t));
+  });
+}
+
+// Rim shading (darker towards the lower right) and a glossy highlight.
+void shadeShell(Canvas& out, const ShellSdf& shell, const EggGeom& g, bool golden) {
+  Box all{0, 0, float(out.width()), float(out.height())};
+  float s = g.scale();
   out.fill(all, shell, [&](float x, float y) {
     float d = -shell(x, y);
     float edge = 1 - smoothstep(0, g.w * 0.2f, d);
@@ -706,6 +813,32 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
   }, [&](float, float) { return Color{1, 1, 1, golden ? 0.85f : 0.6f}; }, 6 * s);
   out.fill(all, [&](float x, float y) { return sdCircle(x, y, {hl.x + g.w * 0.05f, hl.y + g.h * 0.19f}, g.w * 0.035f); },
            [&](float, float) { return Color{1, 1, 1, 0.55f}; }, 2);
+}
+
+}  // namespace
+
+Canvas eggCanvas(const Params& p, int W, int H, bool) {
+  std::string habitat = p.str("habitat", "Common");
+  EggLook look = eggLook(habitat);
+  if (p.has("light")) look.light = p.color("light", look.light);
+  if (p.has("dark")) look.dark = p.color("dark", look.dark);
+  EggGeom g = eggGeom(p, W, H);
+  Canvas out(W, H);
+  Box all{0, 0, float(W), float(H)};
+  ShellSdf shell{g};
+  bool golden = habitat == "Golden";
+  fillShell(out, shell, g, look, golden);
+
+  // Habitat pattern, clipped to the shell.
+  Canvas pat(W, H);
+  Rng rng(hashString("egg-" + habitat) ^ uint64_t(p.integer("seed", 0)));
+  EggPattern(pat, g, look, rng).draw(habitat);
+  Canvas mask(W, H);
+  mask.fillColor(all, shell, {1, 1, 1, 1});
+  pat.clipTo(mask);
+  out.draw(pat, float(W) / 2, float(H) / 2);
+
+  shadeShell(out, shell, g, golden);
   // Cartoon outline.
   float ow = p.num("outline", std::max(3.0f, g.w * 0.022f));
   out.fillColor(all, [&](float x, float y) { return std::fabs(shell(x, y)) - ow / 2; }, look.rim);
