@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "platform/services/Http.h"
+#include "support/TempDir.h"
 
 namespace backend_test {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantry-backends-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
+  TempDir() : path_(testing_support::makeTempDir("vantry-backends")) {}
   ~TempDir() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);

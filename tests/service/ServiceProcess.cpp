@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/TempDir.h"
+
 extern char** environ;
 
 namespace servicetest {
@@ -68,11 +70,7 @@ int reap(pid_t pid, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantry-service-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
+TempDir::TempDir() : path_(testing_support::makeTempDir("vantry-service-test")) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "platform/engine/Registry.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 
@@ -25,11 +26,7 @@ namespace telemetrytest {
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-std::string makeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantry-telemetry-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
+std::string makeTempDir() { return testing_support::makeTempDir("vantry-telemetry"); }
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
