@@ -474,13 +474,7 @@ void BigEgg::describe(engine::Fields& f) {
   f.field("commonEgg", commonEgg);
   f.field("goldenEgg", goldenEgg);
   f.field("imageCommon", imageCommon);
-  f.field("imageAir", imageAir);
-  f.field("imageGrass", imageGrass);
-  f.field("imageIce", imageIce);
-  f.field("imageLand", imageLand);
-  f.field("imageSea", imageSea);
-  f.field("imageWater", imageWater);
-  f.field("imageDesert", imageDesert);
+  pictures.describe(f);
   f.field("buttons", buttons);
   f.field("gameGems", gameGems);
   f.field("coinNumber5", coinNumber5);

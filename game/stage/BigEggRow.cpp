@@ -55,10 +55,8 @@ bool BigEgg::ChooseEggOpen(const std::string& type, engine::GameObject* egg, eng
     animalClass->ChooseAnimal(own ? own->animalChoosed : small->animalChoosed);
   }
   small->shakeSelected = true;
-  const std::string* pictures[] = {&imageAir, &imageGrass, &imageIce,   &imageLand,
-                                   &imageSea, &imageWater, &imageDesert};
-  int t = static_cast<int>(small->typeEgg);
-  if (spRenderer && t >= 0 && t < 7) spRenderer->setSprite(*pictures[t]);
+  const std::string* picture = pictures.For(small->typeEgg);
+  if (spRenderer && picture) spRenderer->setSprite(*picture);
   typeEgg = small->typeEgg;
   if (small->difficultEgg == Eggs::rare) CreateParticlesStarsDifficulty();
   RefreshLabelClicks(true);
