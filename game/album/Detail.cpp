@@ -10,6 +10,7 @@
 #include "game/creatures/Nomes.h"
 #include "game/menu/ButtonColors.h"
 #include "game/stage/StageNumbers.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -23,8 +24,7 @@ constexpr float kOutOfSight = 200.0f;
 constexpr float kScaleFactor = 3.5f;
 
 void SetLayer(engine::GameObject* o, const char* layer) {
-  if (!o) return;
-  if (auto* sr = o->getComponent<engine::SpriteRenderer>()) sr->sortingLayer = layer;
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(o)) sr->sortingLayer = layer;
 }
 }  // namespace
 
@@ -34,13 +34,13 @@ void Detail::awake() {
   buttonBack = find("ButtonBack");
   buttonHome = find("ButtonHome");
   led = find("Led");
-  ledClass = led ? led->getComponent<Led>() : nullptr;
+  ledClass = engine::componentOf<Led>(led);
   nomeZibbet = find("Nomes");
   animalClass = getComponent<Animal>();
   contNumbers.Find(*this, "ContNumber");
   LimpaNumeros();
-  if (auto* pagina = find("Pagina1")) paginaClass = pagina->getComponent<Pagina>();
-  if (auto* trovary = find("Trovary")) trovaryClass = trovary->getComponent<Trovary>();
+  paginaClass = engine::componentOf<Pagina>(find("Pagina1"));
+  trovaryClass = engine::componentOf<Trovary>(find("Trovary"));
 }
 
 void Detail::onPress() {

@@ -5,6 +5,7 @@
 #include "game/currency/CounterDigits.h"
 #include "game/currency/DoubleCoinsButton.h"
 #include "game/effects/Shake.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -12,7 +13,6 @@ namespace game {
 
 ENGINE_COMPONENT(GameCoins)
 
-using counter::digitsOf;
 using counter::layerOf;
 using counter::putOnLayer;
 using counter::show;
@@ -20,7 +20,7 @@ using counter::show;
 void GameCoins::awake() {
   if (!versionWithCoins) return;
   coinNumbers.Find(*this, "CoinNumber");
-  coinNumbers5Class = digitsOf(coinNumber5);
+  coinNumbers5Class = engine::componentOf<StageNumbers>(coinNumber5);
   RefreshCoinsCounter();
   shakeClass = getComponent<Shake>();
   layerGameCoinDefault = layerOf(&gameObject());
@@ -76,8 +76,7 @@ engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin
   int qtdeCoinsLabel = qtdeCoins;
   int qtdeGemsLabel = qtdGems;
   std::string prefabName = "Coin";
-  DoubleCoinsButton* button = nullptr;
-  if (engine::GameObject* ad = find("ButtonPlayAd")) button = ad->getComponent<DoubleCoinsButton>();
+  DoubleCoinsButton* button = engine::componentOf<DoubleCoinsButton>(find("ButtonPlayAd"));
 
   for (int i = 0; i < qtdeCoins + qtdGems; ++i) {
     if (i >= qtdeCoins && qtdGems > 0) prefabName = "Gem";
@@ -90,7 +89,7 @@ engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin
       log(std::string("CreateCoins: ") + e.what());
     }
     float pause = 0.25f;
-    if (Coin* coin = made ? made->getComponent<Coin>() : nullptr) {
+    if (Coin* coin = engine::componentOf<Coin>(made)) {
       coin->origin = world().alive(origin) ? origin : nullptr;
       if (!gem) {
         coin->destination = world().alive(destination) ? destination : nullptr;

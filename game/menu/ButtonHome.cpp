@@ -3,6 +3,7 @@
 #include "game/album/Trovary.h"
 #include "game/menu/ButtonColors.h"
 #include "game/stage/BigEgg.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -30,7 +31,7 @@ void ButtonHome::FadeComplete() {
     if (auto* trovary = album->getComponent<Trovary>()) trovary->ExitHome();
     return;
   }
-  if (auto* egg = bigEgg ? bigEgg->getComponent<BigEgg>() : nullptr) egg->ExitHome();
+  if (auto* egg = engine::componentOf<BigEgg>(bigEgg)) egg->ExitHome();
 }
 
 }  // namespace game

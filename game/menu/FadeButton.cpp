@@ -1,6 +1,7 @@
 #include "game/menu/FadeButton.h"
 
 #include "game/menu/ButtonColors.h"
+#include "platform/engine/Lookup.h"
 
 namespace game {
 
@@ -27,7 +28,7 @@ void FadeButton::BeginFade() {
 
 void FadeButton::update() {
   if (!showPanelBlack) return;
-  auto* sr = panelBlack ? panelBlack->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);
   float a = sr ? sr->color.a + kFadeStep : 2.0f;  // no panel to darken: leave at once
   if (a > 1.0f) {
     if (sr) sr->color.a = 1.0f;

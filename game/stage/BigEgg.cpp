@@ -17,19 +17,13 @@
 #include "game/stage/StageNumbers.h"
 #include "game/stage/WarningItemBreaker.h"
 #include "game/telemetry/FirebaseController.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
 namespace game {
 
 ENGINE_COMPONENT(BigEgg)
-
-namespace {
-template <class T>
-T* componentOf(engine::GameObject* o) {
-  return o ? o->getComponent<T>() : nullptr;
-}
-}  // namespace
 
 // ---------------------------------------------------------------- helpers
 
@@ -48,10 +42,8 @@ void BigEgg::SetX(engine::GameObject* o, float x) {
 }
 
 void BigEgg::SetLayer(engine::GameObject* o, const std::string& layer) {
-  if (auto* sr = componentOf<engine::SpriteRenderer>(o)) sr->sortingLayer = layer;
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(o)) sr->sortingLayer = layer;
 }
-
-SmallEgg* BigEgg::SmallEggOf(engine::GameObject* egg) const { return componentOf<SmallEgg>(egg); }
 
 std::vector<engine::GameObject**> BigEgg::RowEggs() {
   return {&egg01, &egg02, &egg03, &egg04, &egg05, &egg06, &egg07, &egg08, &egg09, &egg10};
@@ -94,7 +86,7 @@ void BigEgg::FindReferences() {
     return o ? o : world().findAny(name);
   };
   animal = get("Animal");
-  animalClass = componentOf<Animal>(animal);
+  animalClass = engine::componentOf<Animal>(animal);
   if (auto* cam = world().mainCamera()) cameraClass = cam->gameObject().getComponent<CameraScript>();
   panelBlack = get("PanelBlack");
   if (auto* m = get("Musics")) musics = m->getComponents<engine::AudioSource>();
@@ -102,14 +94,14 @@ void BigEgg::FindReferences() {
   spRenderer = getComponent<engine::SpriteRenderer>();
   effect = findWithTag("Effect");
   background = findWithTag("Background");
-  backgroundClass = componentOf<Background>(background);
+  backgroundClass = engine::componentOf<Background>(background);
   animalPai = get("Animals");
   progressBar = get("ProgressBar");
   circleClickEgg = get("CircleClickEgg");
   itemBreaker = get("ItemBreaker");
-  itemBreakerClass = componentOf<ItemBreaker>(itemBreaker);
+  itemBreakerClass = engine::componentOf<ItemBreaker>(itemBreaker);
   warningItemBreaker = get("WarningItemBreaker");
-  warningItemBreakerClass = componentOf<WarningItemBreaker>(warningItemBreaker);
+  warningItemBreakerClass = engine::componentOf<WarningItemBreaker>(warningItemBreaker);
   smallEggs = findAllWithTag("Egg");
   rachado1 = get("Rachado1");
   rachado2 = get("Rachado2");
@@ -121,35 +113,35 @@ void BigEgg::FindReferences() {
   rachadoG3 = get("RachadoGolden3");
   rachadoG4 = get("RachadoGolden4");
   rachadoG5 = get("RachadoGolden5");
-  stageNumber1 = componentOf<StageNumbers>(get("StageNumber1"));
-  stageNumber2 = componentOf<StageNumbers>(get("StageNumber2"));
-  stageNumber3 = componentOf<StageNumbers>(get("StageNumber3"));
-  stageNumber4 = componentOf<StageNumbers>(get("StageNumber4"));
-  levelNumber1 = componentOf<StageNumbers>(get("LevelNumber1"));
-  levelNumber2 = componentOf<StageNumbers>(get("LevelNumber2"));
-  levelNumber3 = componentOf<StageNumbers>(get("LevelNumber3"));
-  levelNumber4 = componentOf<StageNumbers>(get("LevelNumber4"));
-  coinNumber1 = componentOf<StageNumbers>(get("CoinNumber1"));
-  coinNumber2 = componentOf<StageNumbers>(get("CoinNumber2"));
-  coinNumber3 = componentOf<StageNumbers>(get("CoinNumber3"));
-  coinNumber4 = componentOf<StageNumbers>(get("CoinNumber4"));
+  stageNumber1 = engine::componentOf<StageNumbers>(get("StageNumber1"));
+  stageNumber2 = engine::componentOf<StageNumbers>(get("StageNumber2"));
+  stageNumber3 = engine::componentOf<StageNumbers>(get("StageNumber3"));
+  stageNumber4 = engine::componentOf<StageNumbers>(get("StageNumber4"));
+  levelNumber1 = engine::componentOf<StageNumbers>(get("LevelNumber1"));
+  levelNumber2 = engine::componentOf<StageNumbers>(get("LevelNumber2"));
+  levelNumber3 = engine::componentOf<StageNumbers>(get("LevelNumber3"));
+  levelNumber4 = engine::componentOf<StageNumbers>(get("LevelNumber4"));
+  coinNumber1 = engine::componentOf<StageNumbers>(get("CoinNumber1"));
+  coinNumber2 = engine::componentOf<StageNumbers>(get("CoinNumber2"));
+  coinNumber3 = engine::componentOf<StageNumbers>(get("CoinNumber3"));
+  coinNumber4 = engine::componentOf<StageNumbers>(get("CoinNumber4"));
   buttonPlay = get("ButtonPlay");
   buttonTrovary = get("ButtonTrovary");
   buttonVote = get("ButtonVote");
   buttonHome = get("ButtonHome");
   panel = get("Panel");
   nameAnimal = get("Nomes");
-  namesClass = componentOf<Nomes>(nameAnimal);
+  namesClass = engine::componentOf<Nomes>(nameAnimal);
   gameLevels = get("GameLevels");
   gameCoins = get("GameCoins");
-  gameCoinsClass = componentOf<GameCoins>(gameCoins);
+  gameCoinsClass = engine::componentOf<GameCoins>(gameCoins);
   const char* eggNames[] = {"Egg01", "Egg02", "Egg03", "Egg04", "Egg05",
                             "Egg06", "Egg07", "Egg08", "Egg09", "Egg10"};
   auto eggs = RowEggs();
   auto classes = RowEggClasses();
   for (size_t i = 0; i < eggs.size(); ++i) {
     *eggs[i] = get(eggNames[i]);
-    *classes[i] = SmallEggOf(*eggs[i]);
+    *classes[i] = engine::componentOf<SmallEgg>(*eggs[i]);
   }
   reloadStageClass = getComponent<ReloadStage>();
   star1 = get("Star1");
@@ -158,12 +150,12 @@ void BigEgg::FindReferences() {
   star4 = get("Star4");
   star5 = get("Star5");
   star6 = get("Star6");
-  leavesClass = componentOf<Leaves>(get("SpawnLeaves"));
+  leavesClass = engine::componentOf<Leaves>(get("SpawnLeaves"));
   menuZbk = get("MenuZbk");
   menuZbkSmall = get("MenuZbkSmall");
   numberClicksEgg = get("NumberClicksEgg");
-  numberClicksEgg1 = componentOf<StageNumbers>(get("NumberClicksEgg1"));
-  numberClicksEgg2 = componentOf<StageNumbers>(get("NumberClicksEgg2"));
+  numberClicksEgg1 = engine::componentOf<StageNumbers>(get("NumberClicksEgg1"));
+  numberClicksEgg2 = engine::componentOf<StageNumbers>(get("NumberClicksEgg2"));
   collectorTop = get("Object Collector Top");
   collectorLeft = get("Object Collector Left");
   collectorRight = get("Object Collector Right");
@@ -184,7 +176,7 @@ void BigEgg::awake() {
     for (auto* o : {gameLevels, progressBar, menuZbk, menuZbkSmall})
       if (o) o->setActive(false);
   } else {
-    progressBarClass = componentOf<ProgressBar>(world().findAny("greenBar"));
+    progressBarClass = engine::componentOf<ProgressBar>(world().findAny("greenBar"));
   }
 
   NumeroFaseReal(0);
@@ -232,7 +224,7 @@ void BigEgg::start() {
   }
   try {
     engine::GameObject* coinsPanel = world().instantiate("Prefabs/Gameplay/PanelCoinsGameplay");
-    panelCoinsGameplayClass = componentOf<PanelCoinsGameplay>(coinsPanel);
+    panelCoinsGameplayClass = engine::componentOf<PanelCoinsGameplay>(coinsPanel);
   } catch (const std::exception& e) {
     log(std::string("PanelCoinsGameplay: ") + e.what());
   }
@@ -257,7 +249,7 @@ void BigEgg::start() {
   }
   PlayMusic();
   ReportCounters();
-  if (auto* sr = componentOf<engine::SpriteRenderer>(panelBlack)) {
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack)) {
     if (sr->color.a == 0) sr->color.a = 1;
     panelBlack->transform.setPosition(CenterX(), 0, 0);
   }
@@ -285,7 +277,7 @@ engine::Routine BigEgg::DoubleVelocity(bool showText) {
 // ---------------------------------------------------------------- every fixed tick
 
 void BigEgg::FadeInTick() {
-  auto* sr = componentOf<engine::SpriteRenderer>(panelBlack);
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);
   if (!sr) {
     showPanelBlack = false;
     return;

@@ -288,7 +288,6 @@ class BigEgg : public engine::Component {
   void SetX(engine::GameObject* o, float x);
   void SetLayer(engine::GameObject* o, const std::string& layer);
   void StageDigitsLayout(int n);
-  SmallEgg* SmallEggOf(engine::GameObject* egg) const;
   // "Egg01" ... "Egg10" and their SmallEgg, as lists.
   std::vector<engine::GameObject**> RowEggs();
   std::vector<SmallEgg**> RowEggClasses();

@@ -1,6 +1,7 @@
 #include "game/stage/DigitCounter.h"
 
 #include "game/stage/StageNumbers.h"
+#include "platform/engine/Lookup.h"
 
 namespace game {
 
@@ -17,7 +18,7 @@ void ShowNumber(std::span<StageNumbers* const> digits, long long value, DigitPad
 void DigitCounter::Find(const engine::Component& owner, const std::string& name) {
   for (size_t k = 0; k < objects.size(); ++k) {
     objects[k] = owner.find(name + std::to_string(k + 1));
-    digits[k] = objects[k] ? objects[k]->getComponent<StageNumbers>() : nullptr;
+    digits[k] = engine::componentOf<StageNumbers>(objects[k]);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "game/menu/MenuZbk.h"
 #include "game/menu/PanelBlack.h"
 #include "game/menu/PanelWhite.h"
+#include "platform/engine/Lookup.h"
 
 namespace {
 
@@ -262,9 +263,9 @@ struct Capsule {
   explicit Capsule(TestGame& g) {
     small = g.findAny("MenuZbkSmall");
     menu = g.findAny("MenuZbk");
-    zbk = menu ? menu->getComponent<game::MenuZbk>() : nullptr;
+    zbk = engine::componentOf<game::MenuZbk>(menu);
     auto* item = g.findAny("ItemBreaker");
-    hammer = item ? item->getComponent<engine::SpriteRenderer>() : nullptr;
+    hammer = engine::componentOf<engine::SpriteRenderer>(item);
   }
 };
 
