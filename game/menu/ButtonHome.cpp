@@ -11,7 +11,7 @@ namespace game {
 ENGINE_COMPONENT(ButtonHome)
 
 void ButtonHome::describe(engine::Fields& f) {
-  FadeButton::describe(f);
+  describeFade(f);
   f.field("bigEgg", bigEgg);
 }
 
