@@ -1,6 +1,9 @@
 #include "game/stage/BigEgg.h"
 
+#include <array>
 #include <climits>
+#include <string>
+#include <utility>
 
 #include "game/breaking_tools/ItemBreaker.h"
 #include "game/core/GameManager.h"
@@ -113,18 +116,14 @@ void BigEgg::FindReferences() {
   rachadoG3 = get("RachadoGolden3");
   rachadoG4 = get("RachadoGolden4");
   rachadoG5 = get("RachadoGolden5");
-  stageNumber1 = engine::componentOf<StageNumbers>(get("StageNumber1"));
-  stageNumber2 = engine::componentOf<StageNumbers>(get("StageNumber2"));
-  stageNumber3 = engine::componentOf<StageNumbers>(get("StageNumber3"));
-  stageNumber4 = engine::componentOf<StageNumbers>(get("StageNumber4"));
-  levelNumber1 = engine::componentOf<StageNumbers>(get("LevelNumber1"));
-  levelNumber2 = engine::componentOf<StageNumbers>(get("LevelNumber2"));
-  levelNumber3 = engine::componentOf<StageNumbers>(get("LevelNumber3"));
-  levelNumber4 = engine::componentOf<StageNumbers>(get("LevelNumber4"));
-  coinNumber1 = engine::componentOf<StageNumbers>(get("CoinNumber1"));
-  coinNumber2 = engine::componentOf<StageNumbers>(get("CoinNumber2"));
-  coinNumber3 = engine::componentOf<StageNumbers>(get("CoinNumber3"));
-  coinNumber4 = engine::componentOf<StageNumbers>(get("CoinNumber4"));
+  // The stage panel's, the level's and the coin total's digits, "<Name>1" (units) to "<Name>4".
+  const std::pair<std::string, std::array<StageNumbers**, 4>> digitRows[] = {
+      {"StageNumber", {&stageNumber1, &stageNumber2, &stageNumber3, &stageNumber4}},
+      {"LevelNumber", {&levelNumber1, &levelNumber2, &levelNumber3, &levelNumber4}},
+      {"CoinNumber", {&coinNumber1, &coinNumber2, &coinNumber3, &coinNumber4}}};
+  for (const auto& [name, digits] : digitRows)
+    for (size_t k = 0; k < digits.size(); ++k)
+      *digits[k] = engine::componentOf<StageNumbers>(get((name + std::to_string(k + 1)).c_str()));
   buttonPlay = get("ButtonPlay");
   buttonTrovary = get("ButtonTrovary");
   buttonVote = get("ButtonVote");
