@@ -1,7 +1,6 @@
 #include "game/menu/ButtonHome.h"
 
 #include "game/album/Trovary.h"
-#include "game/menu/ButtonColors.h"
 #include "game/stage/BigEgg.h"
 #include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
@@ -20,11 +19,7 @@ void ButtonHome::awake() {
   if (!bigEgg) bigEgg = find("BigEgg");
 }
 
-void ButtonHome::onPress() {
-  if (OwnColor(&gameObject()).r != 1.0f || showPanelBlack) return;
-  PaintOwnColor(&gameObject(), kButtonGrey);
-  BeginFade();
-}
+void ButtonHome::onPress() { PressTurningGrey(); }
 
 void ButtonHome::FadeComplete() {
   if (auto* album = find("Trovary")) {

@@ -63,6 +63,12 @@ void FadeButton::BeginFade() {
   showPanelBlack = true;
 }
 
+void FadeButton::PressTurningGrey() {
+  if (OwnColor(&gameObject()).r != 1.0f || showPanelBlack) return;
+  PaintOwnColor(&gameObject(), kButtonGrey);
+  BeginFade();
+}
+
 void FadeButton::update() {
   if (!showPanelBlack) return;
   auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);

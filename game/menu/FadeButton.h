@@ -37,6 +37,9 @@ class FadeButton : public engine::Component {
   void FindPanelBlack(bool hide);
   // Plays the sound, brings the panel to the origin and starts darkening it.
   void BeginFade();
+  // The press of a button that shows it was pressed: taken only while its own red channel is 1,
+  // it turns the button grey and starts the fade.
+  void PressTurningGrey();
   // Runs once, when the panel has gone fully black.
   virtual void FadeComplete();
 };
