@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
+#include "support/Files.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/services/Http.h"
-#include "support/TempDir.h"
+#include "support/Files.h"
 
 namespace backend_test {
 
@@ -74,12 +74,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::readFile;
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -15,8 +15,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/TempDir.h"
-
 extern char** environ;
 
 namespace servicetest {
@@ -81,13 +79,6 @@ std::filesystem::path TempDir::write(const std::string& name, const std::string&
   const auto file = path_ / name;
   std::ofstream(file, std::ios::binary) << content;
   return file;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string ServiceProcess::binary() { return std::string(VANTRY_BINARY_DIR) + "/vantry-service"; }

@@ -10,7 +10,7 @@
 
 #include "app/vantry/GameApp.h"
 #include "app/vantry/HeadlessDriver.h"
-#include "support/TempDir.h"
+#include "support/Files.h"
 
 namespace testing_support {
 

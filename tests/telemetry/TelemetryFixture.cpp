@@ -17,7 +17,6 @@
 #include <stdexcept>
 
 #include "platform/engine/Registry.h"
-#include "support/TempDir.h"
 
 extern char** environ;
 
@@ -27,13 +26,6 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 std::string makeTempDir() { return testing_support::makeTempDir("vantry-telemetry"); }
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
