@@ -34,9 +34,7 @@ void Videos::describe(engine::Fields& f) {
   f.field("hourFinishScreen", hourFinishScreen);
 }
 
-ButtonPlayVideo* Videos::buttonPlayVideo() const {
-  return engine::componentOf<ButtonPlayVideo>(buttonPlay);
-}
+ButtonPlayVideo* Videos::buttonPlayVideo() const { return engine::componentOf<ButtonPlayVideo>(buttonPlay); }
 
 void Videos::awake() {
   if (!panelBlack) panelBlack = find("PanelBlack");

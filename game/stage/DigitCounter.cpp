@@ -10,8 +10,10 @@ void ShowNumber(std::span<StageNumbers* const> digits, long long value, DigitPad
   for (size_t k = 0; k < digits.size(); ++k, place *= 10) {
     if (!digits[k]) continue;
     // The units always show; a higher place only once the number reaches it.
-    const bool reached = k == 0 || value >= place;
-    digits[k]->numeroEscolhido = reached ? DigitOf(value, static_cast<int>(k) + 1) : pad == DigitPad::zero ? 0 : -1;
+    if (k == 0 || value >= place)
+      digits[k]->numeroEscolhido = DigitOf(value, static_cast<int>(k) + 1);
+    else
+      digits[k]->numeroEscolhido = pad == DigitPad::zero ? 0 : -1;
   }
 }
 
@@ -22,7 +24,8 @@ void DigitCounter::Find(const engine::Component& owner, const std::string& name)
   }
 }
 
-void DigitCounter::describe(engine::Fields& f, const std::string& objectField, const std::string& digitField) {
+void DigitCounter::describe(engine::Fields& f, const std::string& objectField,
+                            const std::string& digitField) {
   for (size_t k = 0; k < objects.size(); ++k) {
     const std::string n = std::to_string(k + 1);
     f.field((objectField + n).c_str(), objects[k]);

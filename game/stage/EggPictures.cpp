@@ -6,7 +6,8 @@ namespace game {
 
 const std::string* EggPictures::For(TypeEgg type) const {
   // In the order of the habitat values.
-  const std::string* pictures[] = {&imageAir, &imageGrass, &imageIce, &imageLand, &imageSea, &imageWater, &imageDesert};
+  const std::string* pictures[] = {&imageAir, &imageGrass, &imageIce,   &imageLand,
+                                   &imageSea, &imageWater, &imageDesert};
   const int t = static_cast<int>(type);
   return t >= 0 && t < 7 ? pictures[t] : nullptr;
 }

@@ -103,7 +103,8 @@ TEST(MenuExits, OnlyTheAlbumExitIsHeldBack) {
       if (hold == Hold::newVersionPanel)
         SplashOf(g).panelNewVersionVisible = true;
       else
-        g.findAny(c.button)->getComponent<engine::SpriteRenderer>()->color = engine::Color::rgba8(255, 255, 255, 254);
+        g.findAny(c.button)->getComponent<engine::SpriteRenderer>()->color =
+            engine::Color::rgba8(255, 255, 255, 254);
       auto* button = g.findAny(c.button)->getComponent<game::FadeButton>();
       ASSERT_NE(button, nullptr);
       ASSERT_EQ(g.press(c.button), c.button);
