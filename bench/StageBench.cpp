@@ -5,6 +5,7 @@
 
 #include "app/vantry/Autoplay.h"
 #include "game/stage/BigEgg.h"
+#include "platform/engine/Lookup.h"
 #include "support/TestGame.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct MidStage {
       player.tick();
       g.world().frame(1.0 / 60.0);
       auto* egg = g.world().find("BigEgg");
-      auto* big = egg ? egg->getComponent<game::BigEgg>() : nullptr;
+      auto* big = engine::componentOf<game::BigEgg>(egg);
       if (big && big->eggsOpened >= 4) break;
     }
   }

@@ -6,6 +6,7 @@
 #include "game/ads/AdsController.h"
 #include "game/ads/VideoButtons.h"
 #include "game/core/GameManager.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -68,7 +69,7 @@ void ButtonPlayVideo::fixedUpdate() {
 }
 
 void ButtonPlayVideo::FadeToBonusEgg() {
-  auto* sr = panelBlack ? panelBlack->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);
   float a = sr ? sr->color.a + kFadeStep : 2.0f;  // no panel to darken: leave at once
   if (a > 1.0f) {
     a = 1.0f;

@@ -8,6 +8,7 @@
 #include "game/ads/VideoButtons.h"
 #include "game/currency/PanelCoinsGameplay.h"
 #include "game/stage/BigEgg.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -111,7 +112,7 @@ void ButtonVideoGameplay::RewardPlayer() {
   if (btClose) btClose->setActive(false);
 
   engine::GameObject* egg = find("BigEgg");
-  if (BigEgg* bigEgg = egg ? egg->getComponent<BigEgg>() : nullptr) {
+  if (BigEgg* bigEgg = engine::componentOf<BigEgg>(egg)) {
     bigEgg->GameCoinsBringToFront();
     bigEgg->CreateCoins(qtdCoins, coinDouble, qtdGems, gemDouble);
   } else {

@@ -5,6 +5,7 @@
 
 #include "game/ads/AdsController.h"
 #include "game/stage/StageNumbers.h"
+#include "platform/engine/Lookup.h"
 
 namespace game {
 
@@ -13,16 +14,16 @@ bool IsVideoMilestone(int count) {
 }
 
 bool IsVideoButtonEnabled(const engine::GameObject* button) {
-  auto* sr = button ? button->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(button);
   return !sr || sr->color.a == 1.0f;
 }
 
 void PaintVideoButton(engine::GameObject* button, engine::Color color) {
-  if (auto* sr = button ? button->getComponent<engine::SpriteRenderer>() : nullptr) sr->color = color;
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(button)) sr->color = color;
 }
 
 void ShowVideoDigit(engine::GameObject* digit, int value) {
-  if (auto* n = digit ? digit->getComponent<StageNumbers>() : nullptr) n->numeroEscolhido = value;
+  if (auto* n = engine::componentOf<StageNumbers>(digit)) n->numeroEscolhido = value;
 }
 
 namespace {

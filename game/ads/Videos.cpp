@@ -6,6 +6,7 @@
 #include "game/ads/ButtonPlayVideo.h"
 #include "game/ads/VideoButtons.h"
 #include "game/core/GameManager.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -33,9 +34,7 @@ void Videos::describe(engine::Fields& f) {
   f.field("hourFinishScreen", hourFinishScreen);
 }
 
-ButtonPlayVideo* Videos::buttonPlayVideo() const {
-  return buttonPlay ? buttonPlay->getComponent<ButtonPlayVideo>() : nullptr;
-}
+ButtonPlayVideo* Videos::buttonPlayVideo() const { return engine::componentOf<ButtonPlayVideo>(buttonPlay); }
 
 void Videos::awake() {
   if (!panelBlack) panelBlack = find("PanelBlack");
@@ -71,7 +70,7 @@ void Videos::awake() {
 
 void Videos::SetBackground() {
   engine::GameObject* background = find("Background");
-  auto* sr = background ? background->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(background);
   if (!sr) return;
   int hour = 12;
   if (platform::Device* device = world().services().device) hour = device->localTime().hour;
@@ -81,7 +80,7 @@ void Videos::SetBackground() {
 void Videos::start() {
   if (GameManager* gm = GameManager::instance()) gm->StartScene();
   hourStartScreen = static_cast<float>(time());
-  auto* sr = panelBlack ? panelBlack->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);
   if (sr && sr->color.a == 0.0f) sr->color.a = 1.0f;
 }
 
@@ -98,7 +97,7 @@ void Videos::fixedUpdate() {
 }
 
 void Videos::FadeIn() {
-  auto* sr = panelBlack ? panelBlack->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);
   float a = 0.0f;
   if (sr) a = sr->color.a == 0.0f ? 1.0f - kFadeStep : sr->color.a - kFadeStep;
   // Without a panel there is nothing to fade: the scene is ready at once.

@@ -3,6 +3,7 @@
 #include "game/album/Pagina.h"
 #include "game/album/Trovary.h"
 #include "game/menu/ButtonColors.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -10,10 +11,10 @@ namespace game {
 ENGINE_COMPONENT(ButtonNav)
 
 void ButtonNav::awake() {
-  if (auto* pagina = find("Pagina1")) paginaClass = pagina->getComponent<Pagina>();
+  paginaClass = engine::componentOf<Pagina>(find("Pagina1"));
   buttonLeft = find("ButtonLeft");
   buttonRight = find("ButtonRight");
-  if (auto* trovary = find("Trovary")) trovaryClass = trovary->getComponent<Trovary>();
+  trovaryClass = engine::componentOf<Trovary>(find("Trovary"));
   som = getComponent<engine::AudioSource>();
 }
 

@@ -10,6 +10,7 @@
 #include "game/creatures/Nomes.h"
 #include "game/menu/ButtonColors.h"
 #include "game/stage/StageNumbers.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -22,11 +23,8 @@ constexpr engine::Vec3 kDetailPosition{0, 0.35f, 0};
 constexpr float kOutOfSight = 200.0f;
 constexpr float kScaleFactor = 3.5f;
 
-StageNumbers* DigitOn(engine::GameObject* o) { return o ? o->getComponent<StageNumbers>() : nullptr; }
-
 void SetLayer(engine::GameObject* o, const char* layer) {
-  if (!o) return;
-  if (auto* sr = o->getComponent<engine::SpriteRenderer>()) sr->sortingLayer = layer;
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(o)) sr->sortingLayer = layer;
 }
 }  // namespace
 
@@ -36,20 +34,13 @@ void Detail::awake() {
   buttonBack = find("ButtonBack");
   buttonHome = find("ButtonHome");
   led = find("Led");
-  ledClass = led ? led->getComponent<Led>() : nullptr;
+  ledClass = engine::componentOf<Led>(led);
   nomeZibbet = find("Nomes");
   animalClass = getComponent<Animal>();
-  contNumber1 = find("ContNumber1");
-  contNumber2 = find("ContNumber2");
-  contNumber3 = find("ContNumber3");
-  contNumber4 = find("ContNumber4");
-  contNumbers1Class = DigitOn(contNumber1);
-  contNumbers2Class = DigitOn(contNumber2);
-  contNumbers3Class = DigitOn(contNumber3);
-  contNumbers4Class = DigitOn(contNumber4);
+  contNumbers.Find(*this, "ContNumber");
   LimpaNumeros();
-  if (auto* pagina = find("Pagina1")) paginaClass = pagina->getComponent<Pagina>();
-  if (auto* trovary = find("Trovary")) trovaryClass = trovary->getComponent<Trovary>();
+  paginaClass = engine::componentOf<Pagina>(find("Pagina1"));
+  trovaryClass = engine::componentOf<Trovary>(find("Trovary"));
 }
 
 void Detail::onPress() {
@@ -193,19 +184,12 @@ void Detail::MoveOtherSlots(float direction) {
 
 bool Detail::Golden() const { return animalClass && animalClass->difficultEgg == Eggs::golden; }
 
-void Detail::LimpaNumeros() {
-  for (auto* d : {contNumbers1Class, contNumbers2Class, contNumbers3Class, contNumbers4Class})
-    if (d) d->numeroEscolhido = -1;
-}
+void Detail::LimpaNumeros() { contNumbers.Clear(); }
 
 void Detail::AtualizaContadorCount() {
   const std::string name = animalClass ? animalClass->animalChoosed : std::string();
   const int n = prefs().getInt("QTD" + name, 0);
-  LimpaNumeros();
-  if (contNumbers1Class) contNumbers1Class->numeroEscolhido = DigitOf(n, 1);
-  if (n > 9 && contNumbers2Class) contNumbers2Class->numeroEscolhido = DigitOf(n, 2);
-  if (n >= 100 && contNumbers3Class) contNumbers3Class->numeroEscolhido = DigitOf(n, 3);
-  if (n >= 1000 && contNumbers4Class) contNumbers4Class->numeroEscolhido = DigitOf(n, 4);
+  contNumbers.Show(n, DigitPad::blank);
 }
 
 void Detail::describe(engine::Fields& f) {
@@ -237,14 +221,7 @@ void Detail::describe(engine::Fields& f) {
   f.field("led", led);
   f.field("ledClass", ledClass);
   f.field("nomeZibbet", nomeZibbet);
-  f.field("contNumber1", contNumber1);
-  f.field("contNumber2", contNumber2);
-  f.field("contNumber3", contNumber3);
-  f.field("contNumber4", contNumber4);
-  f.field("contNumbers1Class", contNumbers1Class);
-  f.field("contNumbers2Class", contNumbers2Class);
-  f.field("contNumbers3Class", contNumbers3Class);
-  f.field("contNumbers4Class", contNumbers4Class);
+  contNumbers.describe(f, "contNumber", "contNumbers");
   f.field("paginaClass", paginaClass);
   f.field("trovaryClass", trovaryClass);
   f.field("animalClass", animalClass);

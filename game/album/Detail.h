@@ -1,4 +1,5 @@
 #pragma once
+#include "game/stage/DigitCounter.h"
 #include "platform/engine/World.h"
 
 namespace game {
@@ -6,7 +7,6 @@ namespace game {
 class Animal;
 class Led;
 class Pagina;
-class StageNumbers;
 class Trovary;
 
 // One album slot's detail view: a press on a found animal enlarges it to the middle with its name
@@ -47,14 +47,7 @@ class Detail : public engine::Component {
   engine::GameObject* led = nullptr;
   Led* ledClass = nullptr;
   engine::GameObject* nomeZibbet = nullptr;
-  engine::GameObject* contNumber1 = nullptr;
-  engine::GameObject* contNumber2 = nullptr;
-  engine::GameObject* contNumber3 = nullptr;
-  engine::GameObject* contNumber4 = nullptr;
-  StageNumbers* contNumbers1Class = nullptr;
-  StageNumbers* contNumbers2Class = nullptr;
-  StageNumbers* contNumbers3Class = nullptr;
-  StageNumbers* contNumbers4Class = nullptr;
+  DigitCounter contNumbers;  // "ContNumber1" to "ContNumber4": how often it was revealed
   Pagina* paginaClass = nullptr;
   Trovary* trovaryClass = nullptr;
   Animal* animalClass = nullptr;

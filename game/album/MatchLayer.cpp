@@ -1,5 +1,6 @@
 #include "game/album/MatchLayer.h"
 
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -8,7 +9,7 @@ ENGINE_COMPONENT(MatchLayer)
 
 void MatchLayer::update() {
   auto* own = getComponent<engine::SpriteRenderer>();
-  auto* other = target ? target->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* other = engine::componentOf<engine::SpriteRenderer>(target);
   if (own && other) own->sortingLayer = other->sortingLayer;
 }
 

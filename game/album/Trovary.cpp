@@ -11,6 +11,7 @@
 #include "game/effects/Rotation.h"
 #include "game/menu/ButtonColors.h"
 #include "game/stage/StageNumbers.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -30,11 +31,11 @@ void Trovary::awake() {
   panelBlack = find("PanelBlack");
   if (panelBlack) panelBlack->transform.setPosition(0, 0, 0);
 
-  if (auto* pagina = find("Pagina1")) paginaClass = pagina->getComponent<Pagina>();
+  paginaClass = engine::componentOf<Pagina>(find("Pagina1"));
 
   ChooseBackground();
 
-  if (auto* animal = find("Animal")) animalClass = animal->getComponent<Animal>();
+  animalClass = engine::componentOf<Animal>(find("Animal"));
   if (animalClass) {
     listAnimalsFull = animalClass->CreateListAnimalsFull();
     listAnimalsUser = animalClass->CreateListAnimalsUser();
@@ -140,14 +141,12 @@ void Trovary::HideCountTotal(bool value) {
 void Trovary::ChooseBackground() {
   int hour = 12;
   if (auto* device = world().services().device) hour = device->localTime().hour;
-  auto* background = find("Background");
-  if (!background) return;
-  if (auto* sr = background->getComponent<engine::SpriteRenderer>())
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(find("Background")))
     sr->setSprite(hour < 6 || hour >= 20 ? backgroundNight : backgroundDay);
 }
 
 void Trovary::MakeFadeIn() {
-  auto* sr = panelBlack ? panelBlack->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);
   if (!sr) {
     showPanelBlack = false;
     return;

@@ -1,6 +1,7 @@
 #include "game/breaking_tools/ItemBreaker.h"
 
 #include "game/stage/BigEgg.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -24,7 +25,7 @@ const ItemBreaker::Form& ItemBreaker::FormOf(const std::string& weapon) {
 void ItemBreaker::awake() {
   spRenderer = getComponent<engine::SpriteRenderer>();
   colliderItem = getComponent<engine::BoxCollider2D>();
-  if (auto* egg = find("BigEgg")) bigEggClass = egg->getComponent<BigEgg>();
+  bigEggClass = engine::componentOf<BigEgg>(find("BigEgg"));
   if (spRenderer) layerDefault = spRenderer->sortingLayer;
   sounds = gameObject().getComponents<engine::AudioSource>();
   SetWeapon(weaponName);

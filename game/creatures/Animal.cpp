@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "game/creatures/Voices.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -198,7 +199,7 @@ void Animal::TypeAnimal() {
 engine::Routine Animal::RenderAnimal() {
   try {
     engine::GameObject* target = find("Animal");
-    engine::SpriteRenderer* sr = target ? target->getComponent<engine::SpriteRenderer>() : nullptr;
+    engine::SpriteRenderer* sr = engine::componentOf<engine::SpriteRenderer>(target);
     if (!sr) sr = getComponent<engine::SpriteRenderer>();
     if (!sr) throw std::runtime_error("no sprite drawer");
     sr->setSprite("Sprites/Animals/" + animalChoosed);

@@ -6,6 +6,7 @@
 #include "game/currency/BigCoin.h"
 #include "game/currency/GameCoins.h"
 #include "game/currency/GameGems.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -14,11 +15,6 @@ namespace game {
 ENGINE_COMPONENT(Coin)
 
 namespace {
-
-engine::ParticleSystem* particlesNamed(const engine::Component& c, const std::string& name) {
-  engine::GameObject* o = c.find(name);
-  return o ? o->getComponent<engine::ParticleSystem>() : nullptr;
-}
 
 void moveTo(engine::ParticleSystem* p, const engine::Vec3& where) {
   if (p) p->transform().setPosition(where);
@@ -32,13 +28,13 @@ void Coin::awake() {
   bigCoin = find("BigCoin");
   destination = bigCoin;
   sounds = gameCoins ? gameCoins->getComponents<engine::AudioSource>() : std::vector<engine::AudioSource*>{};
-  particleCoinsIni = particlesNamed(*this, "ParticlesCoinsIni");
-  particleCoinsEnd = particlesNamed(*this, "ParticlesCoinsEnd");
-  particleGemsIni = particlesNamed(*this, "ParticlesGemsIni");
-  particleGemsEnd = particlesNamed(*this, "ParticlesGemsEnd");
+  particleCoinsIni = engine::componentOf<engine::ParticleSystem>(find("ParticlesCoinsIni"));
+  particleCoinsEnd = engine::componentOf<engine::ParticleSystem>(find("ParticlesCoinsEnd"));
+  particleGemsIni = engine::componentOf<engine::ParticleSystem>(find("ParticlesGemsIni"));
+  particleGemsEnd = engine::componentOf<engine::ParticleSystem>(find("ParticlesGemsEnd"));
   if (random().value() > 0.5f) rightDirection = false;
-  gameCoinsClass = gameCoins ? gameCoins->getComponent<GameCoins>() : nullptr;
-  gameGemsClass = gameGems ? gameGems->getComponent<GameGems>() : nullptr;
+  gameCoinsClass = engine::componentOf<GameCoins>(gameCoins);
+  gameGemsClass = engine::componentOf<GameGems>(gameGems);
 }
 
 void Coin::PlaySound(size_t index) {

@@ -5,6 +5,7 @@
 #include "game/currency/CounterDigits.h"
 #include "game/currency/DoubleCoinsButton.h"
 #include "game/effects/Shake.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -12,42 +13,29 @@ namespace game {
 
 ENGINE_COMPONENT(GameCoins)
 
-using counter::charDigit;
-using counter::digitsOf;
 using counter::layerOf;
 using counter::putOnLayer;
 using counter::show;
 
 void GameCoins::awake() {
   if (!versionWithCoins) return;
-  coinNumber1 = find("CoinNumber1");
-  coinNumber2 = find("CoinNumber2");
-  coinNumber3 = find("CoinNumber3");
-  coinNumber4 = find("CoinNumber4");
-  coinNumbers1Class = digitsOf(coinNumber1);
-  coinNumbers2Class = digitsOf(coinNumber2);
-  coinNumbers3Class = digitsOf(coinNumber3);
-  coinNumbers4Class = digitsOf(coinNumber4);
-  coinNumbers5Class = digitsOf(coinNumber5);
+  coinNumbers.Find(*this, "CoinNumber");
+  coinNumbers5Class = engine::componentOf<StageNumbers>(coinNumber5);
   RefreshCoinsCounter();
   shakeClass = getComponent<Shake>();
   layerGameCoinDefault = layerOf(&gameObject());
-  layerCoinDefault = layerOf(coinNumber1);
+  layerCoinDefault = layerOf(coinNumbers.objects[0]);
 }
 
 void GameCoins::RefreshCoinsCounter() { RefreshCoinsCounter(prefs().getInt("TOTALCOINS", 0)); }
 
 void GameCoins::RefreshCoinsCounter(int value) {
   qtdeCoinsTotal = value;
-  std::string text = std::to_string(value);
-  show(coinNumbers1Class, charDigit(text, 1));
-  show(coinNumbers2Class, value > 9 ? charDigit(text, 2) : 0);
-  show(coinNumbers3Class, value >= 100 ? charDigit(text, 3) : 0);
-  show(coinNumbers4Class, value >= 1000 ? charDigit(text, 4) : 0);
+  coinNumbers.Show(value, DigitPad::zero);
   if (value > 9999) {
     if (coinNumber5 && !coinNumber5->activeSelf()) coinNumber5->setActive(true);
     if (panelCoins) panelCoins->transform.localPosition.x = 0.5f;
-    show(coinNumbers5Class, charDigit(text, 5));
+    show(coinNumbers5Class, DigitOf(value, 5));
   } else if (coinNumber5 && coinNumber5->activeSelf()) {
     coinNumber5->setActive(false);
     if (panelCoins) panelCoins->transform.localPosition.x = 0;
@@ -61,7 +49,7 @@ void GameCoins::ShakeObject() {
 void GameCoins::SetGameCoinsLayer(const std::string& layerGameCoin, const std::string& layerNumber) {
   putOnLayer(&gameObject(), layerGameCoin.empty() ? layerGameCoinDefault : layerGameCoin);
   const std::string& digits = layerNumber.empty() ? layerCoinDefault : layerNumber;
-  for (auto* o : {coinNumber1, coinNumber2, coinNumber3, coinNumber4}) putOnLayer(o, digits);
+  for (auto* o : coinNumbers.objects) putOnLayer(o, digits);
 }
 
 engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin,
@@ -88,8 +76,7 @@ engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin
   int qtdeCoinsLabel = qtdeCoins;
   int qtdeGemsLabel = qtdGems;
   std::string prefabName = "Coin";
-  DoubleCoinsButton* button = nullptr;
-  if (engine::GameObject* ad = find("ButtonPlayAd")) button = ad->getComponent<DoubleCoinsButton>();
+  DoubleCoinsButton* button = engine::componentOf<DoubleCoinsButton>(find("ButtonPlayAd"));
 
   for (int i = 0; i < qtdeCoins + qtdGems; ++i) {
     if (i >= qtdeCoins && qtdGems > 0) prefabName = "Gem";
@@ -102,7 +89,7 @@ engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin
       log(std::string("CreateCoins: ") + e.what());
     }
     float pause = 0.25f;
-    if (Coin* coin = made ? made->getComponent<Coin>() : nullptr) {
+    if (Coin* coin = engine::componentOf<Coin>(made)) {
       coin->origin = world().alive(origin) ? origin : nullptr;
       if (!gem) {
         coin->destination = world().alive(destination) ? destination : nullptr;
@@ -133,15 +120,8 @@ engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin
 }
 
 void GameCoins::describe(engine::Fields& f) {
-  f.field("coinNumber1", coinNumber1);
-  f.field("coinNumber2", coinNumber2);
-  f.field("coinNumber3", coinNumber3);
-  f.field("coinNumber4", coinNumber4);
+  coinNumbers.describe(f, "coinNumber", "coinNumbers");
   f.field("coinNumber5", coinNumber5);
-  f.field("coinNumbers1Class", coinNumbers1Class);
-  f.field("coinNumbers2Class", coinNumbers2Class);
-  f.field("coinNumbers3Class", coinNumbers3Class);
-  f.field("coinNumbers4Class", coinNumbers4Class);
   f.field("coinNumbers5Class", coinNumbers5Class);
   f.field("qtdeCoinsTotal", qtdeCoinsTotal);
   f.field("versionWithCoins", versionWithCoins);

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "game/stage/DigitCounter.h"
 #include "platform/engine/World.h"
 
 namespace game {
@@ -29,15 +30,8 @@ class GameCoins : public engine::Component {
   engine::Routine CreateCoins(int qtdeCoins, engine::GameObject* origin, engine::GameObject* destination,
                               bool increase, int qtdGems, engine::GameObject* originGem);
 
-  engine::GameObject* coinNumber1 = nullptr;
-  engine::GameObject* coinNumber2 = nullptr;
-  engine::GameObject* coinNumber3 = nullptr;
-  engine::GameObject* coinNumber4 = nullptr;
+  DigitCounter coinNumbers;  // "CoinNumber1" to "CoinNumber4"
   engine::GameObject* coinNumber5 = nullptr;
-  StageNumbers* coinNumbers1Class = nullptr;
-  StageNumbers* coinNumbers2Class = nullptr;
-  StageNumbers* coinNumbers3Class = nullptr;
-  StageNumbers* coinNumbers4Class = nullptr;
   StageNumbers* coinNumbers5Class = nullptr;
   int qtdeCoinsTotal = 0;
   bool versionWithCoins = true;

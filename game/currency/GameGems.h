@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
+#include "game/stage/DigitCounter.h"
 #include "platform/engine/World.h"
 
 namespace game {
 
-class StageNumbers;
 class Shake;
 
 // The gem counter "GameGems": four digits of the stored "TOTALGEMS".
@@ -20,14 +20,7 @@ class GameGems : public engine::Component {
   // "" stands for the layer read at creation.
   void SetGameGemsLayer(const std::string& layerGameGem, const std::string& layerNumber);
 
-  engine::GameObject* gemNumber1 = nullptr;
-  engine::GameObject* gemNumber2 = nullptr;
-  engine::GameObject* gemNumber3 = nullptr;
-  engine::GameObject* gemNumber4 = nullptr;
-  StageNumbers* gemNumbers1Class = nullptr;
-  StageNumbers* gemNumbers2Class = nullptr;
-  StageNumbers* gemNumbers3Class = nullptr;
-  StageNumbers* gemNumbers4Class = nullptr;
+  DigitCounter gemNumbers;  // "GemNumber1" to "GemNumber4"
   int qtdeGemsTotal = 0;
   bool versionWithGems = true;
   Shake* shakeClass = nullptr;

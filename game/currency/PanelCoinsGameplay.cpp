@@ -5,6 +5,7 @@
 #include "game/currency/DoubleCoinsButton.h"
 #include "game/menu/PanelWhite.h"
 #include "game/stage/BigEgg.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
@@ -34,12 +35,12 @@ void PanelCoinsGameplay::awake() {
 }
 
 void PanelCoinsGameplay::start() {
-  if (engine::GameObject* egg = find("BigEgg")) bigEggClass = egg->getComponent<BigEgg>();
+  bigEggClass = engine::componentOf<BigEgg>(find("BigEgg"));
   gameObject().setActive(false);
 }
 
 DoubleCoinsButton* PanelCoinsGameplay::button() const {
-  return buttonVideoGameplay ? buttonVideoGameplay->getComponent<DoubleCoinsButton>() : nullptr;
+  return engine::componentOf<DoubleCoinsButton>(buttonVideoGameplay);
 }
 
 void PanelCoinsGameplay::TurnVisible(bool value) {

@@ -1,6 +1,7 @@
 #include "game/effects/Leaves.h"
 
 #include "game/stage/BigEgg.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -9,10 +10,9 @@ ENGINE_COMPONENT(Leaves)
 
 void Leaves::awake() {
   particlesLeavesObject = find("ParticlesLeaves");
-  particlesLeaves =
-      particlesLeavesObject ? particlesLeavesObject->getComponent<engine::ParticleSystem>() : nullptr;
+  particlesLeaves = engine::componentOf<engine::ParticleSystem>(particlesLeavesObject);
   somFolhas = gameObject().getComponents<engine::AudioSource>();
-  if (engine::GameObject* egg = find("BigEgg")) bigEggClass = egg->getComponent<BigEgg>();
+  bigEggClass = engine::componentOf<BigEgg>(find("BigEgg"));
 }
 
 bool Leaves::ShowerOver() const {

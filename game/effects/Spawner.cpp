@@ -3,6 +3,7 @@
 #include "game/effects/Folha.h"
 #include "game/stage/BigEgg.h"
 #include "game/stage/CameraScript.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -23,7 +24,7 @@ void Spawner::awake() {
   folha = find("Folha");
   folhaPai = find("Folhas");
   bigEgg = findWithTag("BigEgg");
-  bigEggClass = bigEgg ? bigEgg->getComponent<BigEgg>() : nullptr;
+  bigEggClass = engine::componentOf<BigEgg>(bigEgg);
 }
 
 void Spawner::fixedUpdate() {

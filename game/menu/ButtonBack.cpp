@@ -2,7 +2,6 @@
 
 #include "game/ads/Videos.h"
 #include "game/album/Trovary.h"
-#include "game/menu/ButtonColors.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -11,11 +10,7 @@ ENGINE_COMPONENT(ButtonBack)
 
 void ButtonBack::start() { FindPanelBlack(true); }
 
-void ButtonBack::onPress() {
-  if (OwnColor(&gameObject()).r != 1.0f || showPanelBlack) return;
-  PaintOwnColor(&gameObject(), kButtonGrey);
-  BeginFade();
-}
+void ButtonBack::onPress() { PressTurningGrey(); }
 
 void ButtonBack::FadeComplete() {
   if (auto* album = find("Trovary")) {

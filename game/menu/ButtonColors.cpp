@@ -1,16 +1,15 @@
 #include "game/menu/ButtonColors.h"
 
+#include "platform/engine/Lookup.h"
 namespace game {
 
 engine::Color OwnColor(const engine::GameObject* object) {
-  if (!object) return kButtonWhite;
-  auto* sr = object->getComponent<engine::SpriteRenderer>();
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(object);
   return sr ? sr->color : kButtonWhite;
 }
 
 void PaintOwnColor(engine::GameObject* object, engine::Color color) {
-  if (!object) return;
-  if (auto* sr = object->getComponent<engine::SpriteRenderer>()) sr->color = color;
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(object)) sr->color = color;
 }
 
 void PlayIfPresent(engine::AudioSource* source) {

@@ -1,8 +1,8 @@
 #include "game/menu/ButtonHome.h"
 
 #include "game/album/Trovary.h"
-#include "game/menu/ButtonColors.h"
 #include "game/stage/BigEgg.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -10,7 +10,7 @@ namespace game {
 ENGINE_COMPONENT(ButtonHome)
 
 void ButtonHome::describe(engine::Fields& f) {
-  FadeButton::describe(f);
+  describeFade(f);
   f.field("bigEgg", bigEgg);
 }
 
@@ -19,18 +19,14 @@ void ButtonHome::awake() {
   if (!bigEgg) bigEgg = find("BigEgg");
 }
 
-void ButtonHome::onPress() {
-  if (OwnColor(&gameObject()).r != 1.0f || showPanelBlack) return;
-  PaintOwnColor(&gameObject(), kButtonGrey);
-  BeginFade();
-}
+void ButtonHome::onPress() { PressTurningGrey(); }
 
 void ButtonHome::FadeComplete() {
   if (auto* album = find("Trovary")) {
     if (auto* trovary = album->getComponent<Trovary>()) trovary->ExitHome();
     return;
   }
-  if (auto* egg = bigEgg ? bigEgg->getComponent<BigEgg>() : nullptr) egg->ExitHome();
+  if (auto* egg = engine::componentOf<BigEgg>(bigEgg)) egg->ExitHome();
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/menu/ButtonPlay.h"
 
 #include "game/stage/BigEgg.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -9,7 +10,7 @@ ENGINE_COMPONENT(ButtonPlay)
 
 void ButtonPlay::onPress() {
   auto* egg = findWithTag("BigEgg");
-  if (auto* bigEgg = egg ? egg->getComponent<BigEgg>() : nullptr) bigEgg->restart = true;
+  if (auto* bigEgg = engine::componentOf<BigEgg>(egg)) bigEgg->restart = true;
 }
 
 }  // namespace game

@@ -9,7 +9,7 @@ namespace game {
 ENGINE_COMPONENT(ButtonStart)
 
 void ButtonStart::describe(engine::Fields& f) {
-  FadeButton::describe(f);
+  describeFade(f);
   f.field("splashClass", splashClass);
 }
 

@@ -3,16 +3,13 @@
 
 namespace game {
 
-class Splash;
-
 // The menu's play button: fades to black and starts the play scene.
 class ButtonStart : public FadeButton {
  public:
+  void awake() override {}  // it finds the panel when the scene starts
   void start() override;
   void onPress() override;
   void describe(engine::Fields& f) override;
-
-  Splash* splashClass = nullptr;
 
  protected:
   void FadeComplete() override;

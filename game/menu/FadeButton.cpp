@@ -1,13 +1,51 @@
 #include "game/menu/FadeButton.h"
 
+#include "game/core/GameManager.h"
 #include "game/menu/ButtonColors.h"
+#include "game/menu/Splash.h"
+#include "platform/engine/Lookup.h"
+#include "platform/engine/Registry.h"
 
 namespace game {
 
-void FadeButton::describe(engine::Fields& f) {
+ENGINE_COMPONENT(FadeButton)
+
+void FadeButton::describeFade(engine::Fields& f) {
   f.field("panelBlack", panelBlack);
   f.field("showPanelBlack", showPanelBlack);
   f.field("som", som);
+}
+
+void FadeButton::describe(engine::Fields& f) {
+  describeFade(f);
+  f.field("nameNextScene", nameNextScene);
+  f.field("onlyWhenOpaque", onlyWhenOpaque);
+  f.field("blockedByNewVersion", blockedByNewVersion);
+  f.field("addMenuTime", addMenuTime);
+  f.field("splashClass", splashClass);
+}
+
+void FadeButton::awake() {
+  FindPanelBlack(true);
+  if (!splashClass && world().sceneName() == "Splash")
+    splashClass = engine::componentOf<Splash>(find("Background"));
+}
+
+void FadeButton::onPress() {
+  // A running fade refuses a second press, whatever the button looks like.
+  if (showPanelBlack) return;
+  if (onlyWhenOpaque && OwnColor(&gameObject()).a != 1.0f) return;
+  if (blockedByNewVersion && splashClass && splashClass->panelNewVersionVisible) return;
+  BeginFade();
+}
+
+void FadeButton::FadeComplete() {
+  if (splashClass && world().sceneName() == "Splash") {
+    if (auto* gm = GameManager::instance()) gm->showSplash = true;
+    prefs().setFloat("TimeMusic", splashClass->HoraMusic());
+    if (addMenuTime) splashClass->UpdateTimePlaying();
+  }
+  world().loadScene(nameNextScene);
 }
 
 void FadeButton::FindPanelBlack(bool hide) {
@@ -25,9 +63,15 @@ void FadeButton::BeginFade() {
   showPanelBlack = true;
 }
 
+void FadeButton::PressTurningGrey() {
+  if (OwnColor(&gameObject()).r != 1.0f || showPanelBlack) return;
+  PaintOwnColor(&gameObject(), kButtonGrey);
+  BeginFade();
+}
+
 void FadeButton::update() {
   if (!showPanelBlack) return;
-  auto* sr = panelBlack ? panelBlack->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);
   float a = sr ? sr->color.a + kFadeStep : 2.0f;  // no panel to darken: leave at once
   if (a > 1.0f) {
     if (sr) sr->color.a = 1.0f;

@@ -3,6 +3,7 @@
 #include "game/creatures/Zibbet.h"
 #include "game/effects/Shake.h"
 #include "game/menu/Splash.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -32,7 +33,7 @@ void MoveZbtSplash::awake() {
 }
 
 void MoveZbtSplash::start() {
-  if (auto* bg = find("Background")) splashClass = bg->getComponent<Splash>();
+  splashClass = engine::componentOf<Splash>(find("Background"));
   const bool day = !splashClass || splashClass->isDay;
   if (day) {
     if (zibStart) zibStart->transform.setPosition(3.65f, -2.15f, 0);

@@ -3,6 +3,7 @@
 #include "game/core/GameManager.h"
 #include "game/menu/PanelWhite.h"
 #include "game/menu/Splash.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -55,7 +56,7 @@ void PanelNewVersion::awake() {
   }
   if (panelWhiteClass) panelWhiteClass->sortingOrder = kBackdropOrder;
   transform().setPosition(0, -0.21f, 0);
-  if (auto* bg = find("Background")) splashClass = bg->getComponent<Splash>();
+  splashClass = engine::componentOf<Splash>(find("Background"));
   if (character) {
     engine::Vec3 p = character->transform.localPosition;
     character->transform.localPosition = engine::Vec3(p.x, -6, 24);

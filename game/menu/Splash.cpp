@@ -8,6 +8,7 @@
 #include "game/menu/GDPR.h"
 #include "game/telemetry/FbDatabase.h"
 #include "game/telemetry/FirebaseController.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -69,7 +70,7 @@ void Splash::start() {
   if (auto* gm = GameManager::instance()) gm->StartScene();
   hourStartScreen = static_cast<float>(time());
   gdpr = find("PanelGDPR");
-  gdprClass = gdpr ? gdpr->getComponent<GDPR>() : nullptr;
+  gdprClass = engine::componentOf<GDPR>(gdpr);
   CheckGDPR();
   auto* gm = GameManager::instance();
   if (gm && !gm->gameStarted) {
@@ -247,8 +248,7 @@ void Stop(engine::AudioSource* s) {
 }
 
 void ShowSprite(engine::GameObject* o, const std::string& sprite) {
-  if (!o) return;
-  if (auto* sr = o->getComponent<engine::SpriteRenderer>()) sr->setSprite(sprite);
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(o)) sr->setSprite(sprite);
 }
 
 }  // namespace
@@ -281,7 +281,7 @@ engine::Routine Splash::CreateBirds() {
         } catch (const std::exception& e) {
           log(std::string("FlyingBird not made: ") + e.what());
         }
-        if (auto* fb = last ? last->getComponent<FlyingBird>() : nullptr) {
+        if (auto* fb = engine::componentOf<FlyingBird>(last)) {
           if (pass == 1)
             fb->Move();
           else

@@ -1,6 +1,9 @@
 #include "game/stage/BigEgg.h"
 
+#include <array>
 #include <climits>
+#include <string>
+#include <utility>
 
 #include "game/breaking_tools/ItemBreaker.h"
 #include "game/core/GameManager.h"
@@ -17,19 +20,13 @@
 #include "game/stage/StageNumbers.h"
 #include "game/stage/WarningItemBreaker.h"
 #include "game/telemetry/FirebaseController.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 #include "platform/services/Preferences.h"
 
 namespace game {
 
 ENGINE_COMPONENT(BigEgg)
-
-namespace {
-template <class T>
-T* componentOf(engine::GameObject* o) {
-  return o ? o->getComponent<T>() : nullptr;
-}
-}  // namespace
 
 // ---------------------------------------------------------------- helpers
 
@@ -48,10 +45,8 @@ void BigEgg::SetX(engine::GameObject* o, float x) {
 }
 
 void BigEgg::SetLayer(engine::GameObject* o, const std::string& layer) {
-  if (auto* sr = componentOf<engine::SpriteRenderer>(o)) sr->sortingLayer = layer;
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(o)) sr->sortingLayer = layer;
 }
-
-SmallEgg* BigEgg::SmallEggOf(engine::GameObject* egg) const { return componentOf<SmallEgg>(egg); }
 
 std::vector<engine::GameObject**> BigEgg::RowEggs() {
   return {&egg01, &egg02, &egg03, &egg04, &egg05, &egg06, &egg07, &egg08, &egg09, &egg10};
@@ -89,7 +84,7 @@ void BigEgg::FindReferences() {
     return o ? o : world().findAny(name);
   };
   animal = get("Animal");
-  animalClass = componentOf<Animal>(animal);
+  animalClass = engine::componentOf<Animal>(animal);
   if (auto* cam = world().mainCamera()) cameraClass = cam->gameObject().getComponent<CameraScript>();
   panelBlack = get("PanelBlack");
   if (auto* m = get("Musics")) musics = m->getComponents<engine::AudioSource>();
@@ -97,14 +92,14 @@ void BigEgg::FindReferences() {
   spRenderer = getComponent<engine::SpriteRenderer>();
   effect = findWithTag("Effect");
   background = findWithTag("Background");
-  backgroundClass = componentOf<Background>(background);
+  backgroundClass = engine::componentOf<Background>(background);
   animalPai = get("Animals");
   progressBar = get("ProgressBar");
   circleClickEgg = get("CircleClickEgg");
   itemBreaker = get("ItemBreaker");
-  itemBreakerClass = componentOf<ItemBreaker>(itemBreaker);
+  itemBreakerClass = engine::componentOf<ItemBreaker>(itemBreaker);
   warningItemBreaker = get("WarningItemBreaker");
-  warningItemBreakerClass = componentOf<WarningItemBreaker>(warningItemBreaker);
+  warningItemBreakerClass = engine::componentOf<WarningItemBreaker>(warningItemBreaker);
   smallEggs = findAllWithTag("Egg");
   rachado1 = get("Rachado1");
   rachado2 = get("Rachado2");
@@ -116,35 +111,31 @@ void BigEgg::FindReferences() {
   rachadoG3 = get("RachadoGolden3");
   rachadoG4 = get("RachadoGolden4");
   rachadoG5 = get("RachadoGolden5");
-  stageNumber1 = componentOf<StageNumbers>(get("StageNumber1"));
-  stageNumber2 = componentOf<StageNumbers>(get("StageNumber2"));
-  stageNumber3 = componentOf<StageNumbers>(get("StageNumber3"));
-  stageNumber4 = componentOf<StageNumbers>(get("StageNumber4"));
-  levelNumber1 = componentOf<StageNumbers>(get("LevelNumber1"));
-  levelNumber2 = componentOf<StageNumbers>(get("LevelNumber2"));
-  levelNumber3 = componentOf<StageNumbers>(get("LevelNumber3"));
-  levelNumber4 = componentOf<StageNumbers>(get("LevelNumber4"));
-  coinNumber1 = componentOf<StageNumbers>(get("CoinNumber1"));
-  coinNumber2 = componentOf<StageNumbers>(get("CoinNumber2"));
-  coinNumber3 = componentOf<StageNumbers>(get("CoinNumber3"));
-  coinNumber4 = componentOf<StageNumbers>(get("CoinNumber4"));
+  // The stage panel's, the level's and the coin total's digits, "<Name>1" (units) to "<Name>4".
+  const std::pair<std::string, std::array<StageNumbers**, 4>> digitRows[] = {
+      {"StageNumber", {&stageNumber1, &stageNumber2, &stageNumber3, &stageNumber4}},
+      {"LevelNumber", {&levelNumber1, &levelNumber2, &levelNumber3, &levelNumber4}},
+      {"CoinNumber", {&coinNumber1, &coinNumber2, &coinNumber3, &coinNumber4}}};
+  for (const auto& [name, digits] : digitRows)
+    for (size_t k = 0; k < digits.size(); ++k)
+      *digits[k] = engine::componentOf<StageNumbers>(get((name + std::to_string(k + 1)).c_str()));
   buttonPlay = get("ButtonPlay");
   buttonTrovary = get("ButtonTrovary");
   buttonVote = get("ButtonVote");
   buttonHome = get("ButtonHome");
   panel = get("Panel");
   nameAnimal = get("Nomes");
-  namesClass = componentOf<Nomes>(nameAnimal);
+  namesClass = engine::componentOf<Nomes>(nameAnimal);
   gameLevels = get("GameLevels");
   gameCoins = get("GameCoins");
-  gameCoinsClass = componentOf<GameCoins>(gameCoins);
+  gameCoinsClass = engine::componentOf<GameCoins>(gameCoins);
   const char* eggNames[] = {"Egg01", "Egg02", "Egg03", "Egg04", "Egg05",
                             "Egg06", "Egg07", "Egg08", "Egg09", "Egg10"};
   auto eggs = RowEggs();
   auto classes = RowEggClasses();
   for (size_t i = 0; i < eggs.size(); ++i) {
     *eggs[i] = get(eggNames[i]);
-    *classes[i] = SmallEggOf(*eggs[i]);
+    *classes[i] = engine::componentOf<SmallEgg>(*eggs[i]);
   }
   reloadStageClass = getComponent<ReloadStage>();
   star1 = get("Star1");
@@ -153,12 +144,12 @@ void BigEgg::FindReferences() {
   star4 = get("Star4");
   star5 = get("Star5");
   star6 = get("Star6");
-  leavesClass = componentOf<Leaves>(get("SpawnLeaves"));
+  leavesClass = engine::componentOf<Leaves>(get("SpawnLeaves"));
   menuZbk = get("MenuZbk");
   menuZbkSmall = get("MenuZbkSmall");
   numberClicksEgg = get("NumberClicksEgg");
-  numberClicksEgg1 = componentOf<StageNumbers>(get("NumberClicksEgg1"));
-  numberClicksEgg2 = componentOf<StageNumbers>(get("NumberClicksEgg2"));
+  numberClicksEgg1 = engine::componentOf<StageNumbers>(get("NumberClicksEgg1"));
+  numberClicksEgg2 = engine::componentOf<StageNumbers>(get("NumberClicksEgg2"));
   collectorTop = get("Object Collector Top");
   collectorLeft = get("Object Collector Left");
   collectorRight = get("Object Collector Right");
@@ -179,7 +170,7 @@ void BigEgg::awake() {
     for (auto* o : {gameLevels, progressBar, menuZbk, menuZbkSmall})
       if (o) o->setActive(false);
   } else {
-    progressBarClass = componentOf<ProgressBar>(world().findAny("greenBar"));
+    progressBarClass = engine::componentOf<ProgressBar>(world().findAny("greenBar"));
   }
 
   NumeroFaseReal(0);
@@ -227,7 +218,7 @@ void BigEgg::start() {
   }
   try {
     engine::GameObject* coinsPanel = world().instantiate("Prefabs/Gameplay/PanelCoinsGameplay");
-    panelCoinsGameplayClass = componentOf<PanelCoinsGameplay>(coinsPanel);
+    panelCoinsGameplayClass = engine::componentOf<PanelCoinsGameplay>(coinsPanel);
   } catch (const std::exception& e) {
     log(std::string("PanelCoinsGameplay: ") + e.what());
   }
@@ -252,7 +243,7 @@ void BigEgg::start() {
   }
   PlayMusic();
   ReportCounters();
-  if (auto* sr = componentOf<engine::SpriteRenderer>(panelBlack)) {
+  if (auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack)) {
     if (sr->color.a == 0) sr->color.a = 1;
     panelBlack->transform.setPosition(CenterX(), 0, 0);
   }
@@ -280,7 +271,7 @@ engine::Routine BigEgg::DoubleVelocity(bool showText) {
 // ---------------------------------------------------------------- every fixed tick
 
 void BigEgg::FadeInTick() {
-  auto* sr = componentOf<engine::SpriteRenderer>(panelBlack);
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);
   if (!sr) {
     showPanelBlack = false;
     return;
@@ -469,13 +460,7 @@ void BigEgg::describe(engine::Fields& f) {
   f.field("commonEgg", commonEgg);
   f.field("goldenEgg", goldenEgg);
   f.field("imageCommon", imageCommon);
-  f.field("imageAir", imageAir);
-  f.field("imageGrass", imageGrass);
-  f.field("imageIce", imageIce);
-  f.field("imageLand", imageLand);
-  f.field("imageSea", imageSea);
-  f.field("imageWater", imageWater);
-  f.field("imageDesert", imageDesert);
+  pictures.describe(f);
   f.field("buttons", buttons);
   f.field("gameGems", gameGems);
   f.field("coinNumber5", coinNumber5);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/core/Types.h"
+#include "game/stage/EggPictures.h"
 #include "platform/engine/World.h"
 
 namespace game {
@@ -217,7 +218,7 @@ class BigEgg : public engine::Component {
   // ---- pictures set in the scene ----
   std::string imageEgg;
   std::string commonEgg, goldenEgg, imageCommon;
-  std::string imageAir, imageGrass, imageIce, imageLand, imageSea, imageWater, imageDesert;
+  EggPictures pictures;  // by habitat
   engine::GameObject* buttons = nullptr;
   engine::GameObject* gameGems = nullptr;
   engine::GameObject* coinNumber5 = nullptr;
@@ -287,7 +288,6 @@ class BigEgg : public engine::Component {
   void SetX(engine::GameObject* o, float x);
   void SetLayer(engine::GameObject* o, const std::string& layer);
   void StageDigitsLayout(int n);
-  SmallEgg* SmallEggOf(engine::GameObject* egg) const;
   // "Egg01" ... "Egg10" and their SmallEgg, as lists.
   std::vector<engine::GameObject**> RowEggs();
   std::vector<SmallEgg**> RowEggClasses();

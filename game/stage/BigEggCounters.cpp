@@ -2,6 +2,7 @@
 // remaining hits on the egg.
 #include "game/effects/Leaves.h"
 #include "game/stage/BigEgg.h"
+#include "game/stage/DigitCounter.h"
 #include "game/stage/StageNumbers.h"
 #include "platform/services/Preferences.h"
 
@@ -28,20 +29,13 @@ std::vector<float> BigEgg::StageDigitOffsets(int digits) {
 
 void BigEgg::RefreshLevelCounter() {
   if (stageBonus) return;
-  long long n = numeroFase;
-  show(levelNumber1, DigitOf(n, 1));
-  show(levelNumber2, n > 9 ? DigitOf(n, 2) : -1);
-  show(levelNumber3, n >= 100 ? DigitOf(n, 3) : -1);
-  show(levelNumber4, n >= 1000 ? DigitOf(n, 4) : -1);
+  ShowNumber(std::array{levelNumber1, levelNumber2, levelNumber3, levelNumber4}, numeroFase, DigitPad::blank);
 }
 
 void BigEgg::RefreshCoinsCounter() {
   int total = prefs().getInt("TOTALCOINS", 0);
   qtdeCoinsTotal = static_cast<float>(total);
-  show(coinNumber1, DigitOf(total, 1));
-  show(coinNumber2, total > 9 ? DigitOf(total, 2) : -1);
-  show(coinNumber3, total > 99 ? DigitOf(total, 3) : -1);
-  show(coinNumber4, total > 999 ? DigitOf(total, 4) : -1);
+  ShowNumber(std::array{coinNumber1, coinNumber2, coinNumber3, coinNumber4}, total, DigitPad::blank);
 }
 
 void BigEgg::RefreshLabelClicks(bool showLabel) {

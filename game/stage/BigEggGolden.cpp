@@ -75,10 +75,8 @@ void BigEgg::ChooseBonusAnimal() {
   animalClass->animalChoosed.clear();
   if (animalClass->ChooseAnimal(typesBackground, list).empty()) animalClass->ChooseAnimal("", list);
   typeEgg = animalClass->typeEgg;
-  const std::string* pictures[] = {&imageAir, &imageGrass, &imageIce,   &imageLand,
-                                   &imageSea, &imageWater, &imageDesert};
-  const int t = static_cast<int>(typeEgg);
-  if (spRenderer && t >= 0 && t < 7 && !pictures[t]->empty()) spRenderer->setSprite(*pictures[t]);
+  const std::string* picture = pictures.For(typeEgg);
+  if (spRenderer && picture && !picture->empty()) spRenderer->setSprite(*picture);
 }
 
 void BigEgg::SetImageEgg() {

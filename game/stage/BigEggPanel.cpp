@@ -11,6 +11,7 @@
 #include "game/stage/SmallEgg.h"
 #include "game/stage/StageNumbers.h"
 #include "game/telemetry/FbDatabase.h"
+#include "platform/engine/Lookup.h"
 #include "platform/services/Preferences.h"
 
 namespace game {
@@ -108,7 +109,7 @@ void BigEgg::ShowPanelStage(bool show, bool backing) {
   SetLayer(buttonPlay, "ButtonStage");
 
   if (!backing) {
-    if (auto* sound = panel ? panel->getComponent<engine::AudioSource>() : nullptr) {
+    if (auto* sound = engine::componentOf<engine::AudioSource>(panel)) {
       sound->play();
       tempoPanelFase = static_cast<float>(sound->clipLength()) + 0.5f;
     }

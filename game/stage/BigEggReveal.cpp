@@ -16,6 +16,7 @@
 #include "game/stage/ReloadStage.h"
 #include "game/stage/SmallEgg.h"
 #include "game/stage/StageNumbers.h"
+#include "platform/engine/Lookup.h"
 #include "platform/services/Preferences.h"
 
 namespace game {
@@ -62,8 +63,8 @@ void BigEgg::OpenEgg() {
   ++eggsOpened;
   if (itemBreaker) itemBreaker->setActive(false);
 
-  SmallEgg* played = SmallEggOf(smallEgg);
-  auto* playedSprite = smallEgg ? smallEgg->getComponent<engine::SpriteRenderer>() : nullptr;
+  SmallEgg* played = engine::componentOf<SmallEgg>(smallEgg);
+  auto* playedSprite = engine::componentOf<engine::SpriteRenderer>(smallEgg);
   if (!stageBonus && played && playedSprite && playedSprite->sortingLayer == "Egg") {
     playedSprite->sortingLayer = "Default";
     played->shakeSelected = false;
@@ -175,7 +176,7 @@ void BigEgg::RecordReveal(const std::string& name) {
 }
 
 void BigEgg::TurnZibbetBlack(bool turnBlack) {
-  auto* sr = animal ? animal->getComponent<engine::SpriteRenderer>() : nullptr;
+  auto* sr = engine::componentOf<engine::SpriteRenderer>(animal);
   if (turnBlack) {
     if (sr) sr->color = engine::Color::rgba8(0, 0, 0, 255);
     for (auto* part : findAllWithTag("ZibbetSmallParte"))
@@ -207,7 +208,7 @@ void BigEgg::CreateCoins(int qtdCoins, engine::GameObject* origin, int /*qtdGems
   if (find("PanelCoinsGameplay") && faseGolden) gems = 0;
   engine::GameObject* bigCoin = find("BigCoin");
   if (gameCoinsClass) gameCoinsClass->RefreshCoinsCounter();
-  if (auto* icon = bigCoin ? bigCoin->getComponent<BigCoin>() : nullptr) icon->SetCoinImage();
+  if (auto* icon = engine::componentOf<BigCoin>(bigCoin)) icon->SetCoinImage();
   if (gameCoinsClass)
     startRoutine(gameCoinsClass->CreateCoins(qtdCoins, origin, bigCoin, true, gems, originGem));
   // A bonus egg's coins are no part of a stage, so the next coins panel does not offer them again.
@@ -244,7 +245,7 @@ void BigEgg::CreateSmallAnimal(int numberEgg, const std::string& nameAnimal, int
   engine::Vec3 p = egg->transform.position();
   copy->transform.setPosition(p.x, p.y, 0);
   TurnZibbetBlack(true);
-  if (auto* small = SmallEggOf(egg)) small->zibbetSmall = copy;
+  if (auto* small = engine::componentOf<SmallEgg>(egg)) small->zibbetSmall = copy;
   copy->transform.localScale = engine::Vec3(kSmallCopyScale, kSmallCopyScale, 0);
   if (auto* zoom = copy->getComponent<ZoomMore>()) {
     zoom->SetSizeDefault();

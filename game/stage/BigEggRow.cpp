@@ -4,6 +4,7 @@
 #include "game/creatures/Animal.h"
 #include "game/stage/BigEgg.h"
 #include "game/stage/SmallEgg.h"
+#include "platform/engine/Lookup.h"
 
 namespace game {
 
@@ -14,7 +15,7 @@ std::string BigEgg::Stage1ListLetter(int eggNumber) {
 
 void BigEgg::ChooseAllAnimals() {
   for (auto* egg : smallEggs) {
-    SmallEgg* small = SmallEggOf(egg);
+    SmallEgg* small = engine::componentOf<SmallEgg>(egg);
     if (!small) continue;
     std::string letter;
     if (numeroFase == 1) {
@@ -35,7 +36,7 @@ bool BigEgg::ChooseEggOpen(const std::string& type, engine::GameObject* egg, eng
   if (!chosen) {
     std::vector<engine::GameObject*> candidates, unopened;
     for (auto* e : smallEggs) {
-      SmallEgg* small = SmallEggOf(e);
+      SmallEgg* small = engine::componentOf<SmallEgg>(e);
       if (!small || small->opened) continue;
       unopened.push_back(e);
       if ((type.empty() || toString(small->difficultEgg) == type) && e != eggNot) candidates.push_back(e);
@@ -45,7 +46,7 @@ bool BigEgg::ChooseEggOpen(const std::string& type, engine::GameObject* egg, eng
     if (candidates.empty()) return false;
     chosen = candidates[static_cast<size_t>(random().range(0, static_cast<int>(candidates.size())))];
   }
-  SmallEgg* small = SmallEggOf(chosen);
+  SmallEgg* small = engine::componentOf<SmallEgg>(chosen);
   if (!small) return false;
   small->opened = true;
   if (numeroFase > 1) qtdeClicksOpen = small->qtdeClicksOpen;
@@ -55,10 +56,8 @@ bool BigEgg::ChooseEggOpen(const std::string& type, engine::GameObject* egg, eng
     animalClass->ChooseAnimal(own ? own->animalChoosed : small->animalChoosed);
   }
   small->shakeSelected = true;
-  const std::string* pictures[] = {&imageAir, &imageGrass, &imageIce,   &imageLand,
-                                   &imageSea, &imageWater, &imageDesert};
-  int t = static_cast<int>(small->typeEgg);
-  if (spRenderer && t >= 0 && t < 7) spRenderer->setSprite(*pictures[t]);
+  const std::string* picture = pictures.For(small->typeEgg);
+  if (spRenderer && picture) spRenderer->setSprite(*picture);
   typeEgg = small->typeEgg;
   if (small->difficultEgg == Eggs::rare) CreateParticlesStarsDifficulty();
   RefreshLabelClicks(true);

@@ -1,6 +1,7 @@
 #include "game/stage/ProgressBar.h"
 
 #include "game/effects/Zoom.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -43,7 +44,7 @@ void ProgressBar::SetSize(int numFase) {
   auto& t = transform();
   t.localScale = engine::Vec3(factorScale * n * 2.5f, t.localScale.y, 0);
   t.localPosition = engine::Vec3(posXIni + factorPosition * (n - 1) * 2.5f, t.localPosition.y, 0);
-  Zoom* zoom = imageBar ? imageBar->getComponent<Zoom>() : nullptr;
+  Zoom* zoom = engine::componentOf<Zoom>(imageBar);
   if (n != 10) {
     if (zoom) zoom->active = false;
     changeColor = false;

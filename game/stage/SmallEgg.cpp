@@ -55,23 +55,8 @@ void SmallEgg::ChooseAnimal(const std::string& typesBackground, const std::strin
 }
 
 const std::string& SmallEgg::ImageFor(game::TypeEgg type) const {
-  switch (type) {
-    case game::TypeEgg::Air:
-      return imageAir;
-    case game::TypeEgg::Ice:
-      return imageIce;
-    case game::TypeEgg::Land:
-      return imageLand;
-    case game::TypeEgg::Sea:
-      return imageSea;
-    case game::TypeEgg::Water:
-      return imageWater;
-    case game::TypeEgg::Desert:
-      return imageDesert;
-    case game::TypeEgg::Grass:
-      break;
-  }
-  return imageGrass;
+  const std::string* picture = pictures.For(type);
+  return picture ? *picture : pictures.imageGrass;
 }
 
 void SmallEgg::SetImageEgg() {
@@ -177,13 +162,7 @@ void SmallEgg::describe(engine::Fields& f) {
   f.field("particlesDifObject", particlesDifObject);
   f.field("animalSmall", animalSmall);
   f.field("zibbetSmall", zibbetSmall);
-  f.field("imageAir", imageAir);
-  f.field("imageGrass", imageGrass);
-  f.field("imageIce", imageIce);
-  f.field("imageLand", imageLand);
-  f.field("imageSea", imageSea);
-  f.field("imageWater", imageWater);
-  f.field("imageDesert", imageDesert);
+  pictures.describe(f);
 }
 
 }  // namespace game

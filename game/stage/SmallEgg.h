@@ -2,6 +2,7 @@
 #include <string>
 
 #include "game/core/Types.h"
+#include "game/stage/EggPictures.h"
 #include "platform/engine/World.h"
 
 namespace game {
@@ -29,7 +30,7 @@ class SmallEgg : public engine::Component {
   void ResetMovement();
   void ShakeEgg();
   void ShakeFast();
-  // The picture of a habitat among the egg's seven.
+  // The picture of a habitat among the egg's seven; Grass's for a value outside them.
   const std::string& ImageFor(game::TypeEgg type) const;
 
   Animal* animalClass = nullptr;
@@ -50,7 +51,7 @@ class SmallEgg : public engine::Component {
   engine::GameObject* particlesDifObject = nullptr;
   engine::GameObject* animalSmall = nullptr;
   engine::GameObject* zibbetSmall = nullptr;
-  std::string imageAir, imageGrass, imageIce, imageLand, imageSea, imageWater, imageDesert;
+  EggPictures pictures;
 
  private:
   bool InRow() const;

@@ -3,6 +3,7 @@
 
 #include "game/stage/BigEgg.h"
 #include "album/AlbumFixture.h"
+#include "platform/engine/Lookup.h"
 
 namespace album_test {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(AlbumFixture, AnimalsRevealedInPlayShowInColourAndBackResumesTheStageInPr
   ASSERT_EQ(g.press("ButtonBack"), "ButtonBack");
   ASSERT_TRUE(WaitUntil([&] { return g.world().sceneName() == "Gameplay"; }, 2.0));
   g.advance(1.0);
-  auto* bigEgg = g.find("BigEgg") ? g.find("BigEgg")->getComponent<game::BigEgg>() : nullptr;
+  auto* bigEgg = engine::componentOf<game::BigEgg>(g.find("BigEgg"));
   ASSERT_NE(bigEgg, nullptr);
   EXPECT_FALSE(bigEgg->PanelVisible()) << "no panel of the stage before";
   EXPECT_FALSE(game::GameManager::instance()->showPanel) << "the play scene took the flag";

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -154,10 +156,7 @@ std::map<std::string, nlohmann::json> allEntries() {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "asset_gen_test_XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
+  TempDir() : path_(testing_support::makeTempDir("asset_gen_test")) {}
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/Lookup.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/World.h"
 #include "platform/services/Preferences.h"
@@ -88,7 +89,7 @@ struct SmallWorld {
   template <class T>
   T* comp(const std::string& name) {
     auto* o = obj(name);
-    return o ? o->getComponent<T>() : nullptr;
+    return engine::componentOf<T>(o);
   }
 };
 

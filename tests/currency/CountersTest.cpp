@@ -77,7 +77,7 @@ TEST(GameCoins, WithoutCoinsTheCounterDoesNothing) {
   scene.replace(scene.find(R"("coinNumber5")"), 0, R"("versionWithCoins": false, )");
   sw.scene(scene);
   auto* counter = sw.comp<game::GameCoins>("GameCoins");
-  EXPECT_EQ(counter->coinNumber1, nullptr);
+  EXPECT_EQ(counter->coinNumbers.objects[0], nullptr);
   EXPECT_EQ(counter->shakeClass, nullptr);
   EXPECT_EQ(counter->qtdeCoinsTotal, 0);
 }

@@ -4,9 +4,11 @@
 
 #include "MenuTestSupport.h"
 #include "game/menu/ButtonColors.h"
+#include "game/menu/FadeButton.h"
 #include "game/menu/MenuZbk.h"
 #include "game/menu/PanelBlack.h"
 #include "game/menu/PanelWhite.h"
+#include "platform/engine/Lookup.h"
 
 namespace {
 
@@ -81,6 +83,36 @@ TEST(MenuExits, AlbumAndTrophyStoreTheMusicAndMarkTheWayBack) {
     ASSERT_TRUE(g.prefs().has("TimeMusic"));
     EXPECT_GE(g.prefs().getFloat("TimeMusic", -1), music);
     EXPECT_EQ(g.prefs().has("TOTALTIMESPLASH"), c.addsMenuTime);
+  }
+}
+
+// The album's exit waits for its button to be fully opaque and for the new-version panel to
+// close; the trophy's has no guard but its own running fade.
+TEST(MenuExits, OnlyTheAlbumExitIsHeldBack) {
+  struct Case {
+    const char* button;
+    bool held;
+  };
+  enum class Hold { newVersionPanel, notOpaque };
+  for (const Case& c : {Case{"ButtonTrovary", true}, Case{"ButtonTrophy", false}}) {
+    for (Hold hold : {Hold::newVersionPanel, Hold::notOpaque}) {
+      SCOPED_TRACE(std::string(c.button) + (hold == Hold::notOpaque ? " not opaque" : " new version"));
+      TestGame g;
+      EnterMenuAnswered(g);
+      g.advance(1.0);
+      if (hold == Hold::newVersionPanel)
+        SplashOf(g).panelNewVersionVisible = true;
+      else
+        g.findAny(c.button)->getComponent<engine::SpriteRenderer>()->color =
+            engine::Color::rgba8(255, 255, 255, 254);
+      auto* button = g.findAny(c.button)->getComponent<game::FadeButton>();
+      ASSERT_NE(button, nullptr);
+      ASSERT_EQ(g.press(c.button), c.button);
+      EXPECT_EQ(button->showPanelBlack, !c.held);
+      const std::string target = button->nameNextScene;  // the button goes with its scene
+      g.advance(1.0);
+      EXPECT_EQ(g.world().sceneName(), c.held ? "Splash" : target);
+    }
   }
 }
 
@@ -277,9 +309,9 @@ struct Capsule {
   explicit Capsule(TestGame& g) {
     small = g.findAny("MenuZbkSmall");
     menu = g.findAny("MenuZbk");
-    zbk = menu ? menu->getComponent<game::MenuZbk>() : nullptr;
+    zbk = engine::componentOf<game::MenuZbk>(menu);
     auto* item = g.findAny("ItemBreaker");
-    hammer = item ? item->getComponent<engine::SpriteRenderer>() : nullptr;
+    hammer = engine::componentOf<engine::SpriteRenderer>(item);
   }
 };
 

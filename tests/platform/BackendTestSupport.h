@@ -12,15 +12,13 @@
 
 #include "platform/backends/SqlitePreferencesBackend.h"
 #include "platform/services/Http.h"
+#include "support/Files.h"
 
 namespace backend_test {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantry-backends-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
+  TempDir() : path_(testing_support::makeTempDir("vantry-backends")) {}
   ~TempDir() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
@@ -82,12 +80,7 @@ inline std::unique_ptr<platform::Preferences> openPrefs(const std::string& path,
   return std::make_unique<platform::Preferences>(std::make_unique<platform::SqlitePreferencesBackend>(path, log.fn()));
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::readFile;
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

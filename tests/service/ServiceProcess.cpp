@@ -68,11 +68,7 @@ int reap(pid_t pid, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantry-service-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
+TempDir::TempDir() : path_(testing_support::makeTempDir("vantry-service-test")) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -83,13 +79,6 @@ std::filesystem::path TempDir::write(const std::string& name, const std::string&
   const auto file = path_ / name;
   std::ofstream(file, std::ios::binary) << content;
   return file;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string ServiceProcess::binary() { return std::string(VANTRY_BINARY_DIR) + "/vantry-service"; }

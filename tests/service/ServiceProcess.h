@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backends/CurlHttpClient.h"
+#include "support/Files.h"
 
 namespace servicetest {
 
@@ -25,7 +26,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-std::string readFile(const std::filesystem::path& path);
+using testing_support::readFile;
 
 class ServiceProcess {
  public:

@@ -11,6 +11,7 @@
 #include "game/stage/BigEgg.h"
 #include "game/stage/SmallEgg.h"
 #include "game/stage/StageNumbers.h"
+#include "platform/engine/Lookup.h"
 #include "platform/services/Preferences.h"
 #include "support/TestGame.h"
 
@@ -29,15 +30,15 @@ class StagePlayer {
   engine::World& world() { return g_.world(); }
   game::BigEgg* egg() {
     auto* o = world().findAny("BigEgg");
-    return o ? o->getComponent<game::BigEgg>() : nullptr;
+    return engine::componentOf<game::BigEgg>(o);
   }
   game::ItemBreaker* tool() {
     auto* o = world().findAny("ItemBreaker");
-    return o ? o->getComponent<game::ItemBreaker>() : nullptr;
+    return engine::componentOf<game::ItemBreaker>(o);
   }
   game::SmallEgg* small(const std::string& name) {
     auto* o = world().findAny(name);
-    return o ? o->getComponent<game::SmallEgg>() : nullptr;
+    return engine::componentOf<game::SmallEgg>(o);
   }
   std::string eggLayer() {
     return world().findAny("BigEgg")->getComponent<engine::SpriteRenderer>()->sortingLayer;

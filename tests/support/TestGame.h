@@ -10,14 +10,9 @@
 
 #include "app/vantry/GameApp.h"
 #include "app/vantry/HeadlessDriver.h"
+#include "support/Files.h"
 
 namespace testing_support {
-
-inline std::string makeTempDir(const std::string& prefix = "vantry-test") {
-  std::string templ = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  char* made = mkdtemp(templ.data());
-  return made ? std::string(made) : std::string();
-}
 
 inline app::AppOptions testOptions() {
   app::AppOptions o;

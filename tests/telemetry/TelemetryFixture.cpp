@@ -25,18 +25,7 @@ namespace telemetrytest {
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-std::string makeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantry-telemetry-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string makeTempDir() { return testing_support::makeTempDir("vantry-telemetry"); }
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());

@@ -25,6 +25,7 @@
 #include "platform/backends/ScriptedDevice.h"
 #include "platform/backends/SqliteTreeDatabase.h"
 #include "platform/engine/World.h"
+#include "support/Files.h"
 
 namespace httplib {
 class Server;
@@ -33,7 +34,7 @@ class Server;
 namespace telemetrytest {
 
 std::string makeTempDir();
-std::string readFile(const std::filesystem::path& path);
+using testing_support::readFile;
 void writeFile(const std::filesystem::path& path, const std::string& text);
 
 // How the fake web service answers one path.
