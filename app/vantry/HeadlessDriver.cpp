@@ -41,8 +41,9 @@ int int32Member(const json& cmd, const char* key) {
   const json& v = member(cmd, key);
   // Unsigned first: 18446744073709551615 read as a signed number would be -1.
   bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
-              : v.is_number_integer() ? v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX
-                                      : false;
+              : v.is_number_integer()
+                  ? v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX
+                  : false;
   if (!fits) throw CommandError(std::string("\"") + key + "\" must be a 32-bit whole number");
   return static_cast<int>(v.get<std::int64_t>());
 }
@@ -124,7 +125,8 @@ json HeadlessDriver::command(const json& cmd, bool& quit) {
 
 json HeadlessDriver::onStep(const Request& r) {
   double n = r.cmd.contains("frames") ? numberMember(r.cmd, "frames") : 1;
-  if (n < 0 || n > 10'000'000 || n != std::floor(n)) throw CommandError("\"frames\" must be a whole number from 0");
+  if (n < 0 || n > 10'000'000 || n != std::floor(n))
+    throw CommandError("\"frames\" must be a whole number from 0");
   return frames(static_cast<int>(n));
 }
 
@@ -184,9 +186,15 @@ json HeadlessDriver::onPrefs(const Request& r) {
   json all = json::object();
   for (auto& [k, v] : r.world.prefs().all()) {
     switch (v.kind) {
-      case platform::PrefKind::Int: all[k] = {{"kind", "int"}, {"value", v.i}}; break;
-      case platform::PrefKind::Float: all[k] = {{"kind", "float"}, {"value", v.f}}; break;
-      case platform::PrefKind::String: all[k] = {{"kind", "string"}, {"value", v.s}}; break;
+      case platform::PrefKind::Int:
+        all[k] = {{"kind", "int"}, {"value", v.i}};
+        break;
+      case platform::PrefKind::Float:
+        all[k] = {{"kind", "float"}, {"value", v.f}};
+        break;
+      case platform::PrefKind::String:
+        all[k] = {{"kind", "string"}, {"value", v.s}};
+        break;
     }
   }
   return {{"ok", true}, {"prefs", all}};
@@ -200,7 +208,8 @@ json HeadlessDriver::onSetpref(const Request& r) {
   } else if (r.cmd.contains("float")) {
     double d = numberMember(r.cmd, "float");
     // A value past the float range would be stored as infinity and read back as null.
-    if (!std::isfinite(static_cast<float>(d))) throw CommandError("\"float\" is outside the range of a float");
+    if (!std::isfinite(static_cast<float>(d)))
+      throw CommandError("\"float\" is outside the range of a float");
     prefs.setFloat(key, static_cast<float>(d));
   } else if (r.cmd.contains("string")) {
     prefs.setString(key, stringMember(r.cmd, "string"));
