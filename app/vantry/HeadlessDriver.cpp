@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <set>
+#include <unordered_map>
 
 #include "app/vantry/GameApp.h"
 
@@ -39,8 +41,9 @@ int int32Member(const json& cmd, const char* key) {
   const json& v = member(cmd, key);
   // Unsigned first: 18446744073709551615 read as a signed number would be -1.
   bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
-              : v.is_number_integer() ? v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX
-                                      : false;
+              : v.is_number_integer()
+                  ? v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX
+                  : false;
   if (!fits) throw CommandError(std::string("\"") + key + "\" must be a 32-bit whole number");
   return static_cast<int>(v.get<std::int64_t>());
 }
@@ -103,105 +106,143 @@ json HeadlessDriver::describeObject(engine::World& world, const engine::GameObje
 }
 
 json HeadlessDriver::command(const json& cmd, bool& quit) {
+  static const std::unordered_map<std::string, Handler> kHandlers = {
+      {"step", &HeadlessDriver::onStep},       {"advance", &HeadlessDriver::onAdvance},
+      {"load", &HeadlessDriver::onLoad},       {"press", &HeadlessDriver::onPress},
+      {"tap", &HeadlessDriver::onTap},         {"scene", &HeadlessDriver::onScene},
+      {"object", &HeadlessDriver::onObject},   {"find", &HeadlessDriver::onFind},
+      {"prefs", &HeadlessDriver::onPrefs},     {"setpref", &HeadlessDriver::onSetpref},
+      {"delpref", &HeadlessDriver::onDelpref}, {"ads", &HeadlessDriver::onAds},
+      {"log", &HeadlessDriver::onLog},         {"quit", &HeadlessDriver::onQuit},
+  };
   auto& w = app_.world();
   w.makeCurrent();
   std::string name = stringMember(cmd, "cmd");
-  if (name == "step") {
-    double n = cmd.contains("frames") ? numberMember(cmd, "frames") : 1;
-    if (n < 0 || n > 10'000'000 || n != std::floor(n)) throw CommandError("\"frames\" must be a whole number from 0");
-    return frames(static_cast<int>(n));
-  }
-  if (name == "advance") {
-    double s = numberMember(cmd, "seconds");
-    if (s < 0 || s > 1e6) throw CommandError("\"seconds\" must be from 0 to 1000000");
-    return frames(static_cast<int>(std::ceil(s / step_ - 1e-9)));
-  }
-  if (name == "load") {
-    std::string scene = stringMember(cmd, "scene");
-    if (!w.sceneExists(scene)) throw CommandError("no scene named '" + scene + "'");
-    w.loadScene(scene);
-    return frames(1);
-  }
-  if (name == "press" || name == "tap") {
-    engine::Vec2 p;
-    if (name == "press") {
-      std::string obj = stringMember(cmd, "object");
-      engine::GameObject* o = w.find(obj);
-      if (!o) throw CommandError("no active object named '" + obj + "'");
-      engine::Vec3 pos = o->transform.position();
-      p = {pos.x, pos.y};
-    } else {
-      p = {static_cast<float>(numberMember(cmd, "x")), static_cast<float>(numberMember(cmd, "y"))};
+  auto it = kHandlers.find(name);
+  if (it == kHandlers.end()) throw CommandError("unknown command '" + name + "'");
+  return (this->*it->second)(Request{cmd, w, quit});
+}
+
+json HeadlessDriver::onStep(const Request& r) {
+  double n = r.cmd.contains("frames") ? numberMember(r.cmd, "frames") : 1;
+  if (n < 0 || n > 10'000'000 || n != std::floor(n))
+    throw CommandError("\"frames\" must be a whole number from 0");
+  return frames(static_cast<int>(n));
+}
+
+json HeadlessDriver::onAdvance(const Request& r) {
+  double s = numberMember(r.cmd, "seconds");
+  if (s < 0 || s > 1e6) throw CommandError("\"seconds\" must be from 0 to 1000000");
+  return frames(static_cast<int>(std::ceil(s / step_ - 1e-9)));
+}
+
+json HeadlessDriver::onLoad(const Request& r) {
+  std::string scene = stringMember(r.cmd, "scene");
+  if (!r.world.sceneExists(scene)) throw CommandError("no scene named '" + scene + "'");
+  r.world.loadScene(scene);
+  return frames(1);
+}
+
+json HeadlessDriver::onPress(const Request& r) {
+  std::string obj = stringMember(r.cmd, "object");
+  engine::GameObject* o = r.world.find(obj);
+  if (!o) throw CommandError("no active object named '" + obj + "'");
+  engine::Vec3 pos = o->transform.position();
+  return pressAt(r.world, {pos.x, pos.y});
+}
+
+json HeadlessDriver::onTap(const Request& r) {
+  engine::Vec2 p{static_cast<float>(numberMember(r.cmd, "x")), static_cast<float>(numberMember(r.cmd, "y"))};
+  return pressAt(r.world, p);
+}
+
+json HeadlessDriver::pressAt(engine::World& w, engine::Vec2 p) {
+  w.pointerDown(p);
+  json r = frames(1);
+  r["target"] = w.lastPressTarget().empty() ? json(nullptr) : json(w.lastPressTarget());
+  return r;
+}
+
+json HeadlessDriver::onScene(const Request& r) {
+  return {{"ok", true}, {"scene", r.world.sceneName()}, {"time", r.world.time()}};
+}
+
+json HeadlessDriver::onObject(const Request& r) {
+  std::string obj = stringMember(r.cmd, "name");
+  bool any = r.cmd.contains("any") && r.cmd["any"].is_boolean() && r.cmd["any"].get<bool>();
+  engine::GameObject* o = any ? r.world.findAny(obj) : r.world.find(obj);
+  if (!o) throw CommandError("no " + std::string(any ? "" : "active ") + "object named '" + obj + "'");
+  return describeObject(r.world, *o);
+}
+
+json HeadlessDriver::onFind(const Request& r) {
+  std::string tag = stringMember(r.cmd, "tag");
+  json names = json::array();
+  for (auto* o : r.world.findAllWithTag(tag)) names.push_back(o->name);
+  return {{"ok", true}, {"names", names}};
+}
+
+json HeadlessDriver::onPrefs(const Request& r) {
+  json all = json::object();
+  for (auto& [k, v] : r.world.prefs().all()) {
+    switch (v.kind) {
+      case platform::PrefKind::Int:
+        all[k] = {{"kind", "int"}, {"value", v.i}};
+        break;
+      case platform::PrefKind::Float:
+        all[k] = {{"kind", "float"}, {"value", v.f}};
+        break;
+      case platform::PrefKind::String:
+        all[k] = {{"kind", "string"}, {"value", v.s}};
+        break;
     }
-    w.pointerDown(p);
-    json r = frames(1);
-    r["target"] = w.lastPressTarget().empty() ? json(nullptr) : json(w.lastPressTarget());
-    return r;
   }
-  if (name == "scene") return {{"ok", true}, {"scene", w.sceneName()}, {"time", w.time()}};
-  if (name == "object") {
-    std::string obj = stringMember(cmd, "name");
-    bool any = cmd.contains("any") && cmd["any"].is_boolean() && cmd["any"].get<bool>();
-    engine::GameObject* o = any ? w.findAny(obj) : w.find(obj);
-    if (!o) throw CommandError("no " + std::string(any ? "" : "active ") + "object named '" + obj + "'");
-    return describeObject(w, *o);
+  return {{"ok", true}, {"prefs", all}};
+}
+
+json HeadlessDriver::onSetpref(const Request& r) {
+  std::string key = stringMember(r.cmd, "key");
+  auto& prefs = r.world.prefs();
+  if (r.cmd.contains("int")) {
+    prefs.setInt(key, int32Member(r.cmd, "int"));
+  } else if (r.cmd.contains("float")) {
+    double d = numberMember(r.cmd, "float");
+    // A value past the float range would be stored as infinity and read back as null.
+    if (!std::isfinite(static_cast<float>(d)))
+      throw CommandError("\"float\" is outside the range of a float");
+    prefs.setFloat(key, static_cast<float>(d));
+  } else if (r.cmd.contains("string")) {
+    prefs.setString(key, stringMember(r.cmd, "string"));
+  } else {
+    throw CommandError("setpref needs \"int\", \"float\" or \"string\"");
   }
-  if (name == "find") {
-    std::string tag = stringMember(cmd, "tag");
-    json names = json::array();
-    for (auto* o : w.findAllWithTag(tag)) names.push_back(o->name);
-    return {{"ok", true}, {"names", names}};
-  }
-  if (name == "prefs") {
-    json all = json::object();
-    for (auto& [k, v] : w.prefs().all()) {
-      switch (v.kind) {
-        case platform::PrefKind::Int: all[k] = {{"kind", "int"}, {"value", v.i}}; break;
-        case platform::PrefKind::Float: all[k] = {{"kind", "float"}, {"value", v.f}}; break;
-        case platform::PrefKind::String: all[k] = {{"kind", "string"}, {"value", v.s}}; break;
-      }
-    }
-    return {{"ok", true}, {"prefs", all}};
-  }
-  if (name == "setpref") {
-    std::string key = stringMember(cmd, "key");
-    if (cmd.contains("int")) {
-      w.prefs().setInt(key, int32Member(cmd, "int"));
-    } else if (cmd.contains("float")) {
-      double d = numberMember(cmd, "float");
-      // A value past the float range would be stored as infinity and read back as null.
-      if (!std::isfinite(static_cast<float>(d))) throw CommandError("\"float\" is outside the range of a float");
-      w.prefs().setFloat(key, static_cast<float>(d));
-    } else if (cmd.contains("string")) {
-      w.prefs().setString(key, stringMember(cmd, "string"));
-    } else {
-      throw CommandError("setpref needs \"int\", \"float\" or \"string\"");
-    }
-    return committed(w.prefs());
-  }
-  if (name == "delpref") {
-    w.prefs().remove(stringMember(cmd, "key"));
-    return committed(w.prefs());
-  }
-  if (name == "ads") {
-    std::string ev = stringMember(cmd, "event");
-    static const std::set<std::string> kEvents = {"loaded", "reward", "closed", "failload", "failshow"};
-    if (!kEvents.count(ev)) throw CommandError("unknown ads event '" + ev + "'");
-    auto* ads = w.services().ads;
-    if (!ads || !ads->inject(ev)) throw CommandError("no rewarded video to send '" + ev + "' to");
-    return {{"ok", true}};
-  }
-  if (name == "log") {
-    json lines = json::array();
-    for (auto& l : w.log().takeNew()) lines.push_back(l);
-    return {{"ok", true}, {"lines", lines}};
-  }
-  if (name == "quit") {
-    app_.quit();
-    quit = true;
-    return {{"ok", true}};
-  }
-  throw CommandError("unknown command '" + name + "'");
+  return committed(prefs);
+}
+
+json HeadlessDriver::onDelpref(const Request& r) {
+  r.world.prefs().remove(stringMember(r.cmd, "key"));
+  return committed(r.world.prefs());
+}
+
+json HeadlessDriver::onAds(const Request& r) {
+  std::string ev = stringMember(r.cmd, "event");
+  static const std::set<std::string> kEvents = {"loaded", "reward", "closed", "failload", "failshow"};
+  if (!kEvents.count(ev)) throw CommandError("unknown ads event '" + ev + "'");
+  auto* ads = r.world.services().ads;
+  if (!ads || !ads->inject(ev)) throw CommandError("no rewarded video to send '" + ev + "' to");
+  return {{"ok", true}};
+}
+
+json HeadlessDriver::onLog(const Request& r) {
+  json lines = json::array();
+  for (auto& l : r.world.log().takeNew()) lines.push_back(l);
+  return {{"ok", true}, {"lines", lines}};
+}
+
+json HeadlessDriver::onQuit(const Request& r) {
+  app_.quit();
+  r.quit = true;
+  return {{"ok", true}};
 }
 
 std::string HeadlessDriver::handle(const std::string& line, bool& quit) {
