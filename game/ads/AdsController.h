@@ -1,4 +1,5 @@
 #pragma once
+// game/ads: rewarded videos: the ad controller, the videos scene and the video buttons.
 #include <memory>
 #include <string>
 

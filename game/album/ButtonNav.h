@@ -1,4 +1,5 @@
 #pragma once
+// game/album: the collection album: its pages and arrows, the found counter, the creature detail view.
 #include "platform/engine/World.h"
 
 namespace game {

@@ -1,4 +1,5 @@
 #pragma once
+// game/breaking_tools: what strikes the big egg (the hand or the rubber hammer) and its burst.
 #include "platform/engine/World.h"
 
 namespace game {

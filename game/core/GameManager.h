@@ -1,4 +1,5 @@
 #pragma once
+// game/core: the game manager that lives for the whole run, the loading scene, the shared enums.
 #include <string>
 
 #include "platform/engine/World.h"

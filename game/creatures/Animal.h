@@ -1,4 +1,5 @@
 #pragma once
+// game/creatures: the animal catalogue, name plates, animal voices and the numbered creatures.
 #include <string>
 #include <vector>
 

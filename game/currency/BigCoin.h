@@ -1,4 +1,5 @@
 #pragma once
+// game/currency: coins and gems: the counters, the flying coins, the double-coins panel.
 #include <string>
 
 #include "platform/engine/World.h"

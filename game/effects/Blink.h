@@ -1,4 +1,5 @@
 #pragma once
+// game/effects: motions and flashes any object can carry, and the falling leaves of golden stages.
 #include "platform/engine/World.h"
 
 namespace game {

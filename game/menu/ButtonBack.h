@@ -1,4 +1,5 @@
 #pragma once
+// game/menu: the menu and its scenery, its panels and links, the capsule menu, the scene-changing buttons.
 #include "game/menu/FadeButton.h"
 
 namespace game {

@@ -1,4 +1,5 @@
 #pragma once
+// game/stage: the play scene: the big egg, the row of small eggs, background, counters, saved stage.
 #include "platform/engine/World.h"
 
 namespace game {

@@ -1,4 +1,5 @@
 #pragma once
+// game/telemetry: the cloud tree database, analytics, the player's id and the web lookups.
 #include <atomic>
 #include <functional>
 #include <memory>
