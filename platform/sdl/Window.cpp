@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "platform/engine/World.h"
@@ -350,8 +351,17 @@ int GameWindow::run() {
       SDL_Delay(static_cast<Uint32>((capStep - spent) * 1000.0));
     }
   }
-  if (options_.frameStats)
+  if (options_.frameStats) {
     for (const auto& line : stats_.report()) log(line);
+    const SceneRenderer::Stats& d = scene_->stats();
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Frame stats: %zu pictures held, %.1f MiB, %zu uploads; last frame %zu drawn, %zu hidden, "
+                  "%.0f pixels blended, %.0f not",
+                  d.textures, static_cast<double>(d.textureBytes) / (1 << 20), d.uploads, d.drawn, d.hidden,
+                  d.blendedPixels, d.opaquePixels);
+    log(line);
+  }
   world_.mixer().setSink(nullptr);
   audio_.reset();
   return exitCode_;

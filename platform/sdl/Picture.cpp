@@ -1,0 +1,153 @@
+#include "platform/sdl/Picture.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Which source pixels (and how much of each) make up each pixel of a row shrunk from `from` to
+// `to` pixels: a box as wide as one output pixel, with the pixels at its ends in part.
+struct Taps {
+  std::vector<int> first, count;
+  std::vector<float> weight;  // per output pixel, `count` weights that sum to 1
+  explicit Taps(int from, int to) {
+    double step = static_cast<double>(from) / to;
+    first.resize(static_cast<size_t>(to));
+    count.resize(static_cast<size_t>(to));
+    for (int o = 0; o < to; ++o) {
+      double lo = o * step, hi = std::min<double>(from, (o + 1) * step);
+      int i0 = std::min(from - 1, static_cast<int>(std::floor(lo)));
+      int i1 = std::max(i0 + 1, std::min(from, static_cast<int>(std::ceil(hi))));
+      first[static_cast<size_t>(o)] = i0;
+      count[static_cast<size_t>(o)] = i1 - i0;
+      for (int i = i0; i < i1; ++i)
+        weight.push_back(static_cast<float>((std::min<double>(hi, i + 1) - std::max<double>(lo, i)) / step));
+    }
+  }
+};
+
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
+float neededShare(PixelSize source, float drawnW, float drawnH) {
+  if (source.w <= 0 || source.h <= 0) return 0.0f;
+  float share = std::max(std::fabs(drawnW) / static_cast<float>(source.w),
+                         std::fabs(drawnH) / static_cast<float>(source.h));
+  return std::isfinite(share) ? share : 1.0f;
+}
+
+PixelSize uploadSize(PixelSize source, float drawnW, float drawnH, PixelSize have) {
+  if (source.w <= 0 || source.h <= 0) return {};
+  float share = neededShare(source, drawnW, drawnH) * kUploadMargin;
+  if (have.w > 0) share = std::max(share, 2.0f * static_cast<float>(have.w) / static_cast<float>(source.w));
+  if (share >= 1.0f) return source;
+  auto side = [&](int n) { return std::clamp(static_cast<int>(std::ceil(static_cast<float>(n) * share)), 1, n); };
+  return {side(source.w), side(source.h)};
+}
+
+bool uploadServes(PixelSize have, PixelSize source, float drawnW, float drawnH) {
+  if (have.w <= 0 || have.h <= 0) return false;
+  if (have.w >= source.w && have.h >= source.h) return true;
+  // Half a pixel of slack, so rounding in the size does not ask for an upload.
+  float need = neededShare(source, drawnW, drawnH);
+  return have.w + 0.5f >= need * static_cast<float>(source.w) && have.h + 0.5f >= need * static_cast<float>(source.h);
+}
+
+bool opaquePicture(SDL_Surface* surface) {
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+    for (int x = 0; x < surface->w; ++x)
+      if (row[x * 4 + 3] != 255) return false;
+  }
+  return true;
+}
+
+SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
+  if (!source || source->format->format != SDL_PIXELFORMAT_RGBA32 || w <= 0 || h <= 0 || w > source->w ||
+      h > source->h)
+    return nullptr;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!out) return nullptr;
+  Taps across(source->w, w), down(source->h, h);
+  // Per output pixel: colour times coverage, coverage, and plain colour (for pixels with none).
+  std::vector<float> acc(static_cast<size_t>(w) * 7);
+  size_t downAt = 0;
+  for (int oy = 0; oy < h; ++oy) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (int t = 0; t < down.count[static_cast<size_t>(oy)]; ++t) {
+      float wy = down.weight[downAt + static_cast<size_t>(t)];
+      int sy = down.first[static_cast<size_t>(oy)] + t;
+      const auto* row =
+          static_cast<const uint8_t*>(source->pixels) + static_cast<ptrdiff_t>(sy) * source->pitch;
+      size_t acrossAt = 0;
+      for (int ox = 0; ox < w; ++ox) {
+        float* a = &acc[static_cast<size_t>(ox) * 7];
+        int n = across.count[static_cast<size_t>(ox)];
+        const uint8_t* p = row + static_cast<ptrdiff_t>(across.first[static_cast<size_t>(ox)]) * 4;
+        for (int k = 0; k < n; ++k, p += 4) {
+          float wt = wy * across.weight[acrossAt + static_cast<size_t>(k)];
+          float cover = wt * p[3];
+          a[0] += cover * p[0];
+          a[1] += cover * p[1];
+          a[2] += cover * p[2];
+          a[3] += cover;
+          a[4] += wt * p[0];
+          a[5] += wt * p[1];
+          a[6] += wt * p[2];
+        }
+        acrossAt += static_cast<size_t>(n);
+      }
+    }
+    downAt += static_cast<size_t>(down.count[static_cast<size_t>(oy)]);
+    auto* dst = static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(oy) * out->pitch;
+    for (int ox = 0; ox < w; ++ox, dst += 4) {
+      const float* a = &acc[static_cast<size_t>(ox) * 7];
+      if (a[3] > 0.0f) {
+        for (int c = 0; c < 3; ++c) dst[c] = toByte(a[c] / a[3]);
+      } else {
+        for (int c = 0; c < 3; ++c) dst[c] = toByte(a[4 + c]);
+      }
+      dst[3] = toByte(a[3]);
+    }
+  }
+  return out;
+}
+
+DecodedPicture decodePicture(const std::string& file, PixelSize want) {
+  DecodedPicture d;
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (!loaded) {
+    d.error = IMG_GetError();
+    return d;
+  }
+  d.source = {loaded->w, loaded->h};
+  bool mayShowThrough = loaded->format->Amask != 0 || SDL_HasColorKey(loaded) || loaded->format->palette;
+  SDL_Surface* rgba = loaded;
+  if (loaded->format->format != SDL_PIXELFORMAT_RGBA32) {
+    rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+      d.error = SDL_GetError();
+      return d;
+    }
+  }
+  d.opaque = !mayShowThrough || opaquePicture(rgba);
+  if (want.w > 0 && want.h > 0 && (want.w < rgba->w || want.h < rgba->h)) {
+    SDL_Surface* small = shrinkPicture(rgba, std::min(want.w, rgba->w), std::min(want.h, rgba->h));
+    if (small) {
+      SDL_FreeSurface(rgba);
+      rgba = small;
+    }
+  }
+  d.surface = rgba;
+  return d;
+}
+
+}  // namespace platform
