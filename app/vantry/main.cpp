@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     wo.title = "Quorble Vantry";
     wo.startScene = cl.startScene;
     wo.frameStats = cl.frameStats;
+    wo.exitAfterFrames = cl.exitAfterFrames;
     std::unique_ptr<app::Autoplayer> autoplayer;
     if (cl.autoplay > 0) autoplayer = std::make_unique<app::Autoplayer>(game, cl.autoplay, std::cout);
     int rc = platform::runWindow(game.world(), wo, [&] {

@@ -70,9 +70,10 @@ bool opaquePicture(SDL_Surface* surface) {
 }
 
 SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
-  if (!source || source->format->format != SDL_PIXELFORMAT_RGBA32 || w <= 0 || h <= 0 || w > source->w ||
-      h > source->h)
-    return nullptr;
+  if (!source || w <= 0 || h <= 0 || w > source->w || h > source->h) return nullptr;
+  Uint32 format = source->format->format;
+  if (format != SDL_PIXELFORMAT_RGBA32 && format != SDL_PIXELFORMAT_RGB24) return nullptr;
+  const int bpp = format == SDL_PIXELFORMAT_RGB24 ? 3 : 4;
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!out) return nullptr;
   Taps across(source->w, w), down(source->h, h);
@@ -90,10 +91,10 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
       for (int ox = 0; ox < w; ++ox) {
         float* a = &acc[static_cast<size_t>(ox) * 7];
         int n = across.count[static_cast<size_t>(ox)];
-        const uint8_t* p = row + static_cast<ptrdiff_t>(across.first[static_cast<size_t>(ox)]) * 4;
-        for (int k = 0; k < n; ++k, p += 4) {
+        const uint8_t* p = row + static_cast<ptrdiff_t>(across.first[static_cast<size_t>(ox)]) * bpp;
+        for (int k = 0; k < n; ++k, p += bpp) {
           float wt = wy * across.weight[acrossAt + static_cast<size_t>(k)];
-          float cover = wt * p[3];
+          float cover = wt * (bpp == 4 ? p[3] : 255);
           a[0] += cover * p[0];
           a[1] += cover * p[1];
           a[2] += cover * p[2];
@@ -129,24 +130,30 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want) {
   }
   d.source = {loaded->w, loaded->h};
   bool mayShowThrough = loaded->format->Amask != 0 || SDL_HasColorKey(loaded) || loaded->format->palette;
-  SDL_Surface* rgba = loaded;
-  if (loaded->format->format != SDL_PIXELFORMAT_RGBA32) {
-    rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  bool shrink = want.w > 0 && want.h > 0 && (want.w < loaded->w || want.h < loaded->h);
+  SDL_Surface* pixels = loaded;
+  // Pictures without alpha are shrunk straight from their three bytes a pixel: a background
+  // is never held at its full size with four.
+  if (loaded->format->format != SDL_PIXELFORMAT_RGBA32 &&
+      !(shrink && loaded->format->format == SDL_PIXELFORMAT_RGB24 && !mayShowThrough)) {
+    pixels = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
-    if (!rgba) {
+    if (!pixels) {
       d.error = SDL_GetError();
       return d;
     }
   }
-  d.opaque = !mayShowThrough || opaquePicture(rgba);
-  if (want.w > 0 && want.h > 0 && (want.w < rgba->w || want.h < rgba->h)) {
-    SDL_Surface* small = shrinkPicture(rgba, std::min(want.w, rgba->w), std::min(want.h, rgba->h));
-    if (small) {
-      SDL_FreeSurface(rgba);
-      rgba = small;
+  d.opaque = !mayShowThrough || opaquePicture(pixels);
+  if (shrink) {
+    SDL_Surface* small = shrinkPicture(pixels, std::min(want.w, pixels->w), std::min(want.h, pixels->h));
+    SDL_FreeSurface(pixels);
+    if (!small) {
+      d.error = SDL_GetError();
+      return d;
     }
+    pixels = small;
   }
-  d.surface = rgba;
+  d.surface = pixels;
   return d;
 }
 

@@ -41,7 +41,7 @@ struct DecodedPicture {
 // thread.
 DecodedPicture decodePicture(const std::string& file, PixelSize want);
 
-// `source` (32-bit RGBA) averaged down to `w` x `h`; null when it cannot be made.
+// `source` (RGBA32 or RGB24) averaged down to `w` x `h` in RGBA32; null when it cannot be made.
 SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h);
 
 // Whether every pixel of a 32-bit RGBA surface is fully opaque.
