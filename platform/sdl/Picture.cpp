@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -66,6 +67,19 @@ bool opaquePicture(SDL_Surface* surface) {
     for (int x = 0; x < surface->w; ++x)
       if (row[x * 4 + 3] != 255) return false;
   }
+  return true;
+}
+
+bool uniformPicture(SDL_Surface* surface, SDL_Color& colour) {
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32 || surface->w <= 0 || surface->h <= 0)
+    return false;
+  const auto* first = static_cast<const uint8_t*>(surface->pixels);
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = first + static_cast<ptrdiff_t>(y) * surface->pitch;
+    for (int x = 0; x < surface->w; ++x)
+      if (std::memcmp(row + x * 4, first, 4) != 0) return false;
+  }
+  colour = {first[0], first[1], first[2], first[3]};
   return true;
 }
 
@@ -153,6 +167,7 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want) {
     }
     pixels = small;
   }
+  d.uniform = uniformPicture(pixels, d.colour);
   d.surface = pixels;
   return d;
 }

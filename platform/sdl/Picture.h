@@ -33,6 +33,8 @@ struct DecodedPicture {
   SDL_Surface* surface = nullptr;  // owned; null when the file cannot be read
   PixelSize source;                // the file's own size
   bool opaque = false;             // every pixel fully covers what lies behind it
+  bool uniform = false;            // every pixel has one colour, `colour`
+  SDL_Color colour{};
   std::string error;
 };
 
@@ -46,5 +48,7 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h);
 
 // Whether every pixel of a 32-bit RGBA surface is fully opaque.
 bool opaquePicture(SDL_Surface* surface);
+// Whether every pixel of a 32-bit RGBA surface has the same colour, and which.
+bool uniformPicture(SDL_Surface* surface, SDL_Color& colour);
 
 }  // namespace platform

@@ -100,6 +100,8 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
         l.size = {pic.surface->w, pic.surface->h};
         l.source = pic.source;
         l.opaque = pic.opaque;
+        l.uniform = pic.uniform;
+        l.colour = pic.colour;
         stats_.textureBytes += static_cast<size_t>(l.size.w) * static_cast<size_t>(l.size.h) * 4;
         ++stats_.uploads;
       }
@@ -265,6 +267,22 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     SDL_RenderFillRect(renderer_, &clip);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     stats_.opaquePixels += static_cast<double>(area.w) * area.h;
+  }
+  if (first < items_.size() && items_[first].held->uniform) {
+    // A cover of one colour (the fade panel) is a fill; black is what the clear left already.
+    const Item& cover = items_[first];
+    const SDL_Color& k = cover.held->colour;
+    auto mul = [](Uint8 a, Uint8 b) { return static_cast<Uint8>((a * b + 127) / 255); };
+    SDL_Color fill{mul(k.r, cover.color.r), mul(k.g, cover.color.g), mul(k.b, cover.color.b), 255};
+    if (fill.r || fill.g || fill.b) {
+      SDL_SetRenderDrawColor(renderer_, fill.r, fill.g, fill.b, 255);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRect(renderer_, &clip);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    ++stats_.drawn;
+    stats_.opaquePixels += static_cast<double>(area.w) * area.h;
+    ++first;
   }
   stats_.hidden = first;
   load(items_, first, items_.size());

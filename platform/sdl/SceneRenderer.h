@@ -58,6 +58,8 @@ class SceneRenderer {
     PixelSize size;                  // as uploaded
     PixelSize source;                // the file's own
     bool opaque = false;
+    bool uniform = false;  // one colour all over: drawn as a fill when it covers the area
+    SDL_Color colour{};
     uint64_t lastUsed = 0;
   };
   // One thing to draw this frame, placed on screen.

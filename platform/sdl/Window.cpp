@@ -114,6 +114,8 @@ class GameWindow {
   void maybeLoadStartScene();
   void saveF12();
 
+  // First, so that it is joined last: after the window has gone, before SDL shuts down.
+  std::jthread soundCloser_;
   engine::World& world_;
   const WindowOptions& options_;
   std::function<void()> perFrame_;
@@ -201,10 +203,14 @@ void GameWindow::attachSound() {
 
 void GameWindow::finishSound() {
   world_.mixer().setSink(nullptr);
-  audio_.reset();
   // A device still opening is waited for, so SDL shuts down after it.
   std::vector<std::string> lines;
-  soundOpener_.take(lines).reset();
+  std::unique_ptr<AudioDevice> opened = soundOpener_.take(lines);
+  // Closing a device waits for it to drain; that runs beside the rest of the shutdown.
+  soundCloser_ = std::jthread([a = std::move(audio_), b = std::move(opened)]() mutable {
+    a.reset();
+    b.reset();
+  });
 }
 
 void GameWindow::measure() {
@@ -362,7 +368,8 @@ int GameWindow::run() {
     if (!running_) break;
     measure();
 
-    if (!audio_ && soundOpener_.ready() && soundOpener_.started()) attachSound();
+    // Sound joins after the first frame is up: attaching reads the clips already playing.
+    if (!audio_ && shown > 0 && soundOpener_.ready() && soundOpener_.started()) attachSound();
     bool stopped = paused();
     if (audio_) audio_->setPaused(stopped);
     Uint64 now = SDL_GetPerformanceCounter();
@@ -394,7 +401,8 @@ int GameWindow::run() {
     }
     SDL_RenderPresent(renderer_.get());
     if (options_.frameStats && !stopped) stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart);
-    if (options_.exitAfterFrames > 0 && ++shown >= options_.exitAfterFrames) running_ = false;
+    ++shown;
+    if (options_.exitAfterFrames > 0 && shown >= options_.exitAfterFrames) running_ = false;
 
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
     if (vsync_ && probedFrames_ < kVsyncProbeFrames) {
