@@ -259,7 +259,8 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     }
   }
   size_t first = coverIndex(items_);
-  if (first == items_.size()) {
+  const bool covered = first < items_.size();
+  if (!covered) {
     first = 0;
     SDL_Color bg = tint(cam->background);
     SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
@@ -268,7 +269,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     stats_.opaquePixels += static_cast<double>(area.w) * area.h;
   }
-  if (first < items_.size() && items_[first].held->uniform) {
+  if (covered && items_[first].held->uniform) {
     // A cover of one colour (the fade panel) is a fill; black is what the clear left already.
     const Item& cover = items_[first];
     const SDL_Color& k = cover.held->colour;
