@@ -219,6 +219,14 @@ size_t SceneRenderer::coverIndex(std::vector<Item>& items) {
   return items.size();
 }
 
+void SceneRenderer::fill(SDL_Color colour, const SDL_Rect& area) {
+  SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_RenderFillRect(renderer_, &area);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  stats_.opaquePixels += static_cast<double>(area.w) * area.h;
+}
+
 void SceneRenderer::count(const Quad& q, bool blended) {
   ++stats_.drawn;
   (blended ? stats_.blendedPixels : stats_.opaquePixels) += quadPixels(q, area_);
@@ -262,30 +270,22 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   const bool covered = first < items_.size();
   if (!covered) {
     first = 0;
-    SDL_Color bg = tint(cam->background);
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_RenderFillRect(renderer_, &clip);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    stats_.opaquePixels += static_cast<double>(area.w) * area.h;
+    fill(tint(cam->background), clip);
   }
+  stats_.hidden = first;
   if (covered && items_[first].held->uniform) {
     // A cover of one colour (the fade panel) is a fill; black is what the clear left already.
     const Item& cover = items_[first];
     const SDL_Color& k = cover.held->colour;
     auto mul = [](Uint8 a, Uint8 b) { return static_cast<Uint8>((a * b + 127) / 255); };
-    SDL_Color fill{mul(k.r, cover.color.r), mul(k.g, cover.color.g), mul(k.b, cover.color.b), 255};
-    if (fill.r || fill.g || fill.b) {
-      SDL_SetRenderDrawColor(renderer_, fill.r, fill.g, fill.b, 255);
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_RenderFillRect(renderer_, &clip);
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    }
+    SDL_Color c{mul(k.r, cover.color.r), mul(k.g, cover.color.g), mul(k.b, cover.color.b), 255};
+    if (c.r || c.g || c.b)
+      fill(c, clip);
+    else
+      stats_.opaquePixels += static_cast<double>(area.w) * area.h;
     ++stats_.drawn;
-    stats_.opaquePixels += static_cast<double>(area.w) * area.h;
     ++first;
   }
-  stats_.hidden = first;
   load(items_, first, items_.size());
   for (size_t i = first; i < items_.size(); ++i) {
     const Item& it = items_[i];

@@ -78,6 +78,7 @@ class SceneRenderer {
   void letGoOfOtherScenes(engine::World& world, const std::vector<engine::Drawable>& list);
   void drawText(engine::World& world, const engine::Drawable& d, const Projection& proj);
   void count(const Quad& q, bool blended);
+  void fill(SDL_Color colour, const SDL_Rect& area);
   void once(const std::string& key, const std::string& line);
   void evictUnused();
   void release(std::map<std::string, Loaded>::iterator it);
