@@ -38,6 +38,7 @@ void SceneRenderer::release(std::map<std::string, Loaded>::iterator it) {
   if (it->second.texture) {
     SDL_DestroyTexture(it->second.texture);
     stats_.textureBytes -= static_cast<size_t>(it->second.size.w) * static_cast<size_t>(it->second.size.h) * 4;
+    stats_.sourceBytes -= static_cast<size_t>(it->second.source.w) * static_cast<size_t>(it->second.source.h) * 4;
   }
   textures_.erase(it);
 }
@@ -103,6 +104,7 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
         l.uniform = pic.uniform;
         l.colour = pic.colour;
         stats_.textureBytes += static_cast<size_t>(l.size.w) * static_cast<size_t>(l.size.h) * 4;
+        stats_.sourceBytes += static_cast<size_t>(l.source.w) * static_cast<size_t>(l.source.h) * 4;
         ++stats_.uploads;
       }
       if (pic.surface) SDL_FreeSurface(pic.surface);

@@ -46,6 +46,7 @@ class SceneRenderer {
     double opaquePixels = 0;    // last frame: and without
     size_t textures = 0;        // pictures held
     size_t textureBytes = 0;    // their pixels at 4 bytes each
+    size_t sourceBytes = 0;     // what they would take at their own size
     size_t uploads = 0;         // pictures decoded and uploaded so far
   };
   const Stats& stats() const { return stats_; }
