@@ -399,8 +399,9 @@ int GameWindow::run() {
       }
       running_ = false;
     }
+    double cpuOwn = threadCpuSeconds() - cpuStart;
     SDL_RenderPresent(renderer_.get());
-    if (options_.frameStats && !stopped) stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart);
+    if (options_.frameStats && !stopped) stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
     ++shown;
     if (options_.exitAfterFrames > 0 && shown >= options_.exitAfterFrames) running_ = false;
 
