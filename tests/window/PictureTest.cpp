@@ -177,11 +177,7 @@ std::string sprite(const std::string& name, const std::string& picture, const st
 }
 
 std::string scene(const std::vector<std::string>& objects) {
-  std::string s =
-      R"({"objects": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [)"
-      R"({"type": "Camera", "settings": {"orthographicSize": 0.8, "background": [0, 0, 255, 255]}}]})";
-  for (const auto& o : objects) s += ",\n" + o;
-  return s + "]}";
+  return windowtest::sceneWithCamera(objects, "[0, 0, 255, 255]");
 }
 
 // Pictures of 200 x 200: "Red" and "Green" opaque, "Ghost" half see-through; "Black" one colour.
