@@ -140,7 +140,9 @@ struct CurlHttpClient::Job {
     if (!easy) return false;
     maxBytes = options.maxBytes;
     bool ok = true;
-    auto set = [&](CURLoption opt, auto value) { ok = ok && curl().easy_setopt(easy, opt, value) == CURLE_OK; };
+    auto set = [&](CURLoption opt, auto value) {
+      ok = ok && curl().easy_setopt(easy, opt, value) == CURLE_OK;
+    };
 
     set(CURLOPT_URL, url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -207,7 +209,8 @@ struct CurlHttpClient::Job {
       return r;
     }
     if (code != CURLE_OK) {
-      const std::string detail = errorBuffer[0] ? std::string(errorBuffer.data()) : curl().easy_strerror(code);
+      const std::string detail =
+          errorBuffer[0] ? std::string(errorBuffer.data()) : curl().easy_strerror(code);
       r.error = failureText(detail);
       return r;
     }

@@ -64,7 +64,8 @@ std::shared_ptr<const PcmClip> AudioDevice::load(const std::string& file) {
     // one buffer takes several times its converted size for a moment.
     SDL_AudioStream* stream =
         SDL_NewAudioStream(src.format, src.channels, src.freq, AUDIO_F32SYS, spec_.channels, spec_.freq);
-    const Uint32 srcFrame = static_cast<Uint32>(SDL_AUDIO_BITSIZE(src.format) / 8 * std::max<int>(src.channels, 1));
+    const Uint32 srcFrame =
+        static_cast<Uint32>(SDL_AUDIO_BITSIZE(src.format) / 8 * std::max<int>(src.channels, 1));
     bool ok = stream != nullptr && srcFrame > 0 && src.freq > 0;
     auto out = std::make_shared<PcmClip>();
     out->channels = spec_.channels;

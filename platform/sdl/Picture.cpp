@@ -48,7 +48,9 @@ PixelSize uploadSize(PixelSize source, float drawnW, float drawnH, PixelSize hav
   float share = neededShare(source, drawnW, drawnH) * kUploadMargin;
   if (have.w > 0) share = std::max(share, 2.0f * static_cast<float>(have.w) / static_cast<float>(source.w));
   if (share >= 1.0f) return source;
-  auto side = [&](int n) { return std::clamp(static_cast<int>(std::ceil(static_cast<float>(n) * share)), 1, n); };
+  auto side = [&](int n) {
+    return std::clamp(static_cast<int>(std::ceil(static_cast<float>(n) * share)), 1, n);
+  };
   return {side(source.w), side(source.h)};
 }
 
@@ -57,13 +59,15 @@ bool uploadServes(PixelSize have, PixelSize source, float drawnW, float drawnH) 
   if (have.w >= source.w && have.h >= source.h) return true;
   // Half a pixel of slack, so rounding in the size does not ask for an upload.
   float need = neededShare(source, drawnW, drawnH);
-  return have.w + 0.5f >= need * static_cast<float>(source.w) && have.h + 0.5f >= need * static_cast<float>(source.h);
+  return have.w + 0.5f >= need * static_cast<float>(source.w) &&
+         have.h + 0.5f >= need * static_cast<float>(source.h);
 }
 
 bool opaquePicture(SDL_Surface* surface) {
   if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
   for (int y = 0; y < surface->h; ++y) {
-    const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+    const auto* row =
+        static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
     for (int x = 0; x < surface->w; ++x)
       if (row[x * 4 + 3] != 255) return false;
   }

@@ -37,8 +37,10 @@ PixelSize SceneRenderer::heldSize(const std::string& file) const {
 void SceneRenderer::release(std::map<std::string, Loaded>::iterator it) {
   if (it->second.texture) {
     SDL_DestroyTexture(it->second.texture);
-    stats_.textureBytes -= static_cast<size_t>(it->second.size.w) * static_cast<size_t>(it->second.size.h) * 4;
-    stats_.sourceBytes -= static_cast<size_t>(it->second.source.w) * static_cast<size_t>(it->second.source.h) * 4;
+    stats_.textureBytes -=
+        static_cast<size_t>(it->second.size.w) * static_cast<size_t>(it->second.size.h) * 4;
+    stats_.sourceBytes -=
+        static_cast<size_t>(it->second.source.w) * static_cast<size_t>(it->second.source.h) * 4;
   }
   textures_.erase(it);
 }
@@ -79,9 +81,11 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     // Decoding and shrinking are safe off the main thread; making textures is not, so that stays here.
     std::atomic<size_t> next{0};
     auto work = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < jobs.size();) jobs[i].picture = decodePicture(jobs[i].file, jobs[i].want);
+      for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+        jobs[i].picture = decodePicture(jobs[i].file, jobs[i].want);
     };
-    size_t helpers = std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
+    size_t helpers =
+        std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
     std::vector<std::thread> pool;
     for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
     work();
@@ -143,10 +147,12 @@ void SceneRenderer::letGoOfOtherScenes(engine::World& world, const std::vector<e
   std::set<std::string> keep;
   for (const engine::Drawable& d : list) {
     if (d.kind == engine::Drawable::Kind::Sprite) {
-      if (const auto& sprite = static_cast<const engine::SpriteRenderer*>(d.component)->sprite()) keep.insert(sprite->file);
+      if (const auto& sprite = static_cast<const engine::SpriteRenderer*>(d.component)->sprite())
+        keep.insert(sprite->file);
     } else if (d.kind == engine::Drawable::Kind::Particle) {
       auto* ps = static_cast<const engine::ParticleSystem*>(d.component);
-      if (auto sprite = ps->sprite.empty() ? nullptr : world.resources().sprite(ps->sprite)) keep.insert(sprite->file);
+      if (auto sprite = ps->sprite.empty() ? nullptr : world.resources().sprite(ps->sprite))
+        keep.insert(sprite->file);
     }
   }
   for (auto it = textures_.begin(); it != textures_.end();) {
@@ -155,7 +161,8 @@ void SceneRenderer::letGoOfOtherScenes(engine::World& world, const std::vector<e
   }
 }
 
-bool SceneRenderer::place(engine::World& world, const engine::Drawable& d, const Projection& proj, Item& item) {
+bool SceneRenderer::place(engine::World& world, const engine::Drawable& d, const Projection& proj,
+                          Item& item) {
   item.drawable = &d;
   Placement pl;
   if (d.kind == engine::Drawable::Kind::Sprite) {

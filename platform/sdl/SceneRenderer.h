@@ -40,14 +40,14 @@ class SceneRenderer {
   size_t lastDrawn() const { return stats_.drawn; }
 
   struct Stats {
-    size_t drawn = 0;           // last frame: pictures, texts and particles drawn
-    size_t hidden = 0;          // last frame: skipped behind an opaque picture covering the area
-    double blendedPixels = 0;   // last frame: screen pixels drawn with blending
-    double opaquePixels = 0;    // last frame: and without
-    size_t textures = 0;        // pictures held
-    size_t textureBytes = 0;    // their pixels at 4 bytes each
-    size_t sourceBytes = 0;     // what they would take at their own size
-    size_t uploads = 0;         // pictures decoded and uploaded so far
+    size_t drawn = 0;          // last frame: pictures, texts and particles drawn
+    size_t hidden = 0;         // last frame: skipped behind an opaque picture covering the area
+    double blendedPixels = 0;  // last frame: screen pixels drawn with blending
+    double opaquePixels = 0;   // last frame: and without
+    size_t textures = 0;       // pictures held
+    size_t textureBytes = 0;   // their pixels at 4 bytes each
+    size_t sourceBytes = 0;    // what they would take at their own size
+    size_t uploads = 0;        // pictures decoded and uploaded so far
   };
   const Stats& stats() const { return stats_; }
   // The size a picture file is held at; zero when it is not held.

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-
 #include <malloc.h>
 
 #include <algorithm>
@@ -401,7 +400,8 @@ int GameWindow::run() {
     }
     double cpuOwn = threadCpuSeconds() - cpuStart;
     SDL_RenderPresent(renderer_.get());
-    if (options_.frameStats && !stopped) stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
+    if (options_.frameStats && !stopped)
+      stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
     ++shown;
     if (options_.exitAfterFrames > 0 && shown >= options_.exitAfterFrames) running_ = false;
 

@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,14 +39,14 @@ TEST(UploadSize, TheDrawnSizeWithItsMarginNeverAboveThePicturesOwn) {
     float drawnW, drawnH;
     PixelSize have, want;
   } cases[] = {
-      {{1500, 1850}, 785, 968, {}, {982, 1211}},   // a background drawn at about half its size
+      {{1500, 1850}, 785, 968, {}, {982, 1211}},     // a background drawn at about half its size
       {{1500, 1850}, 1400, 1727, {}, {1500, 1850}},  // with the margin it would pass its own size
-      {{400, 200}, 100, 10, {}, {125, 63}},        // the larger share wins, the shape stays
-      {{400, 200}, -100, 50, {}, {125, 63}},       // mirrored draws are as large
-      {{100, 100}, 0.01f, 0.01f, {}, {1, 1}},      // never below a pixel
-      {{100, 100}, 30, 30, {20, 20}, {40, 40}},    // held too small: at least twice what it had
-      {{100, 100}, 60, 60, {20, 20}, {75, 75}},    // or the margin over the draw, when larger
-      {{0, 0}, 50, 50, {}, {0, 0}},                // a picture of unknown size: its own
+      {{400, 200}, 100, 10, {}, {125, 63}},          // the larger share wins, the shape stays
+      {{400, 200}, -100, 50, {}, {125, 63}},         // mirrored draws are as large
+      {{100, 100}, 0.01f, 0.01f, {}, {1, 1}},        // never below a pixel
+      {{100, 100}, 30, 30, {20, 20}, {40, 40}},      // held too small: at least twice what it had
+      {{100, 100}, 60, 60, {20, 20}, {75, 75}},      // or the margin over the draw, when larger
+      {{0, 0}, 50, 50, {}, {0, 0}},                  // a picture of unknown size: its own
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::uploadSize(c.source, c.drawnW, c.drawnH, c.have), c.want)
@@ -93,7 +92,8 @@ TEST(ShrinkPicture, AveragesByCoverageSoEdgesKeepTheirColour) {
 
 class PictureFiles : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantry-pictures-" + std::to_string(getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vantry-pictures-" + std::to_string(getpid()));
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string save(const std::string& name, SDL_Surface* s) {
@@ -168,12 +168,12 @@ namespace {
 
 // 90 x 160 pixels over a camera of half-height 0.8: 100 pixels a unit, so a picture of N pixels
 // at scale 1 covers N screen pixels.
-std::string sprite(const std::string& name, const std::string& picture, const std::string& layer,
-                   float scale, const std::string& colour = "[255, 255, 255, 255]") {
+std::string sprite(const std::string& name, const std::string& picture, const std::string& layer, float scale,
+                   const std::string& colour = "[255, 255, 255, 255]") {
   return R"({"name": ")" + name + R"(", "position": [0, 0, 0], "scale": [)" + std::to_string(scale) + ", " +
          std::to_string(scale) +
-         R"(, 1], "components": [{"type": "SpriteRenderer", "settings": {"sprite": "Sprites/Test/)" + picture +
-         R"(", "sortingLayer": ")" + layer + R"(", "color": )" + colour + "}}]}";
+         R"(, 1], "components": [{"type": "SpriteRenderer", "settings": {"sprite": "Sprites/Test/)" +
+         picture + R"(", "sortingLayer": ")" + layer + R"(", "color": )" + colour + "}}]}";
 }
 
 std::string scene(const std::vector<std::string>& objects) {
@@ -232,7 +232,8 @@ TEST(HeldPictures, ASceneChangeLetsGoOfWhatTheNewSceneDoesNotDraw) {
   windowtest::MiniWorld mw(
       "A", scene({sprite("Shared", "Ghost", "Front", 0.3f), sprite("Only", "Red", "Back", 0.3f)}), 90, 160,
       pictures);
-  mw.write("scenes/B.json", scene({sprite("Shared", "Ghost", "Front", 0.3f), sprite("New", "Green", "Back", 0.3f)}));
+  mw.write("scenes/B.json",
+           scene({sprite("Shared", "Ghost", "Front", 0.3f), sprite("New", "Green", "Back", 0.3f)}));
   platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
   r.draw(mw.w(), {0, 0, 90, 160});
   EXPECT_EQ(r.stats().textures, 2u);
@@ -253,7 +254,7 @@ TEST(HeldPictures, WhatAnOpaqueCoverHidesIsNeitherDrawnNorLoaded) {
     std::array<int, 4> centre;
   } cases[] = {
       {"Green", "[255, 255, 255, 255]", true, {0, 255, 0, 255}},
-      {"Black", "[255, 255, 255, 255]", true, {0, 0, 0, 255}},  // the fade panel: only the clear
+      {"Black", "[255, 255, 255, 255]", true, {0, 0, 0, 255}},       // the fade panel: only the clear
       {"Green", "[255, 255, 255, 128]", false, {128, 128, 0, 255}},  // fading: red shows through
       {"Ghost", "[255, 255, 255, 255]", false, {255, 128, 128, 255}},
   };
@@ -262,8 +263,9 @@ TEST(HeldPictures, WhatAnOpaqueCoverHidesIsNeitherDrawnNorLoaded) {
     SoftwareCanvas canvas;
     // The cover spans 2 x 2 units, more than the 0.9 x 1.6 units in view.
     windowtest::MiniWorld mw(
-        "Draw", scene({sprite("Cover", c.cover, "Front", 1.0f, c.colour), sprite("Behind", "Red", "Back", 0.3f)}),
-        90, 160, pictures);
+        "Draw",
+        scene({sprite("Cover", c.cover, "Front", 1.0f, c.colour), sprite("Behind", "Red", "Back", 0.3f)}), 90,
+        160, pictures);
     platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
     r.draw(mw.w(), {0, 0, 90, 160});
     EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Red.png") == PixelSize{}, c.hides);
