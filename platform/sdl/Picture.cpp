@@ -32,7 +32,7 @@ struct Taps {
   }
 };
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
 
 }  // namespace
 
@@ -95,45 +95,67 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!out) return nullptr;
   Taps across(source->w, w), down(source->h, h);
-  // Per output pixel: colour times coverage, coverage, and plain colour (for pixels with none).
-  std::vector<float> acc(static_cast<size_t>(w) * 7);
+  // Per output pixel: colour times coverage, coverage, and plain colour (for pixels with none);
+  // pictures without alpha need the colour only.
+  const int ch = bpp == 4 ? 7 : 3;
+  const size_t width = static_cast<size_t>(w) * static_cast<size_t>(ch);
+  std::vector<float> row(width), acc(width);
   size_t downAt = 0;
   for (int oy = 0; oy < h; ++oy) {
     std::fill(acc.begin(), acc.end(), 0.0f);
     for (int t = 0; t < down.count[static_cast<size_t>(oy)]; ++t) {
-      float wy = down.weight[downAt + static_cast<size_t>(t)];
-      int sy = down.first[static_cast<size_t>(oy)] + t;
-      const auto* row =
-          static_cast<const uint8_t*>(source->pixels) + static_cast<ptrdiff_t>(sy) * source->pitch;
-      size_t acrossAt = 0;
+      const float wy = down.weight[downAt + static_cast<size_t>(t)];
+      const int sy = down.first[static_cast<size_t>(oy)] + t;
+      const auto* line = static_cast<const uint8_t*>(source->pixels) + static_cast<ptrdiff_t>(sy) * source->pitch;
+      // The source row shrunk across, then added in with its share of the output row.
+      const float* wx = across.weight.data();
       for (int ox = 0; ox < w; ++ox) {
-        float* a = &acc[static_cast<size_t>(ox) * 7];
-        int n = across.count[static_cast<size_t>(ox)];
-        const uint8_t* p = row + static_cast<ptrdiff_t>(across.first[static_cast<size_t>(ox)]) * bpp;
-        for (int k = 0; k < n; ++k, p += bpp) {
-          float wt = wy * across.weight[acrossAt + static_cast<size_t>(k)];
-          float cover = wt * (bpp == 4 ? p[3] : 255);
-          a[0] += cover * p[0];
-          a[1] += cover * p[1];
-          a[2] += cover * p[2];
-          a[3] += cover;
-          a[4] += wt * p[0];
-          a[5] += wt * p[1];
-          a[6] += wt * p[2];
+        const int n = across.count[static_cast<size_t>(ox)];
+        const uint8_t* p = line + static_cast<ptrdiff_t>(across.first[static_cast<size_t>(ox)]) * bpp;
+        float* r = &row[static_cast<size_t>(ox) * static_cast<size_t>(ch)];
+        if (bpp == 3) {
+          float c0 = 0, c1 = 0, c2 = 0;
+          for (int k = 0; k < n; ++k, p += 3) {
+            c0 += wx[k] * p[0];
+            c1 += wx[k] * p[1];
+            c2 += wx[k] * p[2];
+          }
+          r[0] = c0;
+          r[1] = c1;
+          r[2] = c2;
+        } else {
+          float a[7] = {};
+          for (int k = 0; k < n; ++k, p += 4) {
+            float cover = wx[k] * p[3];
+            a[0] += cover * p[0];
+            a[1] += cover * p[1];
+            a[2] += cover * p[2];
+            a[3] += cover;
+            a[4] += wx[k] * p[0];
+            a[5] += wx[k] * p[1];
+            a[6] += wx[k] * p[2];
+          }
+          std::copy(a, a + 7, r);
         }
-        acrossAt += static_cast<size_t>(n);
+        wx += n;
       }
+      for (size_t i = 0; i < width; ++i) acc[i] += wy * row[i];
     }
     downAt += static_cast<size_t>(down.count[static_cast<size_t>(oy)]);
     auto* dst = static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(oy) * out->pitch;
     for (int ox = 0; ox < w; ++ox, dst += 4) {
-      const float* a = &acc[static_cast<size_t>(ox) * 7];
-      if (a[3] > 0.0f) {
-        for (int c = 0; c < 3; ++c) dst[c] = toByte(a[c] / a[3]);
+      const float* a = &acc[static_cast<size_t>(ox) * static_cast<size_t>(ch)];
+      if (bpp == 3) {
+        for (int c = 0; c < 3; ++c) dst[c] = toByte(a[c]);
+        dst[3] = 255;
       } else {
-        for (int c = 0; c < 3; ++c) dst[c] = toByte(a[4 + c]);
+        if (a[3] > 0.0f) {
+          for (int c = 0; c < 3; ++c) dst[c] = toByte(a[c] / a[3]);
+        } else {
+          for (int c = 0; c < 3; ++c) dst[c] = toByte(a[4 + c]);
+        }
+        dst[3] = toByte(a[3]);
       }
-      dst[3] = toByte(a[3]);
     }
   }
   return out;
