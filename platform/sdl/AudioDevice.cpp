@@ -21,7 +21,8 @@ bool AudioDevice::open() {
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = 1024;
+  // About 11 ms a buffer: closing the device waits out two of them.
+  want.samples = 512;
   want.callback = &AudioDevice::callback;
   want.userdata = this;
   // Rate and channel count follow the device; clips are converted to them once when loaded.
