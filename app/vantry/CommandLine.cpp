@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -30,6 +31,7 @@ std::string usage() {
          "  --scene NAME          open that scene once the game has started (window)\n"
          "  --frame-stats         log start-up and per-frame timings at exit (window)\n"
          "  --verbose             every log line on standard error, not only warnings (window)\n"
+         "  --exit-after-frames N exit once N frames have been shown (window)\n"
          "  --help, --version\n"
          "Secrets for the REST tree and the collector come from the environment:\n"
          "  VANTRY_TREE_TOKEN, VANTRY_COLLECTOR_TOKEN\n";
@@ -113,6 +115,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     else if (a == "--scene") { if (!need(i, a, out.startScene)) return false; }
     else if (a == "--frame-stats") out.frameStats = true;
     else if (a == "--verbose") out.app.verbose = true;
+    else if (a == "--exit-after-frames") {
+      if (!need(i, a, v) || !number(a, v, d) || !(d >= 1)) { if (error.empty()) error = "--exit-after-frames takes a count"; return false; }
+      out.exitAfterFrames = static_cast<int>(std::min(d, 1e9));
+    }
     else if (a == "--after") {
       if (!need(i, a, v) || !number(a, v, d)) return false;
       out.screenshotAfter = d;

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     wo.frameStats = cl.frameStats;
     wo.backButtons = {"ButtonBack", "ButtonHome"};
     wo.quitScene = "Splash";
+    wo.exitAfterFrames = cl.exitAfterFrames;
     std::unique_ptr<app::Autoplayer> autoplayer;
     if (cl.autoplay > 0) autoplayer = std::make_unique<app::Autoplayer>(game, cl.autoplay, std::cout);
     int rc = platform::runWindow(game.world(), wo, [&] {

@@ -1,10 +1,12 @@
 #include "platform/backends/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -12,11 +14,72 @@ namespace {
 
 constexpr const char* kFailure = "connection error";
 
-// libcurl wants one global initialisation before any handle exists; a function
-// static makes that happen once, whichever thread gets here first.
-bool curlReady() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
+// libcurl, and the TLS library under it, load on the first request rather than with the program:
+// a run that makes none (offline, or a window that has not looked anything up yet) never pays
+// for them. The functions are looked up once, whichever thread gets here first.
+struct CurlLibrary {
+  bool ok = false;
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&curl_slist_append) slist_append = nullptr;
+  decltype(&curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&curl_multi_init) multi_init = nullptr;
+  decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&curl_multi_perform) multi_perform = nullptr;
+  decltype(&curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&curl_multi_poll) multi_poll = nullptr;
+  decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+  decltype(&curl_url) url = nullptr;
+  decltype(&curl_url_set) url_set = nullptr;
+  decltype(&curl_url_get) url_get = nullptr;
+  decltype(&curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&curl_free) free = nullptr;
+
+  CurlLibrary() {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) lib = dlopen("libcurl.so", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    bool found = true;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      found = found && fn != nullptr;
+    };
+    bind(global_init, "curl_global_init");
+    bind(easy_init, "curl_easy_init");
+    bind(easy_setopt, "curl_easy_setopt");
+    bind(easy_getinfo, "curl_easy_getinfo");
+    bind(easy_cleanup, "curl_easy_cleanup");
+    bind(easy_strerror, "curl_easy_strerror");
+    bind(slist_append, "curl_slist_append");
+    bind(slist_free_all, "curl_slist_free_all");
+    bind(multi_init, "curl_multi_init");
+    bind(multi_add_handle, "curl_multi_add_handle");
+    bind(multi_remove_handle, "curl_multi_remove_handle");
+    bind(multi_perform, "curl_multi_perform");
+    bind(multi_info_read, "curl_multi_info_read");
+    bind(multi_poll, "curl_multi_poll");
+    bind(multi_wakeup, "curl_multi_wakeup");
+    bind(multi_cleanup, "curl_multi_cleanup");
+    bind(url, "curl_url");
+    bind(url_set, "curl_url_set");
+    bind(url_get, "curl_url_get");
+    bind(url_cleanup, "curl_url_cleanup");
+    bind(free, "curl_free");
+    // libcurl wants one global initialisation before any handle exists. The library stays
+    // loaded for the rest of the run: its handles and threads may outlive any one client.
+    ok = found && global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  }
+};
+
+const CurlLibrary& curl() {
+  static const CurlLibrary library;
+  return library;
 }
 
 std::string failureText(const std::string& detail) {
@@ -53,8 +116,8 @@ struct CurlHttpClient::Job {
   std::array<char, CURL_ERROR_SIZE> errorBuffer{};
 
   ~Job() {
-    if (easy) curl_easy_cleanup(easy);
-    if (headerList) curl_slist_free_all(headerList);
+    if (easy) curl().easy_cleanup(easy);
+    if (headerList) curl().slist_free_all(headerList);
   }
 
   static size_t onData(char* data, size_t size, size_t count, void* user) {
@@ -73,11 +136,13 @@ struct CurlHttpClient::Job {
 
   // Builds the easy handle; false when curl refuses any of the settings.
   bool prepare(const HttpOptions& options) {
-    easy = curl_easy_init();
+    easy = curl().easy_init();
     if (!easy) return false;
     maxBytes = options.maxBytes;
     bool ok = true;
-    auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(easy, opt, value) == CURLE_OK; };
+    auto set = [&](CURLoption opt, auto value) {
+      ok = ok && curl().easy_setopt(easy, opt, value) == CURLE_OK;
+    };
 
     set(CURLOPT_URL, url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -117,12 +182,12 @@ struct CurlHttpClient::Job {
       hasExpect = hasExpect || equalsNoCase(name, "Expect");
       // "Name;" is curl's way to send a header with an empty value.
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
-      curl_slist* grown = curl_slist_append(headerList, line.c_str());
+      curl_slist* grown = curl().slist_append(headerList, line.c_str());
       if (!grown) return false;
       headerList = grown;
     }
     auto add = [&](const char* line) {
-      curl_slist* grown = curl_slist_append(headerList, line);
+      curl_slist* grown = curl().slist_append(headerList, line);
       if (grown) headerList = grown;
       return grown != nullptr;
     };
@@ -136,7 +201,7 @@ struct CurlHttpClient::Job {
   HttpResponse finish(CURLcode code) {
     HttpResponse r;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (overCap || code == CURLE_FILESIZE_EXCEEDED) {
       r.status = status;
       r.body = std::move(reply);
@@ -144,7 +209,8 @@ struct CurlHttpClient::Job {
       return r;
     }
     if (code != CURLE_OK) {
-      const std::string detail = errorBuffer[0] ? std::string(errorBuffer.data()) : curl_easy_strerror(code);
+      const std::string detail =
+          errorBuffer[0] ? std::string(errorBuffer.data()) : curl().easy_strerror(code);
       r.error = failureText(detail);
       return r;
     }
@@ -163,13 +229,13 @@ struct CurlHttpClient::Job {
   }
 };
 
-CurlHttpClient::CurlHttpClient(HttpOptions options) : options_(options) {
-  if (curlReady()) multi_ = curl_multi_init();
-  if (multi_) {
-    worker_ = std::thread([this] { run(); });
-  } else {
-    stopping_ = true;  // no worker: every request fails at the next poll()
-  }
+CurlHttpClient::CurlHttpClient(HttpOptions options) : options_(options) {}
+
+bool CurlHttpClient::startWorker() {
+  if (multi_) return true;
+  if (!curl().ok || !(multi_ = curl().multi_init())) return false;
+  worker_ = std::thread([this] { run(); });
+  return true;
 }
 
 CurlHttpClient::~CurlHttpClient() { shutdown(); }
@@ -191,6 +257,10 @@ std::shared_ptr<HttpRequest> CurlHttpClient::start(const std::string& method, co
   auto request = std::make_shared<HttpRequest>();
   if (!isValidMethod(method)) {
     failLater(request, "unsupported request method");
+    return request;
+  }
+  if (!curl().ok) {
+    failLater(request, "no HTTP library");
     return request;
   }
   if (!isAllowedUrl(url)) {
@@ -218,10 +288,15 @@ std::shared_ptr<HttpRequest> CurlHttpClient::start(const std::string& method, co
       ++outstanding_;
       return request;
     }
+    if (!startWorker()) {
+      finished_.push_back({request, HttpResponse{false, 0, {}, failureText("request could not be set up")}});
+      ++outstanding_;
+      return request;
+    }
     queued_.push_back(std::move(job));
     ++outstanding_;
     // Under the lock, so shutdown() cannot free the multi handle meanwhile.
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    curl().multi_wakeup(static_cast<CURLM*>(multi_));
   }
   return request;
 }
@@ -255,13 +330,13 @@ void CurlHttpClient::shutdown() {
     std::lock_guard lock(mutex_);
     if (stopping_ && !worker_.joinable()) return;
     stopping_ = true;
-    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (multi_) curl().multi_wakeup(static_cast<CURLM*>(multi_));
   }
   // The worker only has to notice the flag: it never blocks on a transfer.
   if (worker_.joinable()) worker_.join();
   std::lock_guard lock(mutex_);
   if (multi_) {
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    curl().multi_cleanup(static_cast<CURLM*>(multi_));
     multi_ = nullptr;
   }
   for (auto& job : queued_)
@@ -285,7 +360,7 @@ void CurlHttpClient::run() {
       incoming.swap(queued_);
     }
     for (auto& job : incoming) {
-      if (!job->prepare(options_) || curl_multi_add_handle(multi, job->easy) != CURLM_OK) {
+      if (!job->prepare(options_) || curl().multi_add_handle(multi, job->easy) != CURLM_OK) {
         deliver(*job, HttpResponse{false, 0, {}, failureText("request could not be set up")});
         continue;
       }
@@ -294,13 +369,13 @@ void CurlHttpClient::run() {
     }
 
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl().multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURL* easy = msg->easy_handle;
       const CURLcode code = msg->data.result;  // read before the handle leaves the multi
-      curl_multi_remove_handle(multi, easy);
+      curl().multi_remove_handle(multi, easy);
       auto it = active.find(easy);
       if (it == active.end()) continue;
       deliver(*it->second, it->second->finish(code));
@@ -308,34 +383,34 @@ void CurlHttpClient::run() {
     }
 
     // Sleeps until a socket is ready, a timer is due, or get()/shutdown() wakes us.
-    if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+    if (curl().multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
 
   for (auto& [easy, job] : active) {
-    curl_multi_remove_handle(multi, easy);
+    curl().multi_remove_handle(multi, easy);
     deliver(*job, HttpResponse{false, 0, {}, failureText("request cancelled")});
   }
 }
 
 bool CurlHttpClient::isAllowedUrl(const std::string& url) {
-  if (!curlReady() || url.find('\0') != std::string::npos) return false;
-  CURLU* parsed = curl_url();
+  if (!curl().ok || url.find('\0') != std::string::npos) return false;
+  CURLU* parsed = curl().url();
   if (!parsed) return false;
   bool allowed = false;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  if (curl().url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (curl().url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl().url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
       const std::string s = scheme;
       allowed = (s == "http" || s == "https") && host[0] != '\0';
     }
-    curl_free(scheme);
-    curl_free(host);
+    curl().free(scheme);
+    curl().free(host);
   }
-  curl_url_cleanup(parsed);
+  curl().url_cleanup(parsed);
   return allowed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // HTTP over libcurl. All transfers run on one worker thread; their results wait
-// there until the main thread's poll() hands them to the requests.
+// there until the main thread's poll() hands them to the requests. The library and the
+// worker start with the first request.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -53,6 +54,9 @@ class CurlHttpClient final : public HttpClient {
                                      const std::string* body,
                                      const std::map<std::string, std::string>& headers);
   void failLater(const std::shared_ptr<HttpRequest>& request, const std::string& detail);
+  // Loads libcurl and starts the worker on the first request; false when that cannot be done.
+  // Called under the lock.
+  bool startWorker();
   void run();
 
   const HttpOptions options_;

@@ -21,7 +21,8 @@ bool AudioDevice::open() {
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = 1024;
+  // About 11 ms a buffer: closing the device waits out two of them.
+  want.samples = 512;
   want.callback = &AudioDevice::callback;
   want.userdata = this;
   // Rate and channel count follow the device; clips are converted to them once when loaded.
@@ -57,39 +58,69 @@ std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate
     error = "cannot read " + file + ": " + SDL_GetError();
     return nullptr;
   }
-  std::shared_ptr<PcmClip> pcm;
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, src.format, src.channels, src.freq, AUDIO_F32SYS, static_cast<Uint8>(channels), rate) < 0) {
-    error = "cannot convert " + file + ": " + SDL_GetError();
-  } else {
-    std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
-    std::memcpy(work.data(), buf, len);
-    cvt.buf = work.data();
-    cvt.len = static_cast<int>(len);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-      error = "cannot convert " + file + ": " + SDL_GetError();
-    } else {
-      int bytes = cvt.needed ? cvt.len_cvt : cvt.len;
-      pcm = std::make_shared<PcmClip>();
-      pcm->channels = channels;
-      pcm->rate = rate;
-      pcm->samples.resize(static_cast<size_t>(bytes) / sizeof(float));
-      std::memcpy(pcm->samples.data(), work.data(), pcm->samples.size() * sizeof(float));
-    }
+  // Converted a piece at a time straight into the clip: converting a whole piece of music in
+  // one buffer takes several times its converted size for a moment.
+  SDL_AudioStream* stream = SDL_NewAudioStream(src.format, src.channels, src.freq, AUDIO_F32SYS,
+                                               static_cast<Uint8>(channels), rate);
+  const Uint32 srcFrame = static_cast<Uint32>(SDL_AUDIO_BITSIZE(src.format) / 8 * std::max<int>(src.channels, 1));
+  bool ok = stream != nullptr && srcFrame > 0 && src.freq > 0;
+  auto out = std::make_shared<PcmClip>();
+  out->channels = channels;
+  out->rate = rate;
+  if (ok) {
+    double frames = static_cast<double>(len / srcFrame) * rate / src.freq;
+    out->samples.reserve(static_cast<size_t>(frames * 1.01 + 1024) * static_cast<size_t>(channels));
   }
+  auto drain = [&] {
+    for (int n; ok && (n = SDL_AudioStreamAvailable(stream)) > 0;) {
+      size_t at = out->samples.size();
+      out->samples.resize(at + static_cast<size_t>(n) / sizeof(float));
+      int got = SDL_AudioStreamGet(stream, out->samples.data() + at, n);
+      out->samples.resize(at + static_cast<size_t>(std::max(got, 0)) / sizeof(float));
+      if (got <= 0) ok = got == 0;
+      if (got == 0) break;
+    }
+  };
+  const Uint32 whole = ok ? len - len % srcFrame : 0, piece = srcFrame * 16384;
+  for (Uint32 at = 0; ok && at < whole; at += piece) {
+    ok = SDL_AudioStreamPut(stream, buf + at, static_cast<int>(std::min(piece, whole - at))) == 0;
+    drain();
+  }
+  if (ok) ok = SDL_AudioStreamFlush(stream) == 0;
+  drain();
+  if (stream) SDL_FreeAudioStream(stream);
   SDL_FreeWAV(buf);
-  return pcm;
+  if (!ok) {
+    error = "cannot convert " + file + ": " + SDL_GetError();
+    return nullptr;
+  }
+  return out;
 }
 
 std::shared_ptr<const PcmClip> AudioDevice::load(const std::string& file) {
   auto it = clips_.find(file);
   if (it != clips_.end()) return it->second;
+  dropLongClips();
   std::string error;
   std::shared_ptr<const PcmClip> pcm = loadPcm(file, spec_.channels, spec_.freq, error);
   if (!pcm) log_("Sound: " + error);
   // A clip that failed stays failed for this run, so a broken file is reported once.
   clips_[file] = pcm;
   return pcm;
+}
+
+void AudioDevice::dropLongClips() {
+  // Music runs to megabytes: a long clip goes once no voice plays it (a scene that plays it again
+  // reads it again); short ones stay, since the same effects come back all the time.
+  constexpr size_t kLongSamples = size_t{1} << 18;
+  SDL_LockAudioDevice(device_);
+  for (auto it = clips_.begin(); it != clips_.end();) {
+    if (it->second && it->second->samples.size() > kLongSamples && it->second.use_count() == 1)
+      it = clips_.erase(it);
+    else
+      ++it;
+  }
+  SDL_UnlockAudioDevice(device_);
 }
 
 void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, double offset, float volume,

@@ -27,8 +27,11 @@ class AudioDevice : public engine::AudioSink {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // False when no device could be opened: the game goes on silent.
+  // False when no device could be opened: the game goes on silent. May run on another thread
+  // than the rest, before the device is handed over.
   bool open();
+  // Where later lines go once the device has changed hands.
+  void setLog(LogFn log) { log_ = std::move(log); }
   bool isOpen() const { return device_ != 0; }
 
   void voiceStarted(uint64_t voice, const engine::AudioClip& clip, double offset, float volume,
@@ -45,6 +48,7 @@ class AudioDevice : public engine::AudioSink {
  private:
   static void callback(void* self, Uint8* stream, int len);
   std::shared_ptr<const PcmClip> load(const std::string& file);
+  void dropLongClips();
 
   LogFn log_;
   SDL_AudioDeviceID device_ = 0;

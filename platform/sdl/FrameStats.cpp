@@ -6,24 +6,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <numeric>
 #include <sstream>
 
 namespace platform {
 
-void FrameStats::frame(const std::string& scene, double cpuSeconds) {
+void FrameStats::frame(const std::string& scene, double cpuSeconds, double ownSeconds) {
   auto [it, added] = scenes_.try_emplace(scene);
   if (added) {
     order_.push_back(scene);
     it->second.firstShown = processAgeSeconds();
   }
   it->second.cpu.push_back(cpuSeconds);
+  if (ownSeconds >= 0) it->second.own.push_back(ownSeconds);
 }
 
 std::vector<std::string> FrameStats::report() const {
   std::vector<std::string> out;
-  char line[256];
+  char line[384];
   for (const auto& name : order_) {
     const Scene& s = scenes_.at(name);
     std::vector<double> v = s.cpu;
@@ -35,6 +37,14 @@ std::vector<std::string> FrameStats::report() const {
                   "Frame stats: %s first drawn %.0f ms after start; %zu frames, CPU per frame mean %.2f ms, "
                   "p95 %.2f ms, max %.2f ms",
                   name.c_str(), s.firstShown * 1000, v.size(), mean * 1000, p95 * 1000, mx * 1000);
+    if (!s.own.empty()) {
+      std::vector<double> o = s.own;
+      std::sort(o.begin(), o.end());
+      double ownMean = std::accumulate(o.begin(), o.end(), 0.0) / static_cast<double>(o.size());
+      size_t len = std::strlen(line);
+      std::snprintf(line + len, sizeof line - len, "; before the present mean %.3f ms, median %.3f ms",
+                    ownMean * 1000, o[o.size() / 2] * 1000);
+    }
     out.push_back(line);
   }
   std::snprintf(line, sizeof line, "Frame stats: peak memory %.1f MiB",

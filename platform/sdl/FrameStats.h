@@ -9,14 +9,16 @@ namespace platform {
 
 class FrameStats {
  public:
-  // One drawn frame of `scene` that took `cpuSeconds` of the main thread.
-  void frame(const std::string& scene, double cpuSeconds);
+  // One drawn frame of `scene` that took `cpuSeconds` of the main thread, `ownSeconds` of them
+  // before the present (the game and its draw calls, without the rasteriser and the swap).
+  void frame(const std::string& scene, double cpuSeconds, double ownSeconds = -1);
   std::vector<std::string> report() const;
 
  private:
   struct Scene {
     double firstShown = -1;  // seconds since the process started
     std::vector<double> cpu;
+    std::vector<double> own;
   };
   std::vector<std::string> order_;
   std::map<std::string, Scene> scenes_;

@@ -8,10 +8,11 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 }
 
-void Painter::use(SDL_Texture* texture) {
-  if (texture != texture_) {
+void Painter::use(SDL_Texture* texture, bool blend) {
+  if (texture != texture_ || blend != blend_) {
     flush();
     texture_ = texture;
+    blend_ = blend;
   }
 }
 
@@ -22,6 +23,8 @@ int Painter::vertex(float x, float y, SDL_Color c, float u, float v) {
 
 void Painter::flush() {
   if (!indices_.empty()) {
+    // The mode goes with the texture, and one texture may be drawn both ways in a frame.
+    if (texture_) SDL_SetTextureBlendMode(texture_, blend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()),
                        indices_.data(), static_cast<int>(indices_.size()));
     ++calls_;
@@ -30,8 +33,8 @@ void Painter::flush() {
   indices_.clear();
 }
 
-void Painter::quad(SDL_Texture* texture, const Quad& q, SDL_Color color) {
-  use(texture);
+void Painter::quad(SDL_Texture* texture, const Quad& q, SDL_Color color, bool blend) {
+  use(texture, blend);
   int base = static_cast<int>(vertices_.size());
   for (auto& c : q) vertex(c.p.x, c.p.y, color, c.u, c.v);
   for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);

@@ -14,7 +14,8 @@ class Painter {
  public:
   explicit Painter(SDL_Renderer* renderer) : renderer_(renderer) {}
 
-  void quad(SDL_Texture* texture, const Quad& q, SDL_Color color);
+  // `blend` false: the picture replaces what lies behind it (opaque pictures drawn at full alpha).
+  void quad(SDL_Texture* texture, const Quad& q, SDL_Color color, bool blend = true);
   void rect(const RectF& r, SDL_Color top, SDL_Color bottom);
   void rect(const RectF& r, SDL_Color color) { rect(r, color, color); }
   void circle(float cx, float cy, float radius, SDL_Color color, int segments = 32);
@@ -29,11 +30,12 @@ class Painter {
   void resetStats() { calls_ = 0; }
 
  private:
-  void use(SDL_Texture* texture);
+  void use(SDL_Texture* texture, bool blend = true);
   int vertex(float x, float y, SDL_Color c, float u = 0, float v = 0);
 
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
+  bool blend_ = true;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   size_t calls_ = 0;

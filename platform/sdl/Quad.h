@@ -68,6 +68,50 @@ inline bool quadTouches(const Quad& q, const Viewport& v) {
          y1 >= static_cast<float>(v.y) && y0 <= static_cast<float>(v.y + v.h);
 }
 
+// Whether the quad covers the whole viewport, so nothing drawn before an opaque picture in it shows.
+inline bool quadCovers(const Quad& q, const Viewport& v) {
+  if (v.empty()) return false;
+  const float cx[4] = {static_cast<float>(v.x), static_cast<float>(v.x + v.w), static_cast<float>(v.x + v.w),
+                       static_cast<float>(v.x)};
+  const float cy[4] = {static_cast<float>(v.y), static_cast<float>(v.y), static_cast<float>(v.y + v.h),
+                       static_cast<float>(v.y + v.h)};
+  // Inside a convex quad of either winding: on the same side of all four edges.
+  for (int k = 0; k < 4; ++k) {
+    bool left = false, right = false;
+    for (int i = 0; i < 4; ++i) {
+      const ScreenPoint& a = q[i].p;
+      const ScreenPoint& b = q[(i + 1) % 4].p;
+      float cross = (b.x - a.x) * (cy[k] - a.y) - (b.y - a.y) * (cx[k] - a.x);
+      if (cross > 0) left = true;
+      if (cross < 0) right = true;
+    }
+    if (left && right) return false;
+  }
+  // A quad squashed to a line has no inside.
+  float area = 0;
+  for (int i = 0; i < 4; ++i) area += q[i].p.x * q[(i + 1) % 4].p.y - q[(i + 1) % 4].p.x * q[i].p.y;
+  return area != 0;
+}
+
+// The screen pixels the quad covers inside the viewport (its area, scaled by the share of its
+// bounding box inside the viewport).
+inline float quadPixels(const Quad& q, const Viewport& v) {
+  float area = 0, x0 = q[0].p.x, x1 = x0, y0 = q[0].p.y, y1 = y0;
+  for (int i = 0; i < 4; ++i) {
+    area += q[i].p.x * q[(i + 1) % 4].p.y - q[(i + 1) % 4].p.x * q[i].p.y;
+    x0 = std::min(x0, q[i].p.x);
+    x1 = std::max(x1, q[i].p.x);
+    y0 = std::min(y0, q[i].p.y);
+    y1 = std::max(y1, q[i].p.y);
+  }
+  float box = (x1 - x0) * (y1 - y0);
+  if (!(box > 0)) return 0;
+  float inW = std::min(x1, static_cast<float>(v.x + v.w)) - std::max(x0, static_cast<float>(v.x));
+  float inH = std::min(y1, static_cast<float>(v.y + v.h)) - std::max(y0, static_cast<float>(v.y));
+  if (inW <= 0 || inH <= 0) return 0;
+  return std::fabs(area) * 0.5f * (inW * inH / box);
+}
+
 // A colour channel 0..1 as a byte; out-of-range values clamp, NaN is 0.
 inline uint8_t channelByte(float c) {
   if (!(c > 0.0f)) return 0;

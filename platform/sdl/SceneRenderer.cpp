@@ -29,63 +29,98 @@ void SceneRenderer::once(const std::string& key, const std::string& line) {
   if (reported_.insert(key).second) log_(line);
 }
 
-SDL_Texture* SceneRenderer::adopt(const std::string& file, SDL_Surface* surface) {
-  SDL_Texture* t = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
-  if (surface) SDL_FreeSurface(surface);
-  if (!t) {
-    log_("Drawing: cannot read " + file + ": " + (surface ? SDL_GetError() : IMG_GetError()));
-  } else {
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  }
-  textures_[file] = {t, frame_};
-  return t;
-}
-
-SDL_Texture* SceneRenderer::texture(const std::string& file) {
+PixelSize SceneRenderer::heldSize(const std::string& file) const {
   auto it = textures_.find(file);
-  if (it != textures_.end()) {
-    it->second.lastUsed = frame_;
-    return it->second.texture;
+  return it == textures_.end() || !it->second.texture ? PixelSize{} : it->second.size;
+}
+
+void SceneRenderer::release(std::map<std::string, Loaded>::iterator it) {
+  if (it->second.texture) {
+    SDL_DestroyTexture(it->second.texture);
+    stats_.textureBytes -=
+        static_cast<size_t>(it->second.size.w) * static_cast<size_t>(it->second.size.h) * 4;
+    stats_.sourceBytes -=
+        static_cast<size_t>(it->second.source.w) * static_cast<size_t>(it->second.source.h) * 4;
   }
-  return adopt(file, IMG_Load(file.c_str()));
+  textures_.erase(it);
 }
 
-void SceneRenderer::prefetch(const std::vector<std::string>& files) {
-  std::vector<std::string> missing;
-  for (const auto& f : files)
-    if (!f.empty() && !textures_.count(f) && std::find(missing.begin(), missing.end(), f) == missing.end())
-      missing.push_back(f);
-  if (missing.size() < 2) return;
-  // Decoding is safe off the main thread; making textures is not, so that stays here.
-  std::vector<SDL_Surface*> surfaces(missing.size(), nullptr);
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < missing.size();) surfaces[i] = IMG_Load(missing[i].c_str());
+void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
+  // What is missing or held too small for how it is drawn now, one job a file at its largest use.
+  struct Job {
+    std::string file;
+    PixelSize want;
+    DecodedPicture picture;
   };
-  size_t helpers =
-      std::min<size_t>({missing.size(), std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
-  std::vector<std::thread> pool;
-  for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
-  for (size_t i = 0; i < missing.size(); ++i) adopt(missing[i], surfaces[i]);
-}
-
-void SceneRenderer::prefetchFor(engine::World& world, const std::vector<engine::Drawable>& list) {
-  std::vector<std::string> files;
-  for (const auto& d : list) {
-    if (d.kind == engine::Drawable::Kind::Sprite) {
-      const auto& sprite = static_cast<const engine::SpriteRenderer*>(d.component)->sprite();
-      if (sprite && !textures_.count(sprite->file)) files.push_back(sprite->file);
-    } else if (d.kind == engine::Drawable::Kind::Particle) {
-      auto* ps = static_cast<const engine::ParticleSystem*>(d.component);
-      if (auto sprite = ps->sprite.empty() ? nullptr : world.resources().sprite(ps->sprite);
-          sprite && !textures_.count(sprite->file))
-        files.push_back(sprite->file);
+  std::vector<Job> jobs;
+  std::map<std::string, size_t> jobOf;
+  for (size_t i = from; i < to; ++i) {
+    Item& it = items[i];
+    if (!it.sprite) continue;
+    auto found = textures_.find(it.sprite->file);
+    PixelSize source{it.sprite->width, it.sprite->height};
+    PixelSize have;
+    if (found != textures_.end()) {
+      Loaded& l = found->second;
+      l.lastUsed = frame_;
+      if (!l.texture || uploadServes(l.size, l.source, it.drawnW, it.drawnH)) continue;
+      source = l.source;
+      have = l.size;
+    }
+    PixelSize want = uploadSize(source, it.drawnW, it.drawnH, have);
+    if (source.w <= 0 || source.h <= 0) want = {};  // size unknown: the file's own
+    auto [at, added] = jobOf.try_emplace(it.sprite->file, jobs.size());
+    if (added) {
+      jobs.push_back({it.sprite->file, want, {}});
+    } else if (jobs[at->second].want.w > 0) {
+      PixelSize& w = jobs[at->second].want;
+      w = want.w <= 0 ? want : PixelSize{std::max(w.w, want.w), std::max(w.h, want.h)};
     }
   }
-  prefetch(files);
+  if (!jobs.empty()) {
+    // Decoding and shrinking are safe off the main thread; making textures is not, so that stays here.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+        jobs[i].picture = decodePicture(jobs[i].file, jobs[i].want);
+    };
+    size_t helpers =
+        std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
+    std::vector<std::thread> pool;
+    for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    for (Job& job : jobs) {
+      if (auto old = textures_.find(job.file); old != textures_.end()) release(old);
+      DecodedPicture& pic = job.picture;
+      SDL_Texture* t = pic.surface ? SDL_CreateTextureFromSurface(renderer_, pic.surface) : nullptr;
+      Loaded l;
+      l.lastUsed = frame_;
+      if (!t) {
+        log_("Drawing: cannot read " + job.file + ": " + (pic.surface ? SDL_GetError() : pic.error));
+      } else {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        l.texture = t;
+        l.size = {pic.surface->w, pic.surface->h};
+        l.source = pic.source;
+        l.opaque = pic.opaque;
+        l.uniform = pic.uniform;
+        l.colour = pic.colour;
+        stats_.textureBytes += static_cast<size_t>(l.size.w) * static_cast<size_t>(l.size.h) * 4;
+        stats_.sourceBytes += static_cast<size_t>(l.source.w) * static_cast<size_t>(l.source.h) * 4;
+        ++stats_.uploads;
+      }
+      if (pic.surface) SDL_FreeSurface(pic.surface);
+      pic.surface = nullptr;
+      textures_[job.file] = l;
+    }
+  }
+  for (size_t i = from; i < to; ++i)
+    if (items[i].sprite) {
+      auto found = textures_.find(items[i].sprite->file);
+      items[i].held = found != textures_.end() && found->second.texture ? &found->second : nullptr;
+    }
 }
 
 std::string SceneRenderer::fontFile(engine::World& world, const std::string& path) {
@@ -98,17 +133,112 @@ std::string SceneRenderer::fontFile(engine::World& world, const std::string& pat
 }
 
 void SceneRenderer::evictUnused() {
-  // Pictures of scenes left behind go after a while; a scene coming back loads them again.
+  // Pictures unused for a while go; a scene that shows them again loads them again.
   constexpr uint64_t kEvery = 300, kUnusedFor = 600;
   if (frame_ % kEvery != 0) return;
   for (auto it = textures_.begin(); it != textures_.end();) {
-    if (frame_ - it->second.lastUsed > kUnusedFor) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      it = textures_.erase(it);
-    } else {
-      ++it;
+    auto here = it++;
+    if (frame_ - here->second.lastUsed > kUnusedFor) release(here);
+  }
+}
+
+void SceneRenderer::letGoOfOtherScenes(engine::World& world, const std::vector<engine::Drawable>& list) {
+  // Everything the new scene can draw stays, shown yet or not; the rest was the old scene's.
+  std::set<std::string> keep;
+  for (const engine::Drawable& d : list) {
+    if (d.kind == engine::Drawable::Kind::Sprite) {
+      if (const auto& sprite = static_cast<const engine::SpriteRenderer*>(d.component)->sprite())
+        keep.insert(sprite->file);
+    } else if (d.kind == engine::Drawable::Kind::Particle) {
+      auto* ps = static_cast<const engine::ParticleSystem*>(d.component);
+      if (auto sprite = ps->sprite.empty() ? nullptr : world.resources().sprite(ps->sprite))
+        keep.insert(sprite->file);
     }
   }
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    auto here = it++;
+    if (!keep.count(here->first)) release(here);
+  }
+}
+
+bool SceneRenderer::place(engine::World& world, const engine::Drawable& d, const Projection& proj,
+                          Item& item) {
+  item.drawable = &d;
+  Placement pl;
+  if (d.kind == engine::Drawable::Kind::Sprite) {
+    auto* sr = static_cast<const engine::SpriteRenderer*>(d.component);
+    const auto& sprite = sr->sprite();
+    if (!sprite || sprite->file.empty() || sr->color.a <= 0.0f) return false;
+    const engine::Transform& t = d.object->transform;
+    engine::Vec3 p = t.position(), s = t.lossyScale();
+    item.sprite = sprite.get();
+    item.color = tint(sr->color);
+    pl.x = p.x;
+    pl.y = p.y;
+    pl.width = sprite->worldWidth();
+    pl.height = sprite->worldHeight();
+    pl.rotation = t.rotationZ();
+    pl.scaleX = s.x;
+    pl.scaleY = s.y;
+    pl.flipX = sr->flipX;
+    pl.flipY = sr->flipY;
+  } else if (d.kind == engine::Drawable::Kind::Particle) {
+    auto* ps = static_cast<const engine::ParticleSystem*>(d.component);
+    const engine::Particle* pt = d.particle;
+    if (!pt || ps->sprite.empty()) return false;
+    auto sprite = world.resources().sprite(ps->sprite);
+    if (!sprite) {
+      once("particle:" + ps->sprite, "Drawing: no particle sprite " + ps->sprite);
+      return false;
+    }
+    float fade = ps->fade && pt->life > 0 ? std::clamp(1.0f - pt->age / pt->life, 0.0f, 1.0f) : 1.0f;
+    if (ps->color.a * fade <= 0.0f) return false;
+    item.sprite = sprite.get();  // the resources keep it for the run
+    item.color = tint(ps->color, fade);
+    pl.x = pt->position.x;
+    pl.y = pt->position.y;
+    pl.width = sprite->worldWidth();
+    pl.height = sprite->worldHeight();
+    pl.rotation = pt->rotation;
+    pl.scaleX = pt->size;
+    pl.scaleY = pt->size;
+  } else {
+    return true;  // texts are placed when drawn, from their rendered size
+  }
+  item.quad = placeQuad(proj, pl);
+  if (!quadTouches(item.quad, proj.area)) return false;
+  // A picture is held for half its scene size at least, so one that grows in from nothing is
+  // not uploaded again at every step of its growth.
+  constexpr float kLeastScale = 0.5f;
+  float k = proj.pixelsPerUnit();
+  item.drawnW = pl.width * std::max(std::fabs(pl.scaleX), kLeastScale) * k;
+  item.drawnH = pl.height * std::max(std::fabs(pl.scaleY), kLeastScale) * k;
+  return true;
+}
+
+size_t SceneRenderer::coverIndex(std::vector<Item>& items) {
+  // The frontmost opaque picture at full alpha that covers the area hides all behind it. Each
+  // candidate is loaded on its own, so a frame under a fade panel waits for that panel only.
+  for (size_t i = items.size(); i-- > 0;) {
+    Item& it = items[i];
+    if (!it.sprite || it.color.a != 255 || !quadCovers(it.quad, area_)) continue;
+    load(items, i, i + 1);
+    if (it.held && it.held->opaque) return i;
+  }
+  return items.size();
+}
+
+void SceneRenderer::fill(SDL_Color colour, const SDL_Rect& area) {
+  SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_RenderFillRect(renderer_, &area);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  stats_.opaquePixels += static_cast<double>(area.w) * area.h;
+}
+
+void SceneRenderer::count(const Quad& q, bool blended) {
+  ++stats_.drawn;
+  (blended ? stats_.blendedPixels : stats_.opaquePixels) += quadPixels(q, area_);
 }
 
 void SceneRenderer::draw(engine::World& world, const Viewport& area) {
@@ -116,7 +246,8 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   evictUnused();
   text_.endFrame();
   area_ = area;
-  drawn_ = 0;
+  stats_.drawn = stats_.hidden = 0;
+  stats_.blendedPixels = stats_.opaquePixels = 0;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -130,55 +261,53 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     once("no-camera:" + world.sceneName(), "Drawing: scene " + world.sceneName() + " has no camera");
     return;
   }
-  SDL_Color bg = tint(cam->background);
-  bg.a = 255;
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderFillRect(renderer_, &clip);
-
   engine::Vec3 c = cam->gameObject().transform.position();
   Projection proj{c.x, c.y, cam->orthographicSize, area};
-  if (!(proj.pixelsPerUnit() > 0)) return;
-
   const std::vector<engine::Drawable> list = world.drawList();
-  prefetchFor(world, list);
-  for (const engine::Drawable& d : list) {
-    switch (d.kind) {
-      case engine::Drawable::Kind::Sprite:
-        drawSprite(d, proj);
-        break;
-      case engine::Drawable::Kind::Text:
-        drawText(world, d, proj);
-        break;
-      case engine::Drawable::Kind::Particle:
-        drawParticle(world, d, proj);
-        break;
+  if (world.sceneName() != scene_) {
+    scene_ = world.sceneName();
+    letGoOfOtherScenes(world, list);
+  }
+  items_.clear();
+  if (proj.pixelsPerUnit() > 0) {
+    for (const engine::Drawable& d : list) {
+      Item item;
+      if (place(world, d, proj, item)) items_.push_back(item);
+    }
+  }
+  size_t first = coverIndex(items_);
+  const bool covered = first < items_.size();
+  if (!covered) {
+    first = 0;
+    fill(tint(cam->background), clip);
+  }
+  stats_.hidden = first;
+  if (covered && items_[first].held->uniform) {
+    // A cover of one colour (the fade panel) is a fill; black is what the clear left already.
+    const Item& cover = items_[first];
+    const SDL_Color& k = cover.held->colour;
+    auto mul = [](Uint8 a, Uint8 b) { return static_cast<Uint8>((a * b + 127) / 255); };
+    SDL_Color c{mul(k.r, cover.color.r), mul(k.g, cover.color.g), mul(k.b, cover.color.b), 255};
+    if (c.r || c.g || c.b)
+      fill(c, clip);
+    else
+      stats_.opaquePixels += static_cast<double>(area.w) * area.h;
+    ++stats_.drawn;
+    ++first;
+  }
+  load(items_, first, items_.size());
+  for (size_t i = first; i < items_.size(); ++i) {
+    const Item& it = items_[i];
+    if (!it.sprite) {
+      drawText(world, *it.drawable, proj);
+    } else if (it.held) {
+      bool blend = !(it.held->opaque && it.color.a == 255);
+      painter_.quad(it.held->texture, it.quad, it.color, blend);
+      count(it.quad, blend);
     }
   }
   painter_.flush();
-}
-
-void SceneRenderer::drawSprite(const engine::Drawable& d, const Projection& proj) {
-  auto* sr = static_cast<const engine::SpriteRenderer*>(d.component);
-  const auto& sprite = sr->sprite();
-  if (!sprite || sprite->file.empty() || sr->color.a <= 0.0f) return;
-  SDL_Texture* tex = texture(sprite->file);
-  if (!tex) return;
-  const engine::Transform& t = d.object->transform;
-  engine::Vec3 p = t.position(), s = t.lossyScale();
-  Placement pl;
-  pl.x = p.x;
-  pl.y = p.y;
-  pl.width = sprite->worldWidth();
-  pl.height = sprite->worldHeight();
-  pl.rotation = t.rotationZ();
-  pl.scaleX = s.x;
-  pl.scaleY = s.y;
-  pl.flipX = sr->flipX;
-  pl.flipY = sr->flipY;
-  Quad q = placeQuad(proj, pl);
-  if (!quadTouches(q, proj.area)) return;
-  painter_.quad(tex, q, tint(sr->color));
-  ++drawn_;
+  stats_.textures = textures_.size();
 }
 
 void SceneRenderer::drawText(engine::World& world, const engine::Drawable& d, const Projection& proj) {
@@ -210,34 +339,7 @@ void SceneRenderer::drawText(engine::World& world, const engine::Drawable& d, co
   Quad q = placeQuad(proj, pl);
   if (!quadTouches(q, proj.area)) return;
   painter_.quad(lab->texture, q, SDL_Color{255, 255, 255, channelByte(tl->color.a)});
-  ++drawn_;
-}
-
-void SceneRenderer::drawParticle(engine::World& world, const engine::Drawable& d, const Projection& proj) {
-  auto* ps = static_cast<const engine::ParticleSystem*>(d.component);
-  const engine::Particle* pt = d.particle;
-  if (!pt || ps->sprite.empty()) return;
-  auto sprite = world.resources().sprite(ps->sprite);
-  if (!sprite) {
-    once("particle:" + ps->sprite, "Drawing: no particle sprite " + ps->sprite);
-    return;
-  }
-  SDL_Texture* tex = texture(sprite->file);
-  if (!tex) return;
-  float fade = ps->fade && pt->life > 0 ? std::clamp(1.0f - pt->age / pt->life, 0.0f, 1.0f) : 1.0f;
-  if (ps->color.a * fade <= 0.0f) return;
-  Placement pl;
-  pl.x = pt->position.x;
-  pl.y = pt->position.y;
-  pl.width = sprite->worldWidth();
-  pl.height = sprite->worldHeight();
-  pl.rotation = pt->rotation;
-  pl.scaleX = pt->size;
-  pl.scaleY = pt->size;
-  Quad q = placeQuad(proj, pl);
-  if (!quadTouches(q, proj.area)) return;
-  painter_.quad(tex, q, tint(ps->color, fade));
-  ++drawn_;
+  count(q, true);
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include "platform/engine/World.h"
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/Painter.h"
+#include "platform/sdl/Picture.h"
+#include "platform/sdl/Quad.h"
 #include "platform/sdl/TextCache.h"
 
 namespace platform {
@@ -25,43 +27,75 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Clears the window (the bars stay black), fills the area with the camera's background and
-  // draws the world. Without a camera the area stays black.
+  // draws the world. Without a camera the area stays black. Pictures are held at the size they are
+  // drawn at (uploaded again when they are drawn larger), those behind an opaque picture that
+  // covers the area are neither drawn nor loaded, and at a scene change the pictures the new scene
+  // does not show are let go.
   void draw(engine::World& world, const Viewport& area);
-  // The texture of an image file, loaded once; null when it cannot be read.
-  SDL_Texture* texture(const std::string& file);
-  // Loads the textures of these files that are not loaded yet, decoding them side by side, so a
-  // new scene's pictures do not hold up its first frame one after another.
-  void prefetch(const std::vector<std::string>& files);
   // A font file for a resource path, looked up once.
   std::string fontFile(engine::World& world, const std::string& path);
 
   Painter& painter() { return painter_; }
   TextCache& text() { return text_; }
-  size_t lastDrawn() const { return drawn_; }
+  size_t lastDrawn() const { return stats_.drawn; }
+
+  struct Stats {
+    size_t drawn = 0;          // last frame: pictures, texts and particles drawn
+    size_t hidden = 0;         // last frame: skipped behind an opaque picture covering the area
+    double blendedPixels = 0;  // last frame: screen pixels drawn with blending
+    double opaquePixels = 0;   // last frame: and without
+    size_t textures = 0;       // pictures held
+    size_t textureBytes = 0;   // their pixels at 4 bytes each
+    size_t sourceBytes = 0;    // what they would take at their own size
+    size_t uploads = 0;        // pictures decoded and uploaded so far
+  };
+  const Stats& stats() const { return stats_; }
+  // The size a picture file is held at; zero when it is not held.
+  PixelSize heldSize(const std::string& file) const;
 
  private:
-  void drawSprite(const engine::Drawable& d, const Projection& proj);
+  struct Loaded {
+    SDL_Texture* texture = nullptr;  // null: cannot be read
+    PixelSize size;                  // as uploaded
+    PixelSize source;                // the file's own
+    bool opaque = false;
+    bool uniform = false;  // one colour all over: drawn as a fill when it covers the area
+    SDL_Color colour{};
+    uint64_t lastUsed = 0;
+  };
+  // One thing to draw this frame, placed on screen.
+  struct Item {
+    const engine::Drawable* drawable = nullptr;
+    const engine::Sprite* sprite = nullptr;  // null for texts
+    Quad quad{};
+    SDL_Color color{};
+    float drawnW = 0, drawnH = 0;  // screen pixels along the picture's sides
+    Loaded* held = nullptr;
+  };
+
+  bool place(engine::World& world, const engine::Drawable& d, const Projection& proj, Item& item);
+  size_t coverIndex(std::vector<Item>& items);
+  void load(std::vector<Item>& items, size_t from, size_t to);
+  void letGoOfOtherScenes(engine::World& world, const std::vector<engine::Drawable>& list);
   void drawText(engine::World& world, const engine::Drawable& d, const Projection& proj);
-  void drawParticle(engine::World& world, const engine::Drawable& d, const Projection& proj);
+  void count(const Quad& q, bool blended);
+  void fill(SDL_Color colour, const SDL_Rect& area);
   void once(const std::string& key, const std::string& line);
-  void prefetchFor(engine::World& world, const std::vector<engine::Drawable>& list);
-  SDL_Texture* adopt(const std::string& file, SDL_Surface* surface);
+  void evictUnused();
+  void release(std::map<std::string, Loaded>::iterator it);
 
   SDL_Renderer* renderer_;
   LogFn log_;
   Painter painter_;
   TextCache text_;
-  struct Loaded {
-    SDL_Texture* texture = nullptr;  // null: cannot be read
-    uint64_t lastUsed = 0;
-  };
-  void evictUnused();
   std::map<std::string, Loaded> textures_;
+  std::vector<Item> items_;
   uint64_t frame_ = 0;
+  std::string scene_;
   std::map<std::string, std::string> fonts_;
   std::set<std::string> reported_;
   Viewport area_;
-  size_t drawn_ = 0;
+  Stats stats_;
 };
 
 }  // namespace platform

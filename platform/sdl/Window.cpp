@@ -3,10 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/engine/World.h"
 #include "platform/sdl/AudioDevice.h"
@@ -53,6 +57,42 @@ struct SdlLibraries {
   }
 };
 
+// The sound device opens beside the first frames rather than before them: a driver that is
+// missing can take a tenth of a second to say so, and shutting it down again as long.
+class SoundOpener {
+ public:
+  SoundOpener() = default;
+  SoundOpener(const SoundOpener&) = delete;
+  SoundOpener& operator=(const SoundOpener&) = delete;
+  ~SoundOpener() { join(); }
+
+  void start() {
+    thread_ = std::thread([this] {
+      auto device = std::make_unique<AudioDevice>([this](const std::string& s) { lines_.push_back(s); });
+      // A device that failed is dropped here, so its driver shuts down on this thread too.
+      if (device->open()) device_ = std::move(device);
+      done_ = true;
+    });
+  }
+  bool started() const { return thread_.joinable() || done_; }
+  bool ready() const { return done_; }
+  // Waits for the opening; the device (null when there is none) and what the opening logged.
+  std::unique_ptr<AudioDevice> take(std::vector<std::string>& lines) {
+    join();
+    lines = std::move(lines_);
+    return std::move(device_);
+  }
+
+ private:
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+  std::unique_ptr<AudioDevice> device_;  // written by the thread before done_
+  std::vector<std::string> lines_;
+};
+
 class GameWindow {
  public:
   GameWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame)
@@ -73,9 +113,12 @@ class GameWindow {
   void setIcon();
   void toggleFullscreen();
   void attachSound();
+  void finishSound();
   void maybeLoadStartScene();
   void saveF12();
 
+  // First, so that it is joined last: after the window has gone, before SDL shuts down.
+  std::jthread soundCloser_;
   engine::World& world_;
   const WindowOptions& options_;
   std::function<void()> perFrame_;
@@ -84,6 +127,8 @@ class GameWindow {
   std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> renderer_{nullptr, &SDL_DestroyRenderer};
   std::unique_ptr<SceneRenderer> scene_;
   std::unique_ptr<AudioDevice> audio_;
+  SoundOpener soundOpener_;
+  bool muted_ = false;
   VideoView video_;
   FrameStats stats_;
 
@@ -206,12 +251,12 @@ void GameWindow::toggleFullscreen() {
 }
 
 void GameWindow::attachSound() {
-  audio_ = std::make_unique<AudioDevice>([this](const std::string& s) { warn(s); });
-  if (!audio_->open()) {
-    audio_.reset();
-    return;
-  }
-  audio_->setMuted(options_.mute);
+  std::vector<std::string> lines;
+  audio_ = soundOpener_.take(lines);
+  for (const auto& line : lines) warn(line);
+  if (!audio_) return;
+  audio_->setLog([this](const std::string& s) { warn(s); });
+  audio_->setMuted(muted_);
   world_.mixer().setSink(audio_.get());
   // Voices started before the window opened (music on the first scene's awake) join in where they are.
   double now = world_.time();
@@ -222,6 +267,18 @@ void GameWindow::attachSound() {
     float volume = v.source ? (v.source->mute ? 0.0f : v.source->volume) : 1.0f;
     audio_->voiceStarted(v.id, *v.clip, offset, volume, v.loop);
   }
+}
+
+void GameWindow::finishSound() {
+  world_.mixer().setSink(nullptr);
+  // A device still opening is waited for, so SDL shuts down after it.
+  std::vector<std::string> lines;
+  std::unique_ptr<AudioDevice> opened = soundOpener_.take(lines);
+  // Closing a device waits for it to drain; that runs beside the rest of the shutdown.
+  soundCloser_ = std::jthread([a = std::move(audio_), b = std::move(opened)]() mutable {
+    a.reset();
+    b.reset();
+  });
 }
 
 void GameWindow::measure() {
@@ -256,9 +313,11 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
       toggleFullscreen();
       break;
     case SDLK_m:
+      // Taken even while the device is still opening; it opens the way asked.
+      muted_ = !muted_;
       if (audio_) {
-        audio_->setMuted(!audio_->muted());
-        log(audio_->muted() ? "Sound off" : "Sound on");
+        audio_->setMuted(muted_);
+        log(muted_ ? "Sound off" : "Sound on");
       }
       break;
     case SDLK_F12:
@@ -350,6 +409,8 @@ int GameWindow::run() {
     warn("Window: no scene named " + options_.startScene);
     return 2;
   }
+  muted_ = options_.mute;
+  soundOpener_.start();
   if (!create()) return 1;
   if (options_.fullscreen) {
     // A window manager frames a new window within moments; its frame is what tells the two cases apart.
@@ -362,8 +423,8 @@ int GameWindow::run() {
              (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0));
     toggleFullscreen();
   }
-  attachSound();
   firstScene_ = world_.sceneName();
+  int shown = 0;
 
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double capStep = 1.0 / std::max(options_.frameCap, 1);
@@ -383,6 +444,8 @@ int GameWindow::run() {
     if (!running_) break;
     measure();
 
+    // Sound joins after the first frame is up: attaching reads the clips already playing.
+    if (!audio_ && shown > 0 && soundOpener_.ready() && soundOpener_.started()) attachSound();
     bool stopped = paused();
     if (audio_) audio_->setPaused(stopped);
     Uint64 now = SDL_GetPerformanceCounter();
@@ -412,8 +475,12 @@ int GameWindow::run() {
       }
       running_ = false;
     }
+    double cpuOwn = threadCpuSeconds() - cpuStart;
     SDL_RenderPresent(renderer_.get());
-    if (options_.frameStats && !stopped) stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart);
+    if (options_.frameStats && !stopped)
+      stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
+    ++shown;
+    if (options_.exitAfterFrames > 0 && shown >= options_.exitAfterFrames) running_ = false;
 
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
     if (vsync_ && probedFrames_ < kVsyncProbeFrames) {
@@ -428,20 +495,35 @@ int GameWindow::run() {
       SDL_Delay(static_cast<Uint32>((capStep - spent) * 1000.0));
     }
   }
-  if (options_.frameStats)
-    for (const auto& line : stats_.report()) {
-      log(line);
+  if (options_.frameStats) {
+    std::vector<std::string> lines = stats_.report();
+    const SceneRenderer::Stats& d = scene_->stats();
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Frame stats: %zu pictures held, %.1f MiB, %zu uploads; last frame %zu drawn, %zu hidden, "
+                  "%.0f pixels blended, %.0f not",
+                  d.textures, static_cast<double>(d.textureBytes) / (1 << 20), d.uploads, d.drawn, d.hidden,
+                  d.blendedPixels, d.opaquePixels);
+    lines.emplace_back(line);
+    for (const auto& l : lines) {
+      log(l);
       // Asked for on the command line, so shown there whatever else is.
-      if (!world_.log().echoInfo) std::fprintf(stderr, "%s\n", line.c_str());
+      if (!world_.log().echoInfo) std::fprintf(stderr, "%s\n", l.c_str());
     }
-  world_.mixer().setSink(nullptr);
-  audio_.reset();
+  }
+  finishSound();
   return exitCode_;
 }
 
 }  // namespace
 
 int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame) {
+#ifdef __GLIBC__
+  // Pictures are decoded on helper threads in buffers of megabytes that live for a moment. A
+  // fixed threshold maps each one on its own and hands it back when freed, where the adaptive
+  // one would keep them in the threads' heaps, resident for the rest of the run.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   SdlLibraries sdl;
   if (!sdl.ok) {
     world.log().warn("Window: SDL cannot start: " + sdl.error);

@@ -23,6 +23,7 @@ struct WindowOptions {
   std::string title = "Quorble Vantry";
   std::string startScene;   // once the first scene has moved on, load this one instead
   bool frameStats = false;  // log start-up and per-frame timings at exit
+  int exitAfterFrames = 0;  // above 0: exit once that many frames have been shown
 
   // What Esc presses, the first of these objects found, and the scene from which it quits.
   std::vector<std::string> backButtons;

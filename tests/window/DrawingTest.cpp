@@ -101,11 +101,7 @@ std::string object(const std::string& name, const std::string& sprite, float x, 
 }
 
 std::string sceneOf(const std::vector<std::string>& objects) {
-  std::string s =
-      R"({"objects": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [)"
-      R"({"type": "Camera", "settings": {"orthographicSize": 0.8, "background": [255, 255, 255, 255]}}]})";
-  for (const auto& o : objects) s += ",\n" + o;
-  return s + "]}";
+  return windowtest::sceneWithCamera(objects, "[255, 255, 255, 255]");
 }
 
 void expectNear(Rgba got, Rgba want, int tolerance = 3) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/World.h"
 #include "support/TestGame.h"
@@ -48,6 +49,16 @@ inline std::string cameraScene(float x, float y, float halfHeight) {
          ", " + std::to_string(y) +
          R"(, -10], "components": [{"type": "Camera", "settings": {"orthographicSize": )" +
          std::to_string(halfHeight) + "}}]}]}";
+}
+
+// A camera at the origin of half-height 0.8 over `background` (an RGBA array), then `objects`.
+inline std::string sceneWithCamera(const std::vector<std::string>& objects, const std::string& background) {
+  std::string s =
+      R"({"objects": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [)"
+      R"({"type": "Camera", "settings": {"orthographicSize": 0.8, "background": )" +
+      background + "}}]}";
+  for (const auto& o : objects) s += ",\n" + o;
+  return s + "]}";
 }
 
 }  // namespace windowtest

@@ -1,0 +1,201 @@
+#include "platform/sdl/Picture.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Which source pixels (and how much of each) make up each pixel of a row shrunk from `from` to
+// `to` pixels: a box as wide as one output pixel, with the pixels at its ends in part.
+struct Taps {
+  std::vector<int> first, count;
+  std::vector<float> weight;  // per output pixel, `count` weights that sum to 1
+  explicit Taps(int from, int to) {
+    double step = static_cast<double>(from) / to;
+    first.resize(static_cast<size_t>(to));
+    count.resize(static_cast<size_t>(to));
+    for (int o = 0; o < to; ++o) {
+      double lo = o * step, hi = std::min<double>(from, (o + 1) * step);
+      int i0 = std::min(from - 1, static_cast<int>(std::floor(lo)));
+      int i1 = std::max(i0 + 1, std::min(from, static_cast<int>(std::ceil(hi))));
+      first[static_cast<size_t>(o)] = i0;
+      count[static_cast<size_t>(o)] = i1 - i0;
+      for (int i = i0; i < i1; ++i)
+        weight.push_back(static_cast<float>((std::min<double>(hi, i + 1) - std::max<double>(lo, i)) / step));
+    }
+  }
+};
+
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
+
+}  // namespace
+
+float neededShare(PixelSize source, float drawnW, float drawnH) {
+  if (source.w <= 0 || source.h <= 0) return 0.0f;
+  float share = std::max(std::fabs(drawnW) / static_cast<float>(source.w),
+                         std::fabs(drawnH) / static_cast<float>(source.h));
+  return std::isfinite(share) ? share : 1.0f;
+}
+
+PixelSize uploadSize(PixelSize source, float drawnW, float drawnH, PixelSize have) {
+  if (source.w <= 0 || source.h <= 0) return {};
+  float share = neededShare(source, drawnW, drawnH) * kUploadMargin;
+  if (have.w > 0) share = std::max(share, 2.0f * static_cast<float>(have.w) / static_cast<float>(source.w));
+  if (share >= 1.0f) return source;
+  auto side = [&](int n) {
+    return std::clamp(static_cast<int>(std::ceil(static_cast<float>(n) * share)), 1, n);
+  };
+  return {side(source.w), side(source.h)};
+}
+
+bool uploadServes(PixelSize have, PixelSize source, float drawnW, float drawnH) {
+  if (have.w <= 0 || have.h <= 0) return false;
+  if (have.w >= source.w && have.h >= source.h) return true;
+  // Half a pixel of slack, so rounding in the size does not ask for an upload.
+  float need = neededShare(source, drawnW, drawnH);
+  return have.w + 0.5f >= need * static_cast<float>(source.w) &&
+         have.h + 0.5f >= need * static_cast<float>(source.h);
+}
+
+bool opaquePicture(SDL_Surface* surface) {
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row =
+        static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+    for (int x = 0; x < surface->w; ++x)
+      if (row[x * 4 + 3] != 255) return false;
+  }
+  return true;
+}
+
+bool uniformPicture(SDL_Surface* surface, SDL_Color& colour) {
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32 || surface->w <= 0 || surface->h <= 0)
+    return false;
+  const auto* first = static_cast<const uint8_t*>(surface->pixels);
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = first + static_cast<ptrdiff_t>(y) * surface->pitch;
+    for (int x = 0; x < surface->w; ++x)
+      if (std::memcmp(row + x * 4, first, 4) != 0) return false;
+  }
+  colour = {first[0], first[1], first[2], first[3]};
+  return true;
+}
+
+SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
+  if (!source || w <= 0 || h <= 0 || w > source->w || h > source->h) return nullptr;
+  Uint32 format = source->format->format;
+  if (format != SDL_PIXELFORMAT_RGBA32 && format != SDL_PIXELFORMAT_RGB24) return nullptr;
+  const int bpp = format == SDL_PIXELFORMAT_RGB24 ? 3 : 4;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!out) return nullptr;
+  Taps across(source->w, w), down(source->h, h);
+  // Per output pixel: colour times coverage, coverage, and plain colour (for pixels with none);
+  // pictures without alpha need the colour only.
+  const int ch = bpp == 4 ? 7 : 3;
+  const size_t width = static_cast<size_t>(w) * static_cast<size_t>(ch);
+  std::vector<float> row(width), acc(width);
+  size_t downAt = 0;
+  for (int oy = 0; oy < h; ++oy) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (int t = 0; t < down.count[static_cast<size_t>(oy)]; ++t) {
+      const float wy = down.weight[downAt + static_cast<size_t>(t)];
+      const int sy = down.first[static_cast<size_t>(oy)] + t;
+      const auto* line = static_cast<const uint8_t*>(source->pixels) + static_cast<ptrdiff_t>(sy) * source->pitch;
+      // The source row shrunk across, then added in with its share of the output row.
+      const float* wx = across.weight.data();
+      for (int ox = 0; ox < w; ++ox) {
+        const int n = across.count[static_cast<size_t>(ox)];
+        const uint8_t* p = line + static_cast<ptrdiff_t>(across.first[static_cast<size_t>(ox)]) * bpp;
+        float* r = &row[static_cast<size_t>(ox) * static_cast<size_t>(ch)];
+        if (bpp == 3) {
+          float c0 = 0, c1 = 0, c2 = 0;
+          for (int k = 0; k < n; ++k, p += 3) {
+            c0 += wx[k] * p[0];
+            c1 += wx[k] * p[1];
+            c2 += wx[k] * p[2];
+          }
+          r[0] = c0;
+          r[1] = c1;
+          r[2] = c2;
+        } else {
+          float a[7] = {};
+          for (int k = 0; k < n; ++k, p += 4) {
+            float cover = wx[k] * p[3];
+            a[0] += cover * p[0];
+            a[1] += cover * p[1];
+            a[2] += cover * p[2];
+            a[3] += cover;
+            a[4] += wx[k] * p[0];
+            a[5] += wx[k] * p[1];
+            a[6] += wx[k] * p[2];
+          }
+          std::copy(a, a + 7, r);
+        }
+        wx += n;
+      }
+      for (size_t i = 0; i < width; ++i) acc[i] += wy * row[i];
+    }
+    downAt += static_cast<size_t>(down.count[static_cast<size_t>(oy)]);
+    auto* dst = static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(oy) * out->pitch;
+    for (int ox = 0; ox < w; ++ox, dst += 4) {
+      const float* a = &acc[static_cast<size_t>(ox) * static_cast<size_t>(ch)];
+      if (bpp == 3) {
+        for (int c = 0; c < 3; ++c) dst[c] = toByte(a[c]);
+        dst[3] = 255;
+      } else {
+        if (a[3] > 0.0f) {
+          for (int c = 0; c < 3; ++c) dst[c] = toByte(a[c] / a[3]);
+        } else {
+          for (int c = 0; c < 3; ++c) dst[c] = toByte(a[4 + c]);
+        }
+        dst[3] = toByte(a[3]);
+      }
+    }
+  }
+  return out;
+}
+
+DecodedPicture decodePicture(const std::string& file, PixelSize want) {
+  DecodedPicture d;
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (!loaded) {
+    d.error = IMG_GetError();
+    return d;
+  }
+  d.source = {loaded->w, loaded->h};
+  bool mayShowThrough = loaded->format->Amask != 0 || SDL_HasColorKey(loaded) || loaded->format->palette;
+  bool shrink = want.w > 0 && want.h > 0 && (want.w < loaded->w || want.h < loaded->h);
+  SDL_Surface* pixels = loaded;
+  // Pictures without alpha are shrunk straight from their three bytes a pixel: a background
+  // is never held at its full size with four.
+  if (loaded->format->format != SDL_PIXELFORMAT_RGBA32 &&
+      !(shrink && loaded->format->format == SDL_PIXELFORMAT_RGB24 && !mayShowThrough)) {
+    pixels = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!pixels) {
+      d.error = SDL_GetError();
+      return d;
+    }
+  }
+  d.opaque = !mayShowThrough || opaquePicture(pixels);
+  if (shrink) {
+    SDL_Surface* small = shrinkPicture(pixels, std::min(want.w, pixels->w), std::min(want.h, pixels->h));
+    SDL_FreeSurface(pixels);
+    if (!small) {
+      d.error = SDL_GetError();
+      return d;
+    }
+    pixels = small;
+  }
+  d.uniform = uniformPicture(pixels, d.colour);
+  d.surface = pixels;
+  return d;
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+// Pictures as the window keeps them: decoded, shrunk to the size they are drawn at on this
+// display, and marked when they have no see-through pixels (those draw without blending).
+#include <SDL.h>
+
+#include <string>
+
+namespace platform {
+
+struct PixelSize {
+  int w = 0, h = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+// Headroom over the size a picture is drawn at, for effects that scale it up for a moment.
+constexpr float kUploadMargin = 1.25f;
+
+// The share of its own size a picture of `source` pixels is needed at, for a draw that spans
+// `drawnW` x `drawnH` screen pixels; 1 or more means every pixel of it shows.
+float neededShare(PixelSize source, float drawnW, float drawnH);
+
+// The size to upload a picture of `source` pixels at, for a draw of `drawnW` x `drawnH` screen
+// pixels: that share with the margin, the picture's shape kept, never above its own size nor
+// below one pixel. A picture already uploaded at `have` grows at least twofold, so one that keeps
+// growing is not uploaded again every frame.
+PixelSize uploadSize(PixelSize source, float drawnW, float drawnH, PixelSize have = {});
+
+// Whether a picture uploaded at `have` serves a draw of `drawnW` x `drawnH` screen pixels.
+bool uploadServes(PixelSize have, PixelSize source, float drawnW, float drawnH);
+
+// A decoded picture: 32-bit RGBA pixels at the size asked for.
+struct DecodedPicture {
+  SDL_Surface* surface = nullptr;  // owned; null when the file cannot be read
+  PixelSize source;                // the file's own size
+  bool opaque = false;             // every pixel fully covers what lies behind it
+  bool uniform = false;            // every pixel has one colour, `colour`
+  SDL_Color colour{};
+  std::string error;
+};
+
+// Reads an image file and shrinks it to `want` when that is smaller (zero: its own size), with
+// an area average that weighs colour by coverage, so edges keep their colour. Safe off the main
+// thread.
+DecodedPicture decodePicture(const std::string& file, PixelSize want);
+
+// `source` (RGBA32 or RGB24) averaged down to `w` x `h` in RGBA32; null when it cannot be made.
+SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h);
+
+// Whether every pixel of a 32-bit RGBA surface is fully opaque.
+bool opaquePicture(SDL_Surface* surface);
+// Whether every pixel of a 32-bit RGBA surface has the same colour, and which.
+bool uniformPicture(SDL_Surface* surface, SDL_Color& colour);
+
+}  // namespace platform

@@ -1,0 +1,297 @@
+// Pictures as the window holds them: the size each is uploaded at for the camera and the window,
+// the shrinking, what counts as opaque, and (on SDL's software renderer) what the scene renderer
+// loads, lets go of and draws without blending.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/sdl/Picture.h"
+#include "platform/sdl/Quad.h"
+
+namespace {
+
+using platform::PixelSize;
+
+using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+Surface surface(int w, int h, Uint32 format = SDL_PIXELFORMAT_RGBA32) {
+  return Surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format), &SDL_FreeSurface);
+}
+
+void put(SDL_Surface* s, int x, int y, std::array<uint8_t, 4> rgba) {
+  auto* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+  for (int c = 0; c < s->format->BytesPerPixel; ++c) p[c] = rgba[static_cast<size_t>(c)];
+}
+
+std::array<int, 4> at(SDL_Surface* s, int x, int y) {
+  auto* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(UploadSize, TheDrawnSizeWithItsMarginNeverAboveThePicturesOwn) {
+  struct Case {
+    PixelSize source;
+    float drawnW, drawnH;
+    PixelSize have, want;
+  } cases[] = {
+      {{1500, 1850}, 785, 968, {}, {982, 1211}},     // a background drawn at about half its size
+      {{1500, 1850}, 1400, 1727, {}, {1500, 1850}},  // with the margin it would pass its own size
+      {{400, 200}, 100, 10, {}, {125, 63}},          // the larger share wins, the shape stays
+      {{400, 200}, -100, 50, {}, {125, 63}},         // mirrored draws are as large
+      {{100, 100}, 0.01f, 0.01f, {}, {1, 1}},        // never below a pixel
+      {{100, 100}, 30, 30, {20, 20}, {40, 40}},      // held too small: at least twice what it had
+      {{100, 100}, 60, 60, {20, 20}, {75, 75}},      // or the margin over the draw, when larger
+      {{0, 0}, 50, 50, {}, {0, 0}},                  // a picture of unknown size: its own
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::uploadSize(c.source, c.drawnW, c.drawnH, c.have), c.want)
+        << c.source.w << "x" << c.source.h << " drawn " << c.drawnW << "x" << c.drawnH;
+}
+
+TEST(UploadServes, UntilTheDrawOutgrowsWhatIsHeld) {
+  EXPECT_TRUE(platform::uploadServes({125, 125}, {200, 200}, 125, 125));
+  EXPECT_TRUE(platform::uploadServes({125, 125}, {200, 200}, 125.4f, 60));  // rounding is no reason
+  EXPECT_FALSE(platform::uploadServes({125, 125}, {200, 200}, 130, 130));   // the window grew
+  EXPECT_TRUE(platform::uploadServes({200, 200}, {200, 200}, 900, 900));    // full size serves any draw
+  EXPECT_FALSE(platform::uploadServes({}, {200, 200}, 10, 10));
+}
+
+TEST(ShrinkPicture, AveragesByCoverageSoEdgesKeepTheirColour) {
+  Surface s = surface(4, 2);
+  // Left half: opaque red beside see-through green (whose colour must not bleed in);
+  // right half: two opaque pixels, white and black.
+  for (int y = 0; y < 2; ++y) {
+    put(s.get(), 0, y, {255, 0, 0, 255});
+    put(s.get(), 1, y, {0, 255, 0, 0});
+    put(s.get(), 2, y, {255, 255, 255, 255});
+    put(s.get(), 3, y, {0, 0, 0, 255});
+  }
+  Surface out(platform::shrinkPicture(s.get(), 2, 1), &SDL_FreeSurface);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(at(out.get(), 0, 0), (std::array<int, 4>{255, 0, 0, 128}));
+  EXPECT_EQ(at(out.get(), 1, 0), (std::array<int, 4>{128, 128, 128, 255}));
+
+  // Three bytes a pixel in, four out, opaque; a shrink by a share that is not whole.
+  Surface rgb = surface(3, 3, SDL_PIXELFORMAT_RGB24);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) put(rgb.get(), x, y, {uint8_t(x == 1 ? 255 : 0), 0, 90, 0});
+  Surface two(platform::shrinkPicture(rgb.get(), 2, 2), &SDL_FreeSurface);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->format->format, SDL_PIXELFORMAT_RGBA32);
+  EXPECT_EQ(at(two.get(), 0, 0), (std::array<int, 4>{85, 0, 90, 255}));  // a third of the red column
+  EXPECT_EQ(at(two.get(), 1, 1), (std::array<int, 4>{85, 0, 90, 255}));
+  EXPECT_TRUE(platform::opaquePicture(two.get()));
+
+  EXPECT_EQ(platform::shrinkPicture(s.get(), 8, 1), nullptr) << "growing is not shrinking";
+}
+
+class PictureFiles : public ::testing::Test {
+ protected:
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vantry-pictures-" + std::to_string(getpid()));
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string save(const std::string& name, SDL_Surface* s) {
+    std::string file = (dir / name).string();
+    EXPECT_EQ(IMG_SavePNG(s, file.c_str()), 0) << IMG_GetError();
+    return file;
+  }
+};
+
+TEST_F(PictureFiles, DecodeTellsOpaqueAndOneColouredPicturesAndShrinksOnAsk) {
+  Surface black = surface(40, 20, SDL_PIXELFORMAT_RGB24);
+  SDL_FillRect(black.get(), nullptr, SDL_MapRGB(black->format, 0, 0, 0));
+  Surface spotted = surface(40, 20);
+  SDL_FillRect(spotted.get(), nullptr, SDL_MapRGBA(spotted->format, 10, 20, 30, 255));
+  put(spotted.get(), 5, 5, {10, 20, 30, 254});  // one pixel not quite opaque
+
+  platform::DecodedPicture b = platform::decodePicture(save("black.png", black.get()), {10, 5});
+  ASSERT_NE(b.surface, nullptr) << b.error;
+  EXPECT_EQ(b.source, (PixelSize{40, 20}));
+  EXPECT_EQ((PixelSize{b.surface->w, b.surface->h}), (PixelSize{10, 5}));
+  EXPECT_TRUE(b.opaque);
+  EXPECT_TRUE(b.uniform);
+  EXPECT_EQ(b.colour.r + b.colour.g + b.colour.b, 0);
+  SDL_FreeSurface(b.surface);
+
+  platform::DecodedPicture s = platform::decodePicture(save("spotted.png", spotted.get()), {});
+  ASSERT_NE(s.surface, nullptr) << s.error;
+  EXPECT_EQ((PixelSize{s.surface->w, s.surface->h}), (PixelSize{40, 20})) << "no size asked: its own";
+  EXPECT_FALSE(s.opaque);
+  EXPECT_FALSE(s.uniform);
+  SDL_FreeSurface(s.surface);
+
+  platform::DecodedPicture none = platform::decodePicture((dir / "missing.png").string(), {});
+  EXPECT_EQ(none.surface, nullptr);
+  EXPECT_FALSE(none.error.empty());
+}
+
+TEST(QuadCovers, OnlyWhatSpansTheWholeArea) {
+  platform::Viewport v{10, 20, 90, 160};
+  auto box = [](float x0, float y0, float x1, float y1) {
+    platform::Quad q;
+    q[0].p = {x0, y0};
+    q[1].p = {x1, y0};
+    q[2].p = {x1, y1};
+    q[3].p = {x0, y1};
+    return q;
+  };
+  EXPECT_TRUE(platform::quadCovers(box(10, 20, 100, 180), v));   // edge to edge
+  EXPECT_TRUE(platform::quadCovers(box(100, 180, 10, 20), v));   // wound the other way
+  EXPECT_FALSE(platform::quadCovers(box(11, 20, 100, 180), v));  // a column short
+  EXPECT_FALSE(platform::quadCovers(box(10, 20, 10, 180), v));   // squashed to a line
+  // Turned by 45 degrees about the centre: large enough to hold the corners, or not.
+  auto diamond = [](float r) {
+    platform::Quad q;
+    q[0].p = {55, 100 - r};
+    q[1].p = {55 + r, 100};
+    q[2].p = {55, 100 + r};
+    q[3].p = {55 - r, 100};
+    return q;
+  };
+  EXPECT_TRUE(platform::quadCovers(diamond(126), v));
+  EXPECT_FALSE(platform::quadCovers(diamond(120), v));
+}
+
+}  // namespace
+
+#ifdef VANTRY_TEST_DRAWING
+#include "platform/sdl/SceneRenderer.h"
+#include "window/WindowTestSupport.h"
+
+namespace {
+
+// 90 x 160 pixels over a camera of half-height 0.8: 100 pixels a unit, so a picture of N pixels
+// at scale 1 covers N screen pixels.
+std::string sprite(const std::string& name, const std::string& picture, const std::string& layer, float scale,
+                   const std::string& colour = "[255, 255, 255, 255]") {
+  return R"({"name": ")" + name + R"(", "position": [0, 0, 0], "scale": [)" + std::to_string(scale) + ", " +
+         std::to_string(scale) +
+         R"(, 1], "components": [{"type": "SpriteRenderer", "settings": {"sprite": "Sprites/Test/)" +
+         picture + R"(", "sortingLayer": ")" + layer + R"(", "color": )" + colour + "}}]}";
+}
+
+std::string scene(const std::vector<std::string>& objects) {
+  return windowtest::sceneWithCamera(objects, "[0, 0, 255, 255]");
+}
+
+// Pictures of 200 x 200: "Red" and "Green" opaque, "Ghost" half see-through; "Black" one colour.
+void pictures(const std::string& dir) {
+  std::filesystem::create_directories(dir + "/Sprites/Test");
+  auto save = [&](const std::string& name, SDL_Color c) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+    SDL_Rect dot{0, 0, 2, 2};  // so that only the black one is of one colour
+    if (name != "Black") SDL_FillRect(s, &dot, SDL_MapRGBA(s->format, c.r, c.g, 90, c.a));
+    IMG_SavePNG(s, (dir + "/Sprites/Test/" + name + ".png").c_str());
+    SDL_FreeSurface(s);
+  };
+  save("Red", {255, 0, 0, 255});
+  save("Green", {0, 255, 0, 255});
+  save("Ghost", {255, 255, 255, 128});
+  save("Black", {0, 0, 0, 255});
+  std::ofstream(dir + "/sorting_layers.json") << R"({"layers": ["Default", "Back", "Front"]})";
+}
+
+struct SoftwareCanvas {
+  Surface target = surface(180, 320);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target.get());
+  SoftwareCanvas() { SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND); }
+  ~SoftwareCanvas() { SDL_DestroyRenderer(renderer); }
+  std::array<int, 4> pixel(int x, int y) {
+    std::array<uint8_t, 4> p{};
+    SDL_Rect r{x, y, 1, 1};
+    SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_RGBA32, p.data(), 4);
+    return {p[0], p[1], p[2], p[3]};
+  }
+};
+
+TEST(HeldPictures, AtTheSizeTheyAreDrawnAtAndLargerWhenTheWindowGrows) {
+  SoftwareCanvas canvas;
+  windowtest::MiniWorld mw("Draw", scene({sprite("Ghost", "Ghost", "Front", 0.6f)}), 90, 160, pictures);
+  platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+  const std::string file = mw.dir + "/Sprites/Test/Ghost.png";
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.heldSize(file), (PixelSize{150, 150})) << "120 pixels on screen and a quarter more";
+  EXPECT_EQ(r.stats().textureBytes, size_t{150 * 150 * 4});
+  // Twice the window: the picture is drawn at 240 pixels, more than its own 200.
+  r.draw(mw.w(), {0, 0, 180, 320});
+  EXPECT_EQ(r.heldSize(file), (PixelSize{200, 200}));
+  EXPECT_EQ(r.stats().uploads, 2u);
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.stats().uploads, 2u) << "a smaller window keeps what is held";
+}
+
+TEST(HeldPictures, ASceneChangeLetsGoOfWhatTheNewSceneDoesNotDraw) {
+  SoftwareCanvas canvas;
+  windowtest::MiniWorld mw(
+      "A", scene({sprite("Shared", "Ghost", "Front", 0.3f), sprite("Only", "Red", "Back", 0.3f)}), 90, 160,
+      pictures);
+  mw.write("scenes/B.json",
+           scene({sprite("Shared", "Ghost", "Front", 0.3f), sprite("New", "Green", "Back", 0.3f)}));
+  platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.stats().textures, 2u);
+  mw.w().loadSceneNow("B");
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Red.png"), PixelSize{});
+  EXPECT_NE(r.heldSize(mw.dir + "/Sprites/Test/Ghost.png"), PixelSize{});
+  EXPECT_NE(r.heldSize(mw.dir + "/Sprites/Test/Green.png"), PixelSize{});
+  EXPECT_EQ(r.stats().textures, 2u);
+  EXPECT_EQ(r.stats().uploads, 3u) << "the picture both scenes show stays loaded";
+}
+
+TEST(HeldPictures, WhatAnOpaqueCoverHidesIsNeitherDrawnNorLoaded) {
+  struct Case {
+    const char* cover;
+    const char* colour;
+    bool hides;
+    std::array<int, 4> centre;
+  } cases[] = {
+      {"Green", "[255, 255, 255, 255]", true, {0, 255, 0, 255}},
+      {"Black", "[255, 255, 255, 255]", true, {0, 0, 0, 255}},       // the fade panel: only the clear
+      {"Green", "[255, 255, 255, 128]", false, {128, 128, 0, 255}},  // fading: red shows through
+      {"Ghost", "[255, 255, 255, 255]", false, {255, 128, 128, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cover) + " " + c.colour);
+    SoftwareCanvas canvas;
+    // The cover spans 2 x 2 units, more than the 0.9 x 1.6 units in view.
+    windowtest::MiniWorld mw(
+        "Draw",
+        scene({sprite("Cover", c.cover, "Front", 1.0f, c.colour), sprite("Behind", "Red", "Back", 0.3f)}), 90,
+        160, pictures);
+    platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+    r.draw(mw.w(), {0, 0, 90, 160});
+    EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Red.png") == PixelSize{}, c.hides);
+    EXPECT_EQ(r.stats().hidden, c.hides ? 1u : 0u);
+    std::array<int, 4> got = canvas.pixel(45, 80);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.centre[i], 3) << "channel " << i;
+  }
+}
+
+TEST(HeldPictures, OpaquePicturesAtFullAlphaDrawWithoutBlending) {
+  SoftwareCanvas canvas;
+  windowtest::MiniWorld mw("Draw",
+                           scene({sprite("Opaque", "Red", "Back", 0.2f),
+                                  sprite("Faded", "Green", "Front", 0.1f, "[255, 255, 255, 128]")}),
+                           90, 160, pictures);
+  platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+  r.draw(mw.w(), {0, 0, 90, 160});
+  // The background fill (90 x 160) and the red 40 x 40 without blending; the faded 20 x 20 with.
+  EXPECT_NEAR(r.stats().opaquePixels, 90 * 160 + 40 * 40, 1);
+  EXPECT_NEAR(r.stats().blendedPixels, 20 * 20, 1);
+  std::array<int, 4> red = canvas.pixel(45 - 15, 80), mixed = canvas.pixel(45, 80);
+  EXPECT_NEAR(red[0], 255, 2);
+  EXPECT_NEAR(red[1], 0, 2);
+  EXPECT_NEAR(mixed[0], 127, 3);
+  EXPECT_NEAR(mixed[1], 128, 3);
+}
+
+}  // namespace
+#endif
