@@ -49,7 +49,7 @@ size_t Collector::store(const std::string& lines) {
     start = end + 1;
     if (isBlank(line)) continue;
     std::string why;
-    const auto event = parseJson(line, why);
+    auto event = parseJson(line, why);
     if (!event || !event->is_object())
       throw std::invalid_argument("line " + std::to_string(number) + " is " +
                                   (event ? "not a JSON object" : why));

@@ -68,7 +68,7 @@ struct Front::Connection {
   bool registered = false;
 };
 
-Front::Front(Server& server, FrontSettings settings) : server_(server), settings_(std::move(settings)) {
+Front::Front(Server& server, FrontSettings settings) : server_(server), settings_(settings) {
   epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (epollFd_ >= 0 && wakeFd_ >= 0) {

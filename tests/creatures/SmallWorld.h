@@ -1,6 +1,7 @@
 #pragma once
 // A small world for component tests: an in-memory store, the source tree's templates, and a
 // temporary asset folder for the scenes, sprites and sounds a test writes.
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -82,8 +83,8 @@ struct SmallWorld {
     for (int i = 0; i < n; ++i) world->frame(engine::World::kFixedStep);
     world->makeCurrent();
   }
-  // Whole ticks until at least `s` seconds have passed.
-  void seconds(double s) { ticks(static_cast<int>(s / engine::World::kFixedStep + 0.5)); }
+  // The whole number of ticks nearest to `s` seconds.
+  void seconds(double s) { ticks(static_cast<int>(std::lround(s / engine::World::kFixedStep))); }
 
   engine::GameObject* obj(const std::string& name) { return world->findAny(name); }
   template <class T>

@@ -109,7 +109,7 @@ std::string SilentPort::url(const std::string& path) const {
 
 // ---- TelemetryWorld ---------------------------------------------------------------------------
 
-TelemetryWorld::TelemetryWorld(Options o) : dir(makeTempDir()) {
+TelemetryWorld::TelemetryWorld(const Options& o) : dir(makeTempDir()) {
   device.reachable = o.internet;
   device.version = "4.0.0";
   device.time = {2025, 3, 1, 9, 0, 0};

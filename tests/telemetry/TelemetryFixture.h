@@ -129,7 +129,7 @@ class TelemetryWorld {
     std::string treeFile;            // empty: a fresh file in the world's folder
     bool treeOnWorkerThread = true;  // false: the tree's check completes at once, as a REST tree's does
   };
-  explicit TelemetryWorld(Options options);
+  explicit TelemetryWorld(const Options& options);
   ~TelemetryWorld();
 
   // What the consent panel does with an answer.
