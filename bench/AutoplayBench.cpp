@@ -10,7 +10,7 @@ namespace {
 
 void BM_AutoplayStages(benchmark::State& state) {
   const int stages = static_cast<int>(state.range(0));
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     auto options = testing_support::testOptions();
     options.ads = "auto";

@@ -21,7 +21,8 @@ struct BenchWorld {
     for (int i = 0; i < objects; ++i) {
       nlohmann::json o;
       o["name"] = "O" + std::to_string(i);
-      o["position"] = {(i % 20) * 0.4 - 4, (i / 20) * 0.4 - 4, 0};
+      const int row = i / 20, column = i % 20;  // a grid 20 objects wide
+      o["position"] = {column * 0.4 - 4, row * 0.4 - 4, 0};
       o["components"] = nlohmann::json::array(
           {{{"type", "SpriteRenderer"}, {"settings", {{"sortingLayer", "Default"}, {"sortingOrder", i}}}},
            {{"type", i % 2 ? "CircleCollider2D" : "BoxCollider2D"}}});
@@ -47,14 +48,14 @@ struct BenchWorld {
 // One frame of exactly one fixed tick: all the fixed updates, bodies and trigger checks.
 void BM_FixedTick(benchmark::State& state) {
   BenchWorld b(static_cast<int>(state.range(0)));
-  for (auto _ : state) b.world->frame(engine::World::kFixedStep);
+  for ([[maybe_unused]] auto _ : state) b.world->frame(engine::World::kFixedStep);
   state.SetLabel(std::to_string(state.range(0)) + " objects with sprites and colliders");
 }
 BENCHMARK(BM_FixedTick)->Arg(0)->Arg(200);
 
 void BM_DrawList(benchmark::State& state) {
   BenchWorld b(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(b.world->drawList());
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(b.world->drawList());
 }
 BENCHMARK(BM_DrawList)->Arg(200);
 
@@ -65,7 +66,7 @@ void BM_CommitFiftyKeys(benchmark::State& state) {
     platform::Preferences prefs(
         std::make_unique<platform::SqlitePreferencesBackend>(dir + "/prefs.sqlite3", [](const std::string&) {}));
     int frame = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
       ++frame;
       for (int k = 0; k < 50; ++k) prefs.setInt("KEY" + std::to_string(k), frame);
       if (!prefs.commit()) state.SkipWithError("commit failed");

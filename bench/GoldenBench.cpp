@@ -28,7 +28,7 @@ struct LeafShower {
 void BM_GoldenFixedTickLeafShower(benchmark::State& state) {
   LeafShower s;
   state.counters["leavesBefore"] = static_cast<double>(s.leaves());
-  for (auto _ : state) s.g.world().frame(0.02);
+  for ([[maybe_unused]] auto _ : state) s.g.world().frame(0.02);
   state.counters["leavesAfter"] = static_cast<double>(s.leaves());
 }
 BENCHMARK(BM_GoldenFixedTickLeafShower)->Unit(benchmark::kMicrosecond)->Iterations(1000);
@@ -54,7 +54,7 @@ void BM_GoldenLeafTick(benchmark::State& state) {
   }
   w.frame(0.02);
   state.counters["leavesBefore"] = static_cast<double>(s.leaves());
-  for (auto _ : state) w.frame(0.02);
+  for ([[maybe_unused]] auto _ : state) w.frame(0.02);
   state.counters["leavesAfter"] = static_cast<double>(s.leaves());
 }
 BENCHMARK(BM_GoldenLeafTick)

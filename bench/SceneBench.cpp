@@ -17,27 +17,27 @@ std::vector<std::string> sceneNames() {
   return out;
 }
 
-void BM_SceneLoad(benchmark::State& state, std::string scene) {
+void BM_SceneLoad(benchmark::State& state, const std::string& scene) {
   testing_support::TestGame g;
   g.step();
-  for (auto _ : state) g.load(scene);
+  for ([[maybe_unused]] auto _ : state) g.load(scene);
 }
 
-void BM_SceneFrame(benchmark::State& state, std::string scene) {
+void BM_SceneFrame(benchmark::State& state, const std::string& scene) {
   testing_support::TestGame g;
   g.step();
   g.load(scene);
   g.advance(3.0);  // past the opening fades
-  for (auto _ : state) g.world().frame(1.0 / 60.0);
+  for ([[maybe_unused]] auto _ : state) g.world().frame(1.0 / 60.0);
 }
 
 // A frame of exactly one fixed tick: every fixed update of the scene, its bodies and triggers.
-void BM_SceneFixedTick(benchmark::State& state, std::string scene) {
+void BM_SceneFixedTick(benchmark::State& state, const std::string& scene) {
   testing_support::TestGame g;
   g.step();
   g.load(scene);
   g.advance(3.0);
-  for (auto _ : state) g.world().frame(0.02);
+  for ([[maybe_unused]] auto _ : state) g.world().frame(0.02);
 }
 
 // The commit that follows a reveal: the creature's keys, the totals and the saved row of ten eggs.
@@ -47,7 +47,7 @@ void BM_RevealCommit(benchmark::State& state) {
     platform::Preferences p(
         std::make_unique<platform::SqlitePreferencesBackend>(dir + "/prefs.sqlite3", [](const std::string&) {}));
     int n = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
       ++n;
       p.setString("lion-0001-L", "true");
       p.setInt("QTDlion-0001-L", n);
@@ -82,7 +82,7 @@ void BM_CatalogueDraw(benchmark::State& state) {
   auto* animal = g.world().find("Animal")->getComponent<game::Animal>();
   const std::vector<std::string> full = animal->CreateListAnimalsFull();
   auto& rnd = g.world().random();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(game::Animal::ListForDraw(rnd.value()));
     auto candidates = game::Animal::Candidates(full, "AGLSW");
     benchmark::DoNotOptimize(candidates[static_cast<size_t>(rnd.range(0, static_cast<int>(candidates.size())))]);

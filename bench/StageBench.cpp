@@ -29,13 +29,13 @@ struct MidStage {
 
 void BM_StageFixedTickMidStage(benchmark::State& state) {
   MidStage m;
-  for (auto _ : state) m.g.world().frame(0.02);
+  for ([[maybe_unused]] auto _ : state) m.g.world().frame(0.02);
 }
 BENCHMARK(BM_StageFixedTickMidStage)->Unit(benchmark::kMicrosecond);
 
 void BM_StageFrameMidStage(benchmark::State& state) {
   MidStage m;
-  for (auto _ : state) m.g.world().frame(1.0 / 60.0);
+  for ([[maybe_unused]] auto _ : state) m.g.world().frame(1.0 / 60.0);
 }
 BENCHMARK(BM_StageFrameMidStage)->Unit(benchmark::kMicrosecond);
 
@@ -43,7 +43,7 @@ BENCHMARK(BM_StageFrameMidStage)->Unit(benchmark::kMicrosecond);
 void BM_WholeStageHeadless(benchmark::State& state) {
   MidStage m;
   auto& w = m.g.world();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     int stage = w.prefs().getInt("STAGE", 0);
     for (int i = 0; i < 2000000 && w.prefs().getInt("STAGE", 0) == stage; ++i) {
       m.player.tick();
@@ -69,7 +69,7 @@ void BM_MidStagePlayRate(benchmark::State& state) {
     g.advance(0.3);
   }
   auto& w = g.world();
-  for (auto _ : state)
+  for ([[maybe_unused]] auto _ : state)
     for (int f = 0; f < 6000; ++f) w.frame(1.0 / 60.0);
   state.counters["gameSecondsPerSecond"] =
       benchmark::Counter(100.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -43,14 +43,14 @@ void report(benchmark::State& state, const platform::SceneRenderer::Stats& s) {
 }
 
 // A scene three seconds in, its fades done: the first frame drawn loads its pictures.
-void BM_WindowScenePictures(benchmark::State& state, std::string scene) {
+void BM_WindowScenePictures(benchmark::State& state, const std::string& scene) {
   Window w;
   testing_support::TestGame g;
   g.step();
   if (scene != "Splash") g.load(scene);
   g.advance(3.0);
   platform::SceneRenderer::Stats last;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     auto r = w.scene();
     r->draw(g.world(), w.area());
     state.PauseTiming();
@@ -66,7 +66,7 @@ void BM_WindowScenePictures(benchmark::State& state, std::string scene) {
 void BM_WindowMenuThenPlay(benchmark::State& state) {
   Window w;
   platform::SceneRenderer::Stats last;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     testing_support::TestGame g;
     g.step();

@@ -73,7 +73,7 @@ void FadeButton::update() {
   if (!showPanelBlack) return;
   auto* sr = engine::componentOf<engine::SpriteRenderer>(panelBlack);
   float a = sr ? sr->color.a + kFadeStep : 2.0f;  // no panel to darken: leave at once
-  if (a > 1.0f) {
+  if (!sr || a > 1.0f) {
     if (sr) sr->color.a = 1.0f;
     showPanelBlack = false;
     FadeComplete();

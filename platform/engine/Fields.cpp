@@ -162,7 +162,7 @@ void Fields::objectRef(const char* name, GameObject* current, std::function<void
     }
     if (!j->is_string()) fail(name, "expected the name of an object");
     std::string ref = j->get<std::string>(), ctx = context_, field = name;
-    pending.push_back([set, ref, ctx, field](const RefResolver& r) {
+    pending.push_back([set = std::move(set), ref, ctx, field](const RefResolver& r) {
       GameObject* o = r.lookup(ref);
       if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + ref + "'");
       set(o);
@@ -171,7 +171,7 @@ void Fields::objectRef(const char* name, GameObject* current, std::function<void
 }
 
 void Fields::objectListRef(const char* name, const std::vector<GameObject*>& current,
-                           std::function<void(size_t)> resize, std::function<void(size_t, GameObject*)> set) {
+                           const std::function<void(size_t)>& resize, std::function<void(size_t, GameObject*)> set) {
   if (mode_ == Mode::Dump) {
     json a = json::array();
     for (auto* o : current) a.push_back(refName(o));
@@ -187,7 +187,7 @@ void Fields::objectListRef(const char* name, const std::vector<GameObject*>& cur
     }
     resize(refs.size());
     std::string ctx = context_, field = name;
-    pending.push_back([set, refs, ctx, field](const RefResolver& r) {
+    pending.push_back([set = std::move(set), refs = std::move(refs), ctx, field](const RefResolver& r) {
       for (size_t i = 0; i < refs.size(); ++i) {
         GameObject* o = r.lookup(refs[i]);
         if (!o) throw LoadError(ctx + ": field '" + field + "': no object named '" + refs[i] + "'");
@@ -215,17 +215,17 @@ Component* pickOrFail(const std::string& ctx, const char* field, GameObject& o,
 }
 }  // namespace
 
-void Fields::componentRef(const char* name, std::function<void(Component*)> set, std::function<Component*()> get,
+void Fields::componentRef(const char* name, std::function<void(Component*)> set, const std::function<Component*()>& get,
                           std::function<Component*(GameObject&)> pick) {
   Component* c = get();
   std::string ctx = context_, field = name;
-  objectRef(name, c ? &c->gameObject() : nullptr, [set, pick, ctx, field](GameObject* o) {
+  objectRef(name, c ? &c->gameObject() : nullptr, [set = std::move(set), pick = std::move(pick), ctx, field](GameObject* o) {
     set(o ? pickOrFail(ctx, field.c_str(), *o, pick) : nullptr);
   });
 }
 
-void Fields::componentListRef(const char* name, size_t size, std::function<void(size_t)> resize,
-                              std::function<void(size_t, Component*)> set, std::function<Component*(size_t)> get,
+void Fields::componentListRef(const char* name, size_t size, const std::function<void(size_t)>& resize,
+                              std::function<void(size_t, Component*)> set, const std::function<Component*(size_t)>& get,
                               std::function<Component*(GameObject&)> pick) {
   std::vector<GameObject*> current;
   for (size_t i = 0; i < size; ++i) {
@@ -233,7 +233,7 @@ void Fields::componentListRef(const char* name, size_t size, std::function<void(
     current.push_back(c ? &c->gameObject() : nullptr);
   }
   std::string ctx = context_, field = name;
-  objectListRef(name, current, std::move(resize), [set, pick, ctx, field](size_t i, GameObject* o) {
+  objectListRef(name, current, resize, [set = std::move(set), pick = std::move(pick), ctx, field](size_t i, GameObject* o) {
     set(i, pickOrFail(ctx, field.c_str(), *o, pick));
   });
 }

@@ -94,12 +94,12 @@ class Fields {
   template <class T>
   static Component* findOn(GameObject& o);
   void objectRef(const char* name, GameObject* current, std::function<void(GameObject*)> set);
-  void objectListRef(const char* name, const std::vector<GameObject*>& current, std::function<void(size_t)> resize,
+  void objectListRef(const char* name, const std::vector<GameObject*>& current, const std::function<void(size_t)>& resize,
                      std::function<void(size_t, GameObject*)> set);
-  void componentRef(const char* name, std::function<void(Component*)> set, std::function<Component*()> get,
+  void componentRef(const char* name, std::function<void(Component*)> set, const std::function<Component*()>& get,
                     std::function<Component*(GameObject&)> pick);
-  void componentListRef(const char* name, size_t size, std::function<void(size_t)> resize,
-                        std::function<void(size_t, Component*)> set, std::function<Component*(size_t)> get,
+  void componentListRef(const char* name, size_t size, const std::function<void(size_t)>& resize,
+                        std::function<void(size_t, Component*)> set, const std::function<Component*(size_t)>& get,
                         std::function<Component*(GameObject&)> pick);
   template <class T>
   void scalar(const char* name, T& v, bool (nlohmann::json::*accepts)() const noexcept, const char* expected);

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-uint64_t Mixer::start(const AudioSource* src, ClipRef clip, double now, double offset, float volume, bool loop,
+uint64_t Mixer::start(const AudioSource* src, const ClipRef& clip, double now, double offset, float volume, bool loop,
                       bool main) {
   if (!clip) return 0;
   if (main) stopMain(src);

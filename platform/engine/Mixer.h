@@ -28,7 +28,7 @@ class Mixer {
     bool main;         // started by play(), not a one-shot
   };
 
-  uint64_t start(const AudioSource* src, ClipRef clip, double now, double offset, float volume, bool loop, bool main);
+  uint64_t start(const AudioSource* src, const ClipRef& clip, double now, double offset, float volume, bool loop, bool main);
   void stopSource(const AudioSource* src);
   void stopMain(const AudioSource* src);
   bool playing(const AudioSource* src, double now) const;

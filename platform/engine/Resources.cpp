@@ -94,8 +94,10 @@ bool readWavInfo(const std::string& file, double& seconds, int& rate, int& chann
       bits = f[14] | (f[15] << 8);
       in.seekg(size - 16 + (size & 1), std::ios::cur);
     } else if (std::memcmp(ch, "data", 4) == 0) {
-      if (rate <= 0 || channels <= 0 || bits <= 0) return false;
-      seconds = static_cast<double>(size) / (static_cast<double>(rate) * channels * (bits / 8));
+      // Only whole-byte samples: 1-7 bits (ADPCM and the like) would make the length size/0.
+      if (rate <= 0 || channels <= 0 || bits <= 0 || bits % 8 != 0) return false;
+      const int bytesPerSample = bits / 8;
+      seconds = static_cast<double>(size) / (static_cast<double>(rate) * channels * bytesPerSample);
       return true;
     } else {
       in.seekg(size + (size & 1), std::ios::cur);

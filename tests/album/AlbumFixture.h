@@ -2,6 +2,7 @@
 // A headless game with the album open, and the album's parts by name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,8 @@ struct AlbumFixture : ::testing::Test {
   // Runs fixed ticks until `done` holds, for at most `seconds`; false when it never did.
   template <class F>
   bool WaitUntil(F done, double seconds = 5.0) {
-    for (double t = 0; t < seconds; t += 1.0 / 60) {
+    const int ticks = static_cast<int>(std::ceil(seconds * 60 - 1e-9));
+    for (int tick = 0; tick < ticks; ++tick) {
       if (done()) return true;
       g.step();
     }

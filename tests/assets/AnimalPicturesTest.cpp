@@ -85,11 +85,11 @@ Signature signatureOf(const Rgba& p, bool mirror) {
       int sx = mirror ? b.x1 - 1 - x + b.x0 : x;
       int gx = std::min(kGrid - 1, int(ox + float(sx - b.x0) * scale)), gy = std::min(kGrid - 1, int(oy + float(y - b.y0) * scale));
       const uint8_t* q = p.at(x, y);
-      Cell& c = sig[size_t(gy * kGrid + gx)];
+      Cell& c = sig[size_t(gy) * kGrid + size_t(gx)];
       float a = inBadgeCorner(x, y) ? 0.0f : float(q[3]) / 255;
       c.alpha += a;
       c.r += float(q[0]) / 255 * a, c.g += float(q[1]) / 255 * a, c.b += float(q[2]) / 255 * a;
-      count[size_t(gy * kGrid + gx)] += 1;
+      count[size_t(gy) * kGrid + size_t(gx)] += 1;
     }
   for (size_t i = 0; i < sig.size(); ++i) {
     Cell& c = sig[i];
@@ -136,7 +136,7 @@ float shadingCorrelation(const Signature& a, const Signature& b) {
 // Where the drawing's lines and colour borders are: they stay in place under any recolouring.
 float edgeAt(const Signature& s, int x, int y) {
   auto shade = [&](int cx, int cy) {
-    const Cell& c = s[size_t(std::clamp(cy, 0, kGrid - 1) * kGrid + std::clamp(cx, 0, kGrid - 1))];
+    const Cell& c = s[size_t(std::clamp(cy, 0, kGrid - 1)) * kGrid + size_t(std::clamp(cx, 0, kGrid - 1))];
     return c.value * c.alpha;
   };
   return std::hypot(shade(x + 1, y) - shade(x - 1, y), shade(x, y + 1) - shade(x, y - 1));
@@ -146,7 +146,7 @@ float edgeCorrelation(const Signature& a, const Signature& b) {
   Correlation c;
   for (int y = 0; y < kGrid; ++y)
     for (int x = 0; x < kGrid; ++x)
-      if (solid(a[size_t(y * kGrid + x)]) || solid(b[size_t(y * kGrid + x)])) c.add(edgeAt(a, x, y), edgeAt(b, x, y));
+      if (solid(a[size_t(y) * kGrid + size_t(x)]) || solid(b[size_t(y) * kGrid + size_t(x)])) c.add(edgeAt(a, x, y), edgeAt(b, x, y));
   return c.value();
 }
 

@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 
 #include "EngineTestSupport.h"
+#include "platform/engine/Resources.h"
 
 using enginetest::Env;
 
 namespace {
 
-// A silent 16-bit mono WAV of the given length.
-void writeWav(const std::string& file, double seconds, int rate = 8000) {
+// A silent mono WAV of the given length (the header says `bits` per sample; data is 16-bit).
+void writeWav(const std::string& file, double seconds, int rate = 8000, uint16_t channels = 1, uint16_t bits = 16) {
   uint32_t samples = static_cast<uint32_t>(seconds * rate);
   uint32_t data = samples * 2;
   std::ofstream out(file, std::ios::binary);
@@ -21,11 +23,11 @@ void writeWav(const std::string& file, double seconds, int rate = 8000) {
   out.write("WAVEfmt ", 8);
   u32(16);
   u16(1);
-  u16(1);
+  u16(channels);
   u32(rate);
   u32(rate * 2);
   u16(2);
-  u16(16);
+  u16(bits);
   out.write("data", 4);
   u32(data);
   std::string zeros(data, '\0');
@@ -43,7 +45,8 @@ struct AudioEnv : Env {
     src = w().find("A")->getComponent<engine::AudioSource>();
   }
   void run(double seconds) {
-    for (double t = 0; t < seconds - 1e-9; t += 0.02) w().frame(0.02);
+    const int frames = static_cast<int>(std::lround(seconds / 0.02));
+    for (int i = 0; i < frames; ++i) w().frame(0.02);
   }
 };
 
@@ -79,6 +82,32 @@ TEST(Audio, PlayPositionCanBeSetAndLoopsWrap) {
   e.run(0.5);
   EXPECT_NEAR(e.src->time(), 0.25, 1e-6);
   EXPECT_TRUE(e.src->isPlaying());
+}
+
+// A header whose samples are not whole bytes, or that has no rate or no channel, is refused
+// rather than giving a clip of infinite or undefined length.
+TEST(Audio, WavHeadersWithoutAUsableSampleSizeAreRefused) {
+  Env e;
+  struct Case {
+    int rate;
+    uint16_t channels, bits;
+    bool ok;
+  };
+  const Case cases[] = {{8000, 1, 16, true}, {8000, 2, 8, true}, {8000, 1, 4, false},
+                        {8000, 1, 1, false}, {8000, 1, 12, false}, {0, 1, 16, false},
+                        {8000, 0, 16, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << c.bits << " bits");
+    const std::string file = e.dir + "/clip.wav";
+    writeWav(file, 0.5, c.rate, c.channels, c.bits);
+    double seconds = -1;
+    int rate = 0, channels = 0;
+    ASSERT_EQ(engine::readWavInfo(file, seconds, rate, channels), c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(std::isfinite(seconds));
+      EXPECT_GT(seconds, 0);
+    }
+  }
 }
 
 }  // namespace

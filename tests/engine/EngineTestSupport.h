@@ -15,7 +15,7 @@ struct Env {
   std::string dir = testing_support::makeTempDir("vantry-engine");
   std::unique_ptr<engine::World> world;
 
-  explicit Env(platform::Services services = {}) {
+  explicit Env(const platform::Services& services = {}) {
     engine::WorldOptions o;
     o.assetRoots = {dir};
     o.echoLog = false;

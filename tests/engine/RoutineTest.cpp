@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "EngineTestSupport.h"
@@ -13,7 +14,7 @@ class Runner : public engine::Component {
   engine::Routine Steps(float wait) {
     log("step 1");
     co_await engine::seconds(wait);
-    log("step 2 at " + std::to_string(static_cast<int>(time() * 1000 + 0.5)));
+    log("step 2 at " + std::to_string(std::lround(time() * 1000)));
     co_await engine::nextFrame();
     log("step 3");
   }

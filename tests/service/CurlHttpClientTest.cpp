@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <thread>
 
 #include "ServiceProcess.h"
@@ -115,6 +118,11 @@ class LoopbackServer {
   bool released_ = false;
 };
 
+// A failed socket call stops the test with its reason instead of leaving it a wrong port.
+void socketCall(int result, const char* what) {
+  if (result < 0) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
 // Accepts connections into its backlog and never reads or answers them.
 class SilentServer {
  public:
@@ -124,9 +132,10 @@ class SilentServer {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 8);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    socketCall(fd_, "socket");
+    socketCall(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), "bind");
+    socketCall(listen(fd_, 8), "listen");
+    socketCall(getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len), "getsockname");
     port_ = ntohs(addr.sin_port);
   }
   ~SilentServer() { close(fd_); }
@@ -144,9 +153,12 @@ int closedPort() {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  socketCall(fd, "socket");
+  const int bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  const int named = bound < 0 ? bound : getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);
+  socketCall(bound, "bind");
+  socketCall(named, "getsockname");
   return ntohs(addr.sin_port);
 }
 

@@ -34,11 +34,11 @@ class Canvas {
   }
   SDL_Renderer* renderer() const { return renderer_; }
   void read() {
-    pixels_.assign(static_cast<size_t>(w_ * h_ * 4), 0);
+    pixels_.assign(static_cast<size_t>(w_) * size_t(h_) * 4, 0);
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels_.data(), w_ * 4);
   }
   Rgba at(int x, int y) const {
-    const uint8_t* p = &pixels_[static_cast<size_t>((y * w_ + x) * 4)];
+    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * size_t(w_) + size_t(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
   // Bounding box of the pixels in rows y0..y1 that pass `test`: x0, y0, x1, y1 (inclusive), or all -1.

@@ -62,7 +62,8 @@ void drawLabel(Canvas& sheet, const std::string& text, const std::string& font, 
 }
 
 void drawCell(Canvas& sheet, const fs::path& file, int index) {
-  float x0 = float(kMargin + (index % kColumns) * kCellW), y0 = float(kMargin + kTitleH + (index / kColumns) * kCellH);
+  const int column = index % kColumns, row = index / kColumns;
+  float x0 = float(kMargin + column * kCellW), y0 = float(kMargin + kTitleH + row * kCellH);
   Vec2 centre{x0 + float(kCellW) / 2, y0 + 8 + float(kPicture) / 2};
   sheet.fillColor({x0 + 3, y0 + 3, x0 + kCellW - 3, y0 + kCellH - 3},
                   [&](float x, float y) { return sdRoundRect(x, y, {x0 + kCellW / 2.0f, y0 + kCellH / 2.0f}, kCellW / 2.0f - 4, kCellH / 2.0f - 4, 12); },

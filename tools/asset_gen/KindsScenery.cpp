@@ -103,8 +103,8 @@ void palmTree(Canvas& c, Vec2 base, float h) {
     Vec2 tip = top + Vec2{std::cos(ang), std::sin(ang) + 0.6f} * (h * 0.42f);
     Vec2 mid = (top + tip) * 0.5f + Vec2{0, -h * 0.06f};
     for (auto [p0, p1] : {std::pair{top, mid}, std::pair{mid, tip}}) {
-      c.fillColor(b, [&, p0, p1](float x, float y) { return sdSegment(x, y, p0, p1, h * 0.05f); }, C("#2f8f3a"));
-      c.fillColor(b, [&, p0, p1](float x, float y) { return sdSegment(x, y, p0, p1, h * 0.025f); }, C("#5fc04a"));
+      c.fillColor(b, [&, p0 = p0, p1 = p1](float x, float y) { return sdSegment(x, y, p0, p1, h * 0.05f); }, C("#2f8f3a"));
+      c.fillColor(b, [&, p0 = p0, p1 = p1](float x, float y) { return sdSegment(x, y, p0, p1, h * 0.025f); }, C("#5fc04a"));
     }
   }
 }

@@ -629,7 +629,7 @@ struct EggPattern {
 
   void cloud(Vec2 at, float r, Color col) {
     for (auto [dx, dy, k] : std::vector<std::tuple<float, float, float>>{{-1.0f, 0.15f, 0.7f}, {0, -0.2f, 1}, {1.0f, 0.1f, 0.75f}, {0.45f, 0.35f, 0.6f}, {-0.5f, 0.38f, 0.6f}})
-      pat.fillColor(all, [&, dx, dy, k](float x, float y) { return sdCircle(x, y, {at.x + dx * r, at.y + dy * r}, r * k); }, col);
+      pat.fillColor(all, [&, dx = dx, dy = dy, k = k](float x, float y) { return sdCircle(x, y, {at.x + dx * r, at.y + dy * r}, r * k); }, col);
   }
 
   // Clouds and little flying birds.
