@@ -68,7 +68,8 @@ std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate
   out->channels = channels;
   out->rate = rate;
   if (ok) {
-    double frames = static_cast<double>(len / srcFrame) * rate / src.freq;
+    const Uint32 wholeFrames = len / srcFrame;  // a trailing part of a frame holds no sample
+    double frames = static_cast<double>(wholeFrames) * rate / src.freq;
     out->samples.reserve(static_cast<size_t>(frames * 1.01 + 1024) * static_cast<size_t>(channels));
   }
   auto drain = [&] {

@@ -32,7 +32,7 @@ struct Taps {
   }
 };
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f))); }
 
 }  // namespace
 

@@ -42,9 +42,11 @@ std::string logOf(TestGame& g) {
 }
 
 class StoreJournal : public ::testing::Test {
- protected:
+ public:
   StoreJournal() : dir_(testing_support::makeTempDir("vantry-journal")) {}
   ~StoreJournal() override { std::filesystem::remove_all(dir_); }
+
+ protected:
   const std::string& dir() const { return dir_; }
 
  private:
