@@ -47,8 +47,8 @@ void BM_GoldenLeafTick(benchmark::State& state) {
   for (int i = 0; i < n; ++i) {
     engine::GameObject* copy = w.clone(*source, folhas);
     copy->name = "Folha(Clone)";
-    copy->transform.setPosition(-2.4f + 0.8f * static_cast<float>(i % 7),
-                                6.5f + 0.8f * static_cast<float>(i / 7), 0);
+    const int column = i % 7, row = i / 7;  // seven leaves a row
+    copy->transform.setPosition(-2.4f + 0.8f * static_cast<float>(column), 6.5f + 0.8f * static_cast<float>(row), 0);
     if (auto* body = copy->getComponent<engine::Rigidbody2D>()) body->gravityScale = 0;
     if (auto* leaf = copy->getComponent<game::Folha>()) leaf->DefinePosicao();
   }

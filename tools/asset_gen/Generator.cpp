@@ -26,7 +26,9 @@ namespace assetgen {
 
 namespace {
 
-struct Job {
+// Its implicit moves cannot throw: the json's noexcept move resets the source through a constructor
+// that allocates only for containers, never for the null it sets, which clang-tidy cannot tell.
+struct Job {  // NOLINT(bugprone-exception-escape)
   std::string file;          // recipe file, for messages
   nlohmann::json entry;
   std::string path;          // resource path

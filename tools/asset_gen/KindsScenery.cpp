@@ -632,7 +632,9 @@ Picture propKind(const Params& p, const Context& ctx) {
     for (int row = 0; row < 4; ++row) {
       float y = H - bh * (float(row) + 0.5f) - 2;
       float off = (row % 2) ? bh * 0.9f : 0;
-      for (float x = -off; x < W + bh; x += bh * 1.8f) {
+      // A handful of blocks a row: the sum drifts by far less than a pixel, and counting instead would
+      // move them by a rounding and change the pictures.
+      for (float x = -off; x < W + bh; x += bh * 1.8f) {  // NOLINT(clang-analyzer-security.FloatLoopCounter)
         Color sc = mix(stone, darken(stone, 0.2f), rng.uniform() * 0.6f);
         Box b{x - bh, y - bh, x + bh * 2, y + bh};
         c.fillColor(b, [&](float px, float py) { return sdRoundRect(px, py, {x + bh * 0.9f, y}, bh * 0.9f - 1, bh * 0.5f - 1, bh * 0.2f); }, darken(stone, 0.55f));
