@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,14 @@ int connectionsDuringPlay(bool offline) {
     g.advance(3.0);
     g.load("Splash");
     g.advance(3.0);
+    // Requests go out from a worker thread, which a loaded machine may start late: online, the
+    // game keeps running until the first one arrives (for 10 s at most); offline, for as long as
+    // a request would have needed to be seen.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(offline ? 1 : 10);
+    while (std::chrono::steady_clock::now() < until && (offline || listener.connections() == 0)) {
+      g.step(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     g.cmd({{"cmd", "quit"}});
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
