@@ -48,7 +48,8 @@ void BM_GoldenLeafTick(benchmark::State& state) {
     engine::GameObject* copy = w.clone(*source, folhas);
     copy->name = "Folha(Clone)";
     const int column = i % 7, row = i / 7;  // seven leaves a row
-    copy->transform.setPosition(-2.4f + 0.8f * static_cast<float>(column), 6.5f + 0.8f * static_cast<float>(row), 0);
+    copy->transform.setPosition(-2.4f + 0.8f * static_cast<float>(column),
+                                6.5f + 0.8f * static_cast<float>(row), 0);
     if (auto* body = copy->getComponent<engine::Rigidbody2D>()) body->gravityScale = 0;
     if (auto* leaf = copy->getComponent<game::Folha>()) leaf->DefinePosicao();
   }

@@ -12,7 +12,8 @@ using enginetest::Env;
 namespace {
 
 // A silent mono WAV of the given length (the header says `bits` per sample; data is 16-bit).
-void writeWav(const std::string& file, double seconds, int rate = 8000, uint16_t channels = 1, uint16_t bits = 16) {
+void writeWav(const std::string& file, double seconds, int rate = 8000, uint16_t channels = 1,
+              uint16_t bits = 16) {
   uint32_t samples = static_cast<uint32_t>(seconds * rate);
   uint32_t data = samples * 2;
   std::ofstream out(file, std::ios::binary);
@@ -40,7 +41,9 @@ struct AudioEnv : Env {
     std::filesystem::create_directories(dir + "/Sounds");
     writeWav(dir + "/Sounds/one.wav", 1.0);
     writeWav(dir + "/Sounds/short.wav", 0.25);
-    scene("S", R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "settings": {"clip": "Sounds/one"}}]}]})");
+    scene(
+        "S",
+        R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "settings": {"clip": "Sounds/one"}}]}]})");
     w().loadSceneNow("S");
     src = w().find("A")->getComponent<engine::AudioSource>();
   }
@@ -93,9 +96,8 @@ TEST(Audio, WavHeadersWithoutAUsableSampleSizeAreRefused) {
     uint16_t channels, bits;
     bool ok;
   };
-  const Case cases[] = {{8000, 1, 16, true}, {8000, 2, 8, true}, {8000, 1, 4, false},
-                        {8000, 1, 1, false}, {8000, 1, 12, false}, {0, 1, 16, false},
-                        {8000, 0, 16, false}};
+  const Case cases[] = {{8000, 1, 16, true},  {8000, 2, 8, true}, {8000, 1, 4, false}, {8000, 1, 1, false},
+                        {8000, 1, 12, false}, {0, 1, 16, false},  {8000, 0, 16, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << c.bits << " bits");
     const std::string file = e.dir + "/clip.wav";
