@@ -62,8 +62,8 @@ BENCHMARK(BM_DrawList)->Arg(200);
 void BM_CommitFiftyKeys(benchmark::State& state) {
   std::string dir = testing_support::makeTempDir("vantry-bench-prefs");
   {
-    platform::Preferences prefs(
-        std::make_unique<platform::SqlitePreferencesBackend>(dir + "/prefs.sqlite3", [](const std::string&) {}));
+    platform::Preferences prefs(std::make_unique<platform::SqlitePreferencesBackend>(
+        dir + "/prefs.sqlite3", [](const std::string&) {}));
     int frame = 0;
     for (auto _ : state) {
       ++frame;

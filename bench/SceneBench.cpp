@@ -12,7 +12,8 @@ namespace {
 std::vector<std::string> sceneNames() {
   std::vector<std::string> out;
   for (auto& e : std::filesystem::directory_iterator(VANTRY_SOURCE_ASSETS_DIR "/scenes"))
-    if (e.path().extension() == ".json" && e.path().stem() != "Loading") out.push_back(e.path().stem().string());
+    if (e.path().extension() == ".json" && e.path().stem() != "Loading")
+      out.push_back(e.path().stem().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -44,8 +45,8 @@ void BM_SceneFixedTick(benchmark::State& state, std::string scene) {
 void BM_RevealCommit(benchmark::State& state) {
   std::string dir = testing_support::makeTempDir("vantry-bench-reveal");
   {
-    platform::Preferences p(
-        std::make_unique<platform::SqlitePreferencesBackend>(dir + "/prefs.sqlite3", [](const std::string&) {}));
+    platform::Preferences p(std::make_unique<platform::SqlitePreferencesBackend>(dir + "/prefs.sqlite3",
+                                                                                 [](const std::string&) {}));
     int n = 0;
     for (auto _ : state) {
       ++n;
@@ -85,15 +86,18 @@ void BM_CatalogueDraw(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(game::Animal::ListForDraw(rnd.value()));
     auto candidates = game::Animal::Candidates(full, "AGLSW");
-    benchmark::DoNotOptimize(candidates[static_cast<size_t>(rnd.range(0, static_cast<int>(candidates.size())))]);
+    benchmark::DoNotOptimize(
+        candidates[static_cast<size_t>(rnd.range(0, static_cast<int>(candidates.size())))]);
   }
 }
 BENCHMARK(BM_CatalogueDraw)->Unit(benchmark::kMicrosecond);
 
 const bool registered = [] {
   for (auto& s : sceneNames()) {
-    benchmark::RegisterBenchmark(("BM_SceneLoad/" + s).c_str(), BM_SceneLoad, s)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("BM_SceneFrame/" + s).c_str(), BM_SceneFrame, s)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_SceneLoad/" + s).c_str(), BM_SceneLoad, s)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_SceneFrame/" + s).c_str(), BM_SceneFrame, s)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("BM_SceneFixedTick/" + s).c_str(), BM_SceneFixedTick, s)
         ->Unit(benchmark::kMicrosecond);
   }

@@ -20,13 +20,16 @@ const char* const kKeys[] = {
     "Egg05Animal", "Egg09Visible", "Egg09Type", "Egg09Diff", "Egg09Animal", "Egg10Animal", "lion-0001-L",
     "QTDlion-0001-L", "LASTSTAGEDELETED",
     // The counters the game adds to.
-    "PLAYEDTIMES", "QTDOPENCOLLECTION", "QTDOPENITEMCOLLECTION", "QTDVOTE", "PRIVACYPOLICY", "CLICKSNEWVERSION",
-    "NumberClosedLinkGames", "VIDEOSWATCHEDTOTAL", "VIDEOSWATCHEDTROPHIES", "VIDEOSDOUBLEWATCHED",
-    "TOTALEGGSOPENED", "EGGS_AIR", "EGGS_GRASS", "EGGS_ICE", "EGGS_LAND", "EGGS_SEA", "EGGS_WATER", "EGGS_DESERT",
-    "VIDEOSWATCHEDHAMMER", "VIDEOS2XWATCHED", "QTDINTERSTITIALTOTAL", "QTDfish-0001-SW", "QTDshark-0003-S"};
-const char* const kTexts[] = {"true", "false", "", "Air", "Sea", "Desert", "common", "rare", "mrare", "golden",
-                              "lion-0001-L", "fish-0001-SW", "shark-0003-S", "000007-AGLD", "000033-AGL",
-                              "-", "999999-ZZ", "nope", "../x", "0", "1"};
+    "PLAYEDTIMES", "QTDOPENCOLLECTION", "QTDOPENITEMCOLLECTION", "QTDVOTE", "PRIVACYPOLICY",
+    "CLICKSNEWVERSION", "NumberClosedLinkGames", "VIDEOSWATCHEDTOTAL", "VIDEOSWATCHEDTROPHIES",
+    "VIDEOSDOUBLEWATCHED", "TOTALEGGSOPENED", "EGGS_AIR", "EGGS_GRASS", "EGGS_ICE", "EGGS_LAND", "EGGS_SEA",
+    "EGGS_WATER", "EGGS_DESERT", "VIDEOSWATCHEDHAMMER", "VIDEOS2XWATCHED", "QTDINTERSTITIALTOTAL",
+    "QTDfish-0001-SW", "QTDshark-0003-S"};
+const char* const kTexts[] = {
+    "true",         "false",       "",           "Air",    "Sea",         "Desert",
+    "common",       "rare",        "mrare",      "golden", "lion-0001-L", "fish-0001-SW",
+    "shark-0003-S", "000007-AGLD", "000033-AGL", "-",      "999999-ZZ",   "nope",
+    "../x",         "0",           "1"};
 
 struct Reader {
   const uint8_t* p;
@@ -50,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t k = r.byte();
     std::string key = k < sizeof(kKeys) / sizeof(kKeys[0]) ? kKeys[k] : "K" + std::to_string(k);
     switch (r.byte() % 4) {
-      case 0: prefs.setInt(key, static_cast<int32_t>(r.u32())); break;
+      case 0:
+        prefs.setInt(key, static_cast<int32_t>(r.u32()));
+        break;
       case 1: {
         uint32_t bits = r.u32();
         float f;
@@ -58,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         prefs.setFloat(key, f);
         break;
       }
-      case 2: prefs.setString(key, kTexts[r.byte() % (sizeof(kTexts) / sizeof(kTexts[0]))]); break;
+      case 2:
+        prefs.setString(key, kTexts[r.byte() % (sizeof(kTexts) / sizeof(kTexts[0]))]);
+        break;
       default: {
         std::string s;
         for (uint8_t len = r.byte() % 24; len > 0 && r.n; --len) s.push_back(static_cast<char>(r.byte()));

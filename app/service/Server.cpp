@@ -6,8 +6,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "Json.h"
 #include "Dashboard.h"
+#include "Json.h"
 
 namespace service {
 namespace {

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Backends.h"
-#include "Json.h"
 #include "Collector.h"
+#include "Json.h"
 
 namespace service {
 namespace {

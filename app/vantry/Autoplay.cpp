@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <iostream>
+#include <vector>
 
 #include "app/vantry/GameApp.h"
 #include "game/breaking_tools/ItemBreaker.h"
@@ -134,7 +134,8 @@ bool Autoplayer::tick() {
       if (n == "BigEgg" && !eggReady(w, *o)) return true;  // a player waits for the egg and the hammer
       if (n == "ButtonPlay" || n == "BigEgg") askedForVideo_ = false;
       engine::Vec3 p = o->transform.position();
-      if (std::getenv("VANTRY_AUTOPLAY_TRACE")) std::fprintf(stderr, "autoplay: %s press %s\n", w.sceneName().c_str(), name);
+      if (std::getenv("VANTRY_AUTOPLAY_TRACE"))
+        std::fprintf(stderr, "autoplay: %s press %s\n", w.sceneName().c_str(), name);
       w.pointerDown({p.x, p.y});
       // A patient player: quick taps on the egg, a pause before each button.
       nextPress_ = w.time() + (n == "BigEgg" ? 0.05 : 0.6);

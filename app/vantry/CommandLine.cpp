@@ -59,20 +59,28 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i], v;
     double d = 0;
-    if (a == "--help" || a == "-h") out.help = true;
-    else if (a == "--version") out.version = true;
-    else if (a == "--headless") out.app.headless = true;
-    else if (a == "--fullscreen") out.fullscreen = true;
-    else if (a == "--mute") out.mute = true;
-    else if (a == "--offline") out.app.offline = true;
-    else if (a == "--data-dir") { if (!need(i, a, out.app.dataDir)) return false; }
-    else if (a == "--seed") {
+    if (a == "--help" || a == "-h")
+      out.help = true;
+    else if (a == "--version")
+      out.version = true;
+    else if (a == "--headless")
+      out.app.headless = true;
+    else if (a == "--fullscreen")
+      out.fullscreen = true;
+    else if (a == "--mute")
+      out.mute = true;
+    else if (a == "--offline")
+      out.app.offline = true;
+    else if (a == "--data-dir") {
+      if (!need(i, a, out.app.dataDir)) return false;
+    } else if (a == "--seed") {
       if (!need(i, a, v)) return false;
       // Every seed the game logs must replay exactly, so all 64 bits are read as digits.
       errno = 0;
       char* end = nullptr;
       unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-      if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || *end != '\0' || errno == ERANGE) {
+      if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || *end != '\0' ||
+          errno == ERANGE) {
         error = "--seed takes a whole number from 0 to 18446744073709551615";
         return false;
       }
@@ -80,26 +88,39 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
       out.app.seedFromEntropy = false;
     } else if (a == "--ads") {
       if (!need(i, a, v)) return false;
-      if (v != "auto" && v != "manual") { error = "--ads takes auto or manual"; return false; }
+      if (v != "auto" && v != "manual") {
+        error = "--ads takes auto or manual";
+        return false;
+      }
       out.app.ads = v;
     } else if (a == "--ads-delay") {
       if (!need(i, a, v) || !number(a, v, d)) return false;
       out.app.adsLoadDelay = d;
     } else if (a == "--ads-fill") {
       if (!need(i, a, v) || !number(a, v, d)) return false;
-      if (d < 0 || d > 1) { error = "--ads-fill takes a share from 0 to 1"; return false; }
+      if (d < 0 || d > 1) {
+        error = "--ads-fill takes a share from 0 to 1";
+        return false;
+      }
       out.app.adsFillRate = d;
     } else if (a == "--ads-length") {
       if (!need(i, a, v) || !number(a, v, d)) return false;
       out.app.adsVideoLength = d;
     } else if (a == "--autoplay") {
-      if (!need(i, a, v) || !number(a, v, d) || d < 0) { if (error.empty()) error = "--autoplay takes a count"; return false; }
+      if (!need(i, a, v) || !number(a, v, d) || d < 0) {
+        if (error.empty()) error = "--autoplay takes a count";
+        return false;
+      }
       out.autoplay = static_cast<int>(d);
-    } else if (a == "--datetime-url") { if (!need(i, a, out.app.datetimeUrl)) return false; }
-    else if (a == "--location-url") { if (!need(i, a, out.app.locationUrl)) return false; }
-    else if (a == "--tree-url") { if (!need(i, a, out.app.treeUrl)) return false; }
-    else if (a == "--collector-url") { if (!need(i, a, out.app.collectorUrl)) return false; }
-    else if (a == "--assets") {
+    } else if (a == "--datetime-url") {
+      if (!need(i, a, out.app.datetimeUrl)) return false;
+    } else if (a == "--location-url") {
+      if (!need(i, a, out.app.locationUrl)) return false;
+    } else if (a == "--tree-url") {
+      if (!need(i, a, out.app.treeUrl)) return false;
+    } else if (a == "--collector-url") {
+      if (!need(i, a, out.app.collectorUrl)) return false;
+    } else if (a == "--assets") {
       if (!need(i, a, v)) return false;
       out.app.assetRoots.push_back(v);
     } else if (a == "--size") {
@@ -111,15 +132,21 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
       }
       out.app.screenWidth = w;
       out.app.screenHeight = h;
-    } else if (a == "--screenshot") { if (!need(i, a, out.screenshot)) return false; }
-    else if (a == "--scene") { if (!need(i, a, out.startScene)) return false; }
-    else if (a == "--frame-stats") out.frameStats = true;
-    else if (a == "--verbose") out.app.verbose = true;
+    } else if (a == "--screenshot") {
+      if (!need(i, a, out.screenshot)) return false;
+    } else if (a == "--scene") {
+      if (!need(i, a, out.startScene)) return false;
+    } else if (a == "--frame-stats")
+      out.frameStats = true;
+    else if (a == "--verbose")
+      out.app.verbose = true;
     else if (a == "--exit-after-frames") {
-      if (!need(i, a, v) || !number(a, v, d) || !(d >= 1)) { if (error.empty()) error = "--exit-after-frames takes a count"; return false; }
+      if (!need(i, a, v) || !number(a, v, d) || !(d >= 1)) {
+        if (error.empty()) error = "--exit-after-frames takes a count";
+        return false;
+      }
       out.exitAfterFrames = static_cast<int>(std::min(d, 1e9));
-    }
-    else if (a == "--after") {
+    } else if (a == "--after") {
       if (!need(i, a, v) || !number(a, v, d)) return false;
       out.screenshotAfter = d;
     } else {

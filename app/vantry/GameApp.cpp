@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/vantry/AssetLookup.h"
+#include "app/vantry/LogFile.h"
 #include "game/core/GameManager.h"
 #include "platform/backends/CurlHttpClient.h"
 #include "platform/backends/DataDir.h"
@@ -15,7 +16,6 @@
 #include "platform/backends/FileAnalytics.h"
 #include "platform/backends/HttpAnalytics.h"
 #include "platform/backends/LocalAdNetwork.h"
-#include "app/vantry/LogFile.h"
 #include "platform/backends/RestTreeDatabase.h"
 #include "platform/backends/ScriptedDevice.h"
 #include "platform/backends/SqlitePreferencesBackend.h"
@@ -29,7 +29,8 @@ namespace {
 // the network unplugged, and no lookup, tree write or analytics event is ever sent.
 class NoNetwork : public platform::HttpClient {
  public:
-  std::shared_ptr<platform::HttpRequest> get(const std::string&, const std::map<std::string, std::string>&) override {
+  std::shared_ptr<platform::HttpRequest> get(const std::string&,
+                                             const std::map<std::string, std::string>&) override {
     return refused();
   }
   std::shared_ptr<platform::HttpRequest> send(const std::string&, const std::string&, const std::string&,
@@ -72,8 +73,8 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     options_.seed = entropySeed();
     options_.seedFromEntropy = false;
     // Said, not warned: the log keeps it, a player's terminal need not show it.
-    early_.emplace_back("Random draws seeded with " + std::to_string(options_.seed) + " (replay with --seed " +
-                            std::to_string(options_.seed) + ")",
+    early_.emplace_back("Random draws seeded with " + std::to_string(options_.seed) +
+                            " (replay with --seed " + std::to_string(options_.seed) + ")",
                         false);
   }
   bool haveDir = platform::ensureDir(dataDir_);
@@ -119,8 +120,8 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     tree_ = std::make_unique<platform::SqliteTreeDatabase>(dataDir_ + "/tree.sqlite3", logFn);
 
   if (!options_.collectorUrl.empty())
-    analytics_ =
-        std::make_unique<platform::HttpAnalytics>(*http_, options_.collectorUrl, options_.collectorToken, logFn);
+    analytics_ = std::make_unique<platform::HttpAnalytics>(*http_, options_.collectorUrl,
+                                                           options_.collectorToken, logFn);
   else
     analytics_ = std::make_unique<platform::FileAnalytics>(dataDir_ + "/analytics.jsonl", logFn);
 

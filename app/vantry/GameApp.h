@@ -16,21 +16,21 @@ namespace app {
 
 struct AppOptions {
   bool headless = false;
-  std::string dataDir;          // empty: the default data folder
+  std::string dataDir;  // empty: the default data folder
   uint64_t seed = 1;
-  bool seedFromEntropy = false; // draw the seed from the OS and log it (the command line without --seed)
+  bool seedFromEntropy = false;  // draw the seed from the OS and log it (the command line without --seed)
   bool offline = false;
-  std::string ads = "auto";     // auto | manual
+  std::string ads = "auto";  // auto | manual
   double adsLoadDelay = 1.0;
   double adsFillRate = 1.0;
   double adsVideoLength = 5.0;
-  bool memoryStore = false;     // keep preferences in memory only (tests)
+  bool memoryStore = false;             // keep preferences in memory only (tests)
   std::vector<std::string> assetRoots;  // empty: found beside the program (AssetLookup.h)
-  std::string treeUrl;          // REST tree database base URL; empty: the embedded tree
-  std::string treeToken;        // sent only as a header
-  std::string collectorUrl;     // analytics collector; empty: the JSON-lines file
+  std::string treeUrl;                  // REST tree database base URL; empty: the embedded tree
+  std::string treeToken;                // sent only as a header
+  std::string collectorUrl;             // analytics collector; empty: the JSON-lines file
   std::string collectorToken;
-  std::string datetimeUrl;      // overrides of the game manager's endpoints
+  std::string datetimeUrl;  // overrides of the game manager's endpoints
   std::string locationUrl;
   int screenWidth = 540;
   int screenHeight = 960;

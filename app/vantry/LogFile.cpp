@@ -21,7 +21,8 @@ void LogFile::write(const std::string& line, engine::Log::Level level) {
   localtime_r(&now, &tm);
   char stamp[16];
   std::strftime(stamp, sizeof stamp, "%H:%M:%S", &tm);
-  std::fprintf(file_, "%s %s%s\n", stamp, level == engine::Log::Level::Warning ? "warning: " : "", line.c_str());
+  std::fprintf(file_, "%s %s%s\n", stamp, level == engine::Log::Level::Warning ? "warning: " : "",
+               line.c_str());
   // Flushed at once, so the lines before a crash are there to read.
   std::fflush(file_);
 }

@@ -5,11 +5,13 @@
 namespace game {
 
 namespace {
-constexpr std::array<const char*, 7> kEggs = {"common", "medium", "rare", "mrare", "golden", "legendary", "baby"};
+constexpr std::array<const char*, 7> kEggs = {"common", "medium",    "rare", "mrare",
+                                              "golden", "legendary", "baby"};
 constexpr std::array<const char*, 7> kTypes = {"Air", "Grass", "Ice", "Land", "Sea", "Water", "Desert"};
 constexpr std::array<const char*, 15> kWeapons = {
-    "hand", "rubberHammer", "fistWood", "fistMetal", "fistGold", "pickaxeWood", "pickaxeMetal", "pickaxeGold",
-    "shortSwordWood", "shortSwordMetal", "shortSwordGold", "axeWood", "axeMetal", "axeGold", "arrow"};
+    "hand",           "rubberHammer", "fistWood",    "fistMetal",      "fistGold",
+    "pickaxeWood",    "pickaxeMetal", "pickaxeGold", "shortSwordWood", "shortSwordMetal",
+    "shortSwordGold", "axeWood",      "axeMetal",    "axeGold",        "arrow"};
 
 template <class E, size_t N>
 std::string name(const std::array<const char*, N>& names, E e) {

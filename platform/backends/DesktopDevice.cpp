@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 extern char** environ;
 
@@ -112,8 +112,9 @@ bool DesktopDevice::openLink(const std::string& url) {
   if (rc != 0) {
     if (output >= 0) ::close(output);
     if (log_) {
-      log_(rc == ENOENT ? "Link not opened: no " + kOpener + " on this system to open " + url
-                        : "Link not opened: cannot start " + kOpener + " (" + std::strerror(rc) + ") for " + url);
+      log_(rc == ENOENT
+               ? "Link not opened: no " + kOpener + " on this system to open " + url
+               : "Link not opened: cannot start " + kOpener + " (" + std::strerror(rc) + ") for " + url);
     }
     return false;
   }

@@ -112,7 +112,7 @@ class ParticleSystem : public Component {
   bool fade = true;
   bool playOnAwake = false;
   bool loop = true;
-  float duration = 1.0f;   // seconds of emission when not looping
+  float duration = 1.0f;  // seconds of emission when not looping
   int maxParticles = 500;
   Color color;
   std::string sortingLayer = "Default";

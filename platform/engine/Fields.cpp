@@ -34,7 +34,8 @@ std::vector<std::string> Fields::unusedKeys() const {
 }
 
 template <class T>
-void Fields::scalar(const char* name, T& v, bool (nlohmann::json::*accepts)() const noexcept, const char* expected) {
+void Fields::scalar(const char* name, T& v, bool (nlohmann::json::*accepts)() const noexcept,
+                    const char* expected) {
   if (mode_ == Mode::Dump) {
     out(name) = v;
     return;
@@ -45,7 +46,9 @@ void Fields::scalar(const char* name, T& v, bool (nlohmann::json::*accepts)() co
   }
 }
 
-void Fields::field(const char* name, bool& v) { scalar(name, v, &json::is_boolean, "expected true or false"); }
+void Fields::field(const char* name, bool& v) {
+  scalar(name, v, &json::is_boolean, "expected true or false");
+}
 
 void Fields::field(const char* name, int& v) {
   if (mode_ == Mode::Dump) {
@@ -63,7 +66,9 @@ void Fields::field(const char* name, long long& v) {
 }
 void Fields::field(const char* name, float& v) { scalar(name, v, &json::is_number, "expected a number"); }
 void Fields::field(const char* name, double& v) { scalar(name, v, &json::is_number, "expected a number"); }
-void Fields::field(const char* name, std::string& v) { scalar(name, v, &json::is_string, "expected a string"); }
+void Fields::field(const char* name, std::string& v) {
+  scalar(name, v, &json::is_string, "expected a string");
+}
 
 namespace {
 bool numbers(const json& j, size_t lo, size_t hi) {
@@ -75,7 +80,10 @@ bool numbers(const json& j, size_t lo, size_t hi) {
 }  // namespace
 
 void Fields::field(const char* name, Vec2& v) {
-  if (mode_ == Mode::Dump) { out(name) = {v.x, v.y}; return; }
+  if (mode_ == Mode::Dump) {
+    out(name) = {v.x, v.y};
+    return;
+  }
   if (auto* j = in(name)) {
     if (!numbers(*j, 2, 2)) fail(name, "expected [x, y]");
     v = {(*j)[0].get<float>(), (*j)[1].get<float>()};
@@ -83,7 +91,10 @@ void Fields::field(const char* name, Vec2& v) {
 }
 
 void Fields::field(const char* name, Vec3& v) {
-  if (mode_ == Mode::Dump) { out(name) = {v.x, v.y, v.z}; return; }
+  if (mode_ == Mode::Dump) {
+    out(name) = {v.x, v.y, v.z};
+    return;
+  }
   if (auto* j = in(name)) {
     if (!numbers(*j, 2, 3)) fail(name, "expected [x, y, z]");
     v = {(*j)[0].get<float>(), (*j)[1].get<float>(), j->size() > 2 ? (*j)[2].get<float>() : 0.0f};
@@ -91,7 +102,10 @@ void Fields::field(const char* name, Vec3& v) {
 }
 
 void Fields::field(const char* name, Color& v) {
-  if (mode_ == Mode::Dump) { out(name) = {v.r, v.g, v.b, v.a}; return; }
+  if (mode_ == Mode::Dump) {
+    out(name) = {v.r, v.g, v.b, v.a};
+    return;
+  }
   if (auto* j = in(name)) {
     if (!numbers(*j, 3, 4)) fail(name, "expected [r, g, b, a] with channels 0 to 1");
     // Whole numbers above 1 are read as 8-bit channels, so 255 stays exactly 1.
@@ -108,7 +122,10 @@ void Fields::field(const char* name, Color& v) {
 }
 
 void Fields::field(const char* name, std::vector<std::string>& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (mode_ == Mode::Dump) {
+    out(name) = v;
+    return;
+  }
   if (auto* j = in(name)) {
     if (!j->is_array()) fail(name, "expected a list of strings");
     std::vector<std::string> r;
@@ -121,7 +138,10 @@ void Fields::field(const char* name, std::vector<std::string>& v) {
 }
 
 void Fields::field(const char* name, std::vector<float>& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (mode_ == Mode::Dump) {
+    out(name) = v;
+    return;
+  }
   if (auto* j = in(name)) {
     if (!numbers(*j, 0, SIZE_MAX)) fail(name, "expected a list of numbers");
     v = j->get<std::vector<float>>();
@@ -129,7 +149,10 @@ void Fields::field(const char* name, std::vector<float>& v) {
 }
 
 void Fields::field(const char* name, std::vector<int>& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (mode_ == Mode::Dump) {
+    out(name) = v;
+    return;
+  }
   if (auto* j = in(name)) {
     if (!j->is_array()) fail(name, "expected a list of whole numbers");
     for (auto& e : *j)
@@ -139,7 +162,10 @@ void Fields::field(const char* name, std::vector<int>& v) {
 }
 
 void Fields::field(const char* name, json& v) {
-  if (mode_ == Mode::Dump) { out(name) = v; return; }
+  if (mode_ == Mode::Dump) {
+    out(name) = v;
+    return;
+  }
   if (auto* j = in(name)) v = *j;
 }
 
@@ -202,7 +228,8 @@ void Fields::field(const char* name, GameObject*& v) {
 }
 
 void Fields::field(const char* name, std::vector<GameObject*>& v) {
-  objectListRef(name, v, [&v](size_t n) { v.assign(n, nullptr); }, [&v](size_t i, GameObject* o) { v[i] = o; });
+  objectListRef(
+      name, v, [&v](size_t n) { v.assign(n, nullptr); }, [&v](size_t i, GameObject* o) { v[i] = o; });
 }
 
 namespace {
@@ -215,8 +242,8 @@ Component* pickOrFail(const std::string& ctx, const char* field, GameObject& o,
 }
 }  // namespace
 
-void Fields::componentRef(const char* name, std::function<void(Component*)> set, std::function<Component*()> get,
-                          std::function<Component*(GameObject&)> pick) {
+void Fields::componentRef(const char* name, std::function<void(Component*)> set,
+                          std::function<Component*()> get, std::function<Component*(GameObject&)> pick) {
   Component* c = get();
   std::string ctx = context_, field = name;
   objectRef(name, c ? &c->gameObject() : nullptr, [set, pick, ctx, field](GameObject* o) {
@@ -225,7 +252,8 @@ void Fields::componentRef(const char* name, std::function<void(Component*)> set,
 }
 
 void Fields::componentListRef(const char* name, size_t size, std::function<void(size_t)> resize,
-                              std::function<void(size_t, Component*)> set, std::function<Component*(size_t)> get,
+                              std::function<void(size_t, Component*)> set,
+                              std::function<Component*(size_t)> get,
                               std::function<Component*(GameObject&)> pick) {
   std::vector<GameObject*> current;
   for (size_t i = 0; i < size; ++i) {

@@ -54,7 +54,7 @@ class Fields {
   void field(const char* name, std::vector<GameObject*>& v);
 
   template <class E>
-    requires std::is_enum_v<E>
+  requires std::is_enum_v<E>
   void field(const char* name, E& v) {
     int i = static_cast<int>(v);
     field(name, i);
@@ -63,20 +63,21 @@ class Fields {
 
   // A reference to a component: the first component of type T on the named object.
   template <class T>
-    requires std::is_base_of_v<Component, T>
+  requires std::is_base_of_v<Component, T>
   void field(const char* name, T*& v) {
-    componentRef(name, [&v](Component* c) { v = dynamic_cast<T*>(c); },
-                 [&v]() -> Component* { return v; },
-                 [](GameObject& o) -> Component* { return findOn<T>(o); });
+    componentRef(
+        name, [&v](Component* c) { v = dynamic_cast<T*>(c); }, [&v]() -> Component* { return v; },
+        [](GameObject& o) -> Component* { return findOn<T>(o); });
   }
 
   template <class T>
-    requires std::is_base_of_v<Component, T>
+  requires std::is_base_of_v<Component, T>
   void field(const char* name, std::vector<T*>& v) {
-    componentListRef(name, v.size(), [&v](size_t n) { v.assign(n, nullptr); },
-                     [&v](size_t i, Component* c) { v[i] = dynamic_cast<T*>(c); },
-                     [&v](size_t i) -> Component* { return v[i]; },
-                     [](GameObject& o) -> Component* { return findOn<T>(o); });
+    componentListRef(
+        name, v.size(), [&v](size_t n) { v.assign(n, nullptr); },
+        [&v](size_t i, Component* c) { v[i] = dynamic_cast<T*>(c); },
+        [&v](size_t i) -> Component* { return v[i]; },
+        [](GameObject& o) -> Component* { return findOn<T>(o); });
   }
 
   // Raises a LoadError naming the context and the field.
@@ -94,8 +95,8 @@ class Fields {
   template <class T>
   static Component* findOn(GameObject& o);
   void objectRef(const char* name, GameObject* current, std::function<void(GameObject*)> set);
-  void objectListRef(const char* name, const std::vector<GameObject*>& current, std::function<void(size_t)> resize,
-                     std::function<void(size_t, GameObject*)> set);
+  void objectListRef(const char* name, const std::vector<GameObject*>& current,
+                     std::function<void(size_t)> resize, std::function<void(size_t, GameObject*)> set);
   void componentRef(const char* name, std::function<void(Component*)> set, std::function<Component*()> get,
                     std::function<Component*(GameObject&)> pick);
   void componentListRef(const char* name, size_t size, std::function<void(size_t)> resize,

@@ -13,7 +13,8 @@ void Log::write(const std::string& line, Level level) {
 }
 
 std::vector<std::string> Log::takeNew() {
-  std::vector<std::string> out(lines_.end() - static_cast<long>(std::min(unread_, lines_.size())), lines_.end());
+  std::vector<std::string> out(lines_.end() - static_cast<long>(std::min(unread_, lines_.size())),
+                               lines_.end());
   unread_ = 0;
   return out;
 }

@@ -5,8 +5,8 @@
 
 namespace engine {
 
-uint64_t Mixer::start(const AudioSource* src, ClipRef clip, double now, double offset, float volume, bool loop,
-                      bool main) {
+uint64_t Mixer::start(const AudioSource* src, ClipRef clip, double now, double offset, float volume,
+                      bool loop, bool main) {
   if (!clip) return 0;
   if (main) stopMain(src);
   Voice v{next_++, src, clip, now - offset, loop, main};
@@ -18,8 +18,9 @@ uint64_t Mixer::start(const AudioSource* src, ClipRef clip, double now, double o
 void Mixer::stopSource(const AudioSource* src) {
   for (auto& v : voices_)
     if (v.source == src && sink_) sink_->voiceStopped(v.id);
-  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.source == src; }),
-                voices_.end());
+  voices_.erase(
+      std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.source == src; }),
+      voices_.end());
 }
 
 void Mixer::stopMain(const AudioSource* src) {
@@ -49,8 +50,9 @@ double Mixer::position(const AudioSource* src, double now) const {
 }
 
 void Mixer::prune(double now) {
-  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return !alive(v, now); }),
-                voices_.end());
+  voices_.erase(
+      std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return !alive(v, now); }),
+      voices_.end());
 }
 
 void Mixer::stopAll() {

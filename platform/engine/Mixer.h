@@ -13,7 +13,8 @@ class AudioSource;
 class AudioSink {
  public:
   virtual ~AudioSink() = default;
-  virtual void voiceStarted(uint64_t voice, const AudioClip& clip, double offset, float volume, bool loop) = 0;
+  virtual void voiceStarted(uint64_t voice, const AudioClip& clip, double offset, float volume,
+                            bool loop) = 0;
   virtual void voiceStopped(uint64_t voice) = 0;
 };
 
@@ -25,10 +26,11 @@ class Mixer {
     ClipRef clip;
     double startTime;  // game clock when the clip would have been at 0
     bool loop;
-    bool main;         // started by play(), not a one-shot
+    bool main;  // started by play(), not a one-shot
   };
 
-  uint64_t start(const AudioSource* src, ClipRef clip, double now, double offset, float volume, bool loop, bool main);
+  uint64_t start(const AudioSource* src, ClipRef clip, double now, double offset, float volume, bool loop,
+                 bool main);
   void stopSource(const AudioSource* src);
   void stopMain(const AudioSource* src);
   bool playing(const AudioSource* src, double now) const;

@@ -30,7 +30,8 @@ class Registry {
 
 template <class T>
 bool registerComponent(const char* name) {
-  Registry::get().add(name, [] { return std::unique_ptr<Component>(new T()); }, typeid(T));
+  Registry::get().add(
+      name, [] { return std::unique_ptr<Component>(new T()); }, typeid(T));
   return true;
 }
 
@@ -39,7 +40,7 @@ bool registerComponent(const char* name) {
 #define ENGINE_CONCAT_(a, b) a##b
 #define ENGINE_CONCAT(a, b) ENGINE_CONCAT_(a, b)
 // Registers a component class under its own name; use once in its .cpp file.
-#define ENGINE_COMPONENT(T)                                                         \
-  namespace {                                                                       \
+#define ENGINE_COMPONENT(T)                                                                       \
+  namespace {                                                                                     \
   [[maybe_unused]] const bool ENGINE_CONCAT(registered_, T) = ::engine::registerComponent<T>(#T); \
   }

@@ -79,10 +79,13 @@ bool readPngSize(const std::string& file, int& w, int& h) {
 bool readWavInfo(const std::string& file, double& seconds, int& rate, int& channels) {
   std::ifstream in(file, std::ios::binary);
   char hdr[12];
-  if (!in.read(hdr, 12) || std::memcmp(hdr, "RIFF", 4) != 0 || std::memcmp(hdr + 8, "WAVE", 4) != 0) return false;
+  if (!in.read(hdr, 12) || std::memcmp(hdr, "RIFF", 4) != 0 || std::memcmp(hdr + 8, "WAVE", 4) != 0)
+    return false;
   int bits = 0;
   rate = channels = 0;
-  auto le32 = [](const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); };
+  auto le32 = [](const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+  };
   unsigned char ch[8];
   while (in.read(reinterpret_cast<char*>(ch), 8)) {
     uint32_t size = le32(ch + 4);

@@ -21,8 +21,8 @@ struct BuildContext {
   int depth = 0;
 };
 
-const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
-                                           "components", "children", "template"};
+const std::set<std::string> kObjectKeys = {"name",  "tag",        "active",   "position", "rotation",
+                                           "scale", "components", "children", "template"};
 
 [[noreturn]] void fail(const BuildContext& ctx, const std::string& object, const std::string& what) {
   throw LoadError(ctx.file + ": object '" + object + "': " + what);
@@ -31,7 +31,8 @@ const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", 
 Vec3 readVec(const BuildContext& ctx, const std::string& obj, const json& node, const char* key, Vec3 def) {
   if (!node.contains(key)) return def;
   const json& a = node[key];
-  if (!a.is_array() || a.size() < 2 || a.size() > 3) fail(ctx, obj, std::string("field '") + key + "': expected [x, y, z]");
+  if (!a.is_array() || a.size() < 2 || a.size() > 3)
+    fail(ctx, obj, std::string("field '") + key + "': expected [x, y, z]");
   for (auto& e : a)
     if (!e.is_number()) fail(ctx, obj, std::string("field '") + key + "': expected numbers");
   return Vec3(a[0].get<float>(), a[1].get<float>(), a.size() > 2 ? a[2].get<float>() : def.z);
@@ -73,7 +74,8 @@ void buildComponents(BuildContext& ctx, GameObject& o, const json& list) {
     if (!unused.empty()) f.fail(unused.front().c_str(), "no such field");
     for (auto& p : f.pending) ctx.pending.push_back(std::move(p));
     if (c.contains("enabled")) {
-      if (!c["enabled"].is_boolean()) fail(ctx, o.name, "component " + type + ": \"enabled\" must be true or false");
+      if (!c["enabled"].is_boolean())
+        fail(ctx, o.name, "component " + type + ": \"enabled\" must be true or false");
       ref.initEnabled(c["enabled"].get<bool>());
     }
   }
@@ -81,9 +83,11 @@ void buildComponents(BuildContext& ctx, GameObject& o, const json& list) {
 
 GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent) {
   if (!node.is_object()) throw LoadError(ctx.file + ": every object must be a JSON object");
-  std::string objName = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
+  std::string objName =
+      node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
   for (auto it = node.begin(); it != node.end(); ++it)
-    if (!kObjectKeys.count(it.key())) fail(ctx, objName.empty() ? "?" : objName, "unknown key '" + it.key() + "'");
+    if (!kObjectKeys.count(it.key()))
+      fail(ctx, objName.empty() ? "?" : objName, "unknown key '" + it.key() + "'");
 
   if (node.contains("template")) {
     if (!node["template"].is_string()) fail(ctx, objName, "field 'template': expected a path");
@@ -154,7 +158,8 @@ GameObject* lookupIn(const std::vector<GameObject*>& created, World& world, cons
   if (!found) found = world.findAny(head);
   while (found && slash != std::string::npos) {
     auto next = ref.find('/', slash + 1);
-    found = found->findChild(ref.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1));
+    found = found->findChild(
+        ref.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1));
     slash = next;
   }
   return found;
@@ -166,7 +171,8 @@ void SceneLoader::validate(const json& doc, const std::string& file) {
   if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
     throw LoadError(file + ": expected {\"objects\": [...]}");
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (it.key() != "objects" && it.key() != "comment") throw LoadError(file + ": unknown key '" + it.key() + "'");
+    if (it.key() != "objects" && it.key() != "comment")
+      throw LoadError(file + ": unknown key '" + it.key() + "'");
   if (doc["objects"].empty()) throw LoadError(file + ": no objects");
 }
 
@@ -190,7 +196,8 @@ std::vector<GameObject*> SceneLoader::build(World& world, const json& doc, const
 GameObject* SceneLoader::copy(World& world, const GameObject& source, GameObject* parent) {
   std::map<uint64_t, GameObject*> byId;
   std::vector<std::function<void(const RefResolver&)>> pending;
-  std::function<GameObject*(const GameObject&, GameObject*)> rec = [&](const GameObject& src, GameObject* par) {
+  std::function<GameObject*(const GameObject&, GameObject*)> rec = [&](const GameObject& src,
+                                                                       GameObject* par) {
     GameObject& o = world.createObject(src.name, par);
     o.tag = src.tag;
     o.initActive(src.activeSelf());

@@ -25,7 +25,8 @@ World::World(platform::Services services, WorldOptions options)
   screenHeight = options_.screenHeight;
   log_.echo = options_.echoLog;
   if (!services_.prefs) {
-    ownedPrefs_ = std::make_unique<platform::Preferences>(std::make_unique<platform::MemoryPreferencesBackend>());
+    ownedPrefs_ =
+        std::make_unique<platform::Preferences>(std::make_unique<platform::MemoryPreferencesBackend>());
     services_.prefs = ownedPrefs_.get();
   }
   if (auto f = resources_.locate("sorting_layers", ".json")) layers_.loadFile(*f);
@@ -54,8 +55,8 @@ void World::guarded(Component& c, const char* hook, Hook&& run) {
     run();
     return;
   } catch (const std::exception& e) {
-    log_.warn(c.typeName() + " on '" + c.gameObject().name + "': " + hook + " failed, component disabled: " +
-               e.what());
+    log_.warn(c.typeName() + " on '" + c.gameObject().name + "': " + hook +
+              " failed, component disabled: " + e.what());
   } catch (...) {
     log_.warn(c.typeName() + " on '" + c.gameObject().name + "': " + hook + " failed, component disabled");
   }

@@ -101,7 +101,7 @@ class World {
   GameObject& createObject(const std::string& name, GameObject* parent = nullptr);
   // Builds an object from a template ("Prefabs/Coin"); the whole tree, then awake. Throws LoadError.
   GameObject* instantiate(const std::string& templatePath, Vec3 position, GameObject* parent = nullptr);
-  GameObject* instantiate(const std::string& templatePath) ;
+  GameObject* instantiate(const std::string& templatePath);
   // A copy of a live object and its children, components and settings included.
   GameObject* clone(const GameObject& source, GameObject* parent = nullptr);
   // Takes effect at the end of the frame (or after `delay` seconds).
@@ -206,7 +206,7 @@ class World {
   uint64_t sceneLoads_ = 0;
   bool quit_ = false;
 
-  std::vector<std::unique_ptr<GameObject>> owned_;    // every object, live or in the graveyard
+  std::vector<std::unique_ptr<GameObject>> owned_;  // every object, live or in the graveyard
   std::vector<GameObject*> sceneRoots_;
   std::vector<GameObject*> persistentRoots_;
   std::vector<GameObject*> pendingDestroy_;

@@ -66,7 +66,8 @@ std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate
   // one buffer takes several times its converted size for a moment.
   SDL_AudioStream* stream = SDL_NewAudioStream(src.format, src.channels, src.freq, AUDIO_F32SYS,
                                                static_cast<Uint8>(channels), rate);
-  const Uint32 srcFrame = static_cast<Uint32>(SDL_AUDIO_BITSIZE(src.format) / 8 * std::max<int>(src.channels, 1));
+  const Uint32 srcFrame =
+      static_cast<Uint32>(SDL_AUDIO_BITSIZE(src.format) / 8 * std::max<int>(src.channels, 1));
   bool ok = stream != nullptr && srcFrame > 0 && src.freq > 0;
   auto out = std::make_shared<PcmClip>();
   out->channels = channels;
@@ -200,8 +201,8 @@ void AudioDevice::callback(void* userdata, Uint8* stream, int len) {
   int channels = std::max<int>(self->spec_.channels, 1);
   size_t frames = static_cast<size_t>(len) / (sizeof(float) * static_cast<size_t>(channels));
   // SDL holds the device lock while this runs, which is what guards voices_.
-  mixVoices(reinterpret_cast<float*>(stream), frames, channels, self->voices_, self->muted_ ? 0.0f : kMixHeadroom,
-            &self->limiter_, self->spec_.freq);
+  mixVoices(reinterpret_cast<float*>(stream), frames, channels, self->voices_,
+            self->muted_ ? 0.0f : kMixHeadroom, &self->limiter_, self->spec_.freq);
 }
 
 }  // namespace platform

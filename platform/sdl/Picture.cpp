@@ -106,7 +106,8 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
     for (int t = 0; t < down.count[static_cast<size_t>(oy)]; ++t) {
       const float wy = down.weight[downAt + static_cast<size_t>(t)];
       const int sy = down.first[static_cast<size_t>(oy)] + t;
-      const auto* line = static_cast<const uint8_t*>(source->pixels) + static_cast<ptrdiff_t>(sy) * source->pitch;
+      const auto* line =
+          static_cast<const uint8_t*>(source->pixels) + static_cast<ptrdiff_t>(sy) * source->pitch;
       // The source row shrunk across, then added in with its share of the output row.
       const float* wx = across.weight.data();
       for (int ox = 0; ox < w; ++ox) {

@@ -193,7 +193,8 @@ bool GameWindow::create() {
 void GameWindow::setIcon() {
   auto sprite = world_.resources().sprite(kIconSprite);
   if (!sprite || sprite->file.empty()) return;
-  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> egg(IMG_Load(sprite->file.c_str()), &SDL_FreeSurface);
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> egg(IMG_Load(sprite->file.c_str()),
+                                                               &SDL_FreeSurface);
   if (!egg) {
     warn("Window: no icon (" + std::string(IMG_GetError()) + ")");
     return;
@@ -215,7 +216,8 @@ void GameWindow::toggleFullscreen() {
   if (!fullscreen_) {
     // A window manager frames the window; with no frame there is nobody to obey the request.
     int top = 0, left = 0, bottom = 0, right = 0;
-    bool managed = SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
+    bool managed =
+        SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
     if (managed) {
       if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         warn(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
@@ -422,7 +424,8 @@ int GameWindow::run() {
       SDL_PumpEvents();
       SDL_Delay(10);
     } while (SDL_GetTicks64() < until &&
-             (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0));
+             (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0 ||
+              top + left + bottom + right == 0));
     toggleFullscreen();
   }
   firstScene_ = world_.sceneName();

@@ -17,11 +17,11 @@ class RewardedVideo {
 };
 
 struct AdsSettings {
-  bool manual = false;      // nothing happens until a driver command says so
-  double loadDelay = 1.0;   // seconds until a load completes
-  double fillRate = 1.0;    // share of loads that succeed, 0..1
-  bool failShow = false;    // every show fails
-  double videoLength = 5.0; // seconds a video plays
+  bool manual = false;       // nothing happens until a driver command says so
+  double loadDelay = 1.0;    // seconds until a load completes
+  double fillRate = 1.0;     // share of loads that succeed, 0..1
+  bool failShow = false;     // every show fails
+  double videoLength = 5.0;  // seconds a video plays
 };
 
 // What the full-screen video view needs to draw.

@@ -8,10 +8,10 @@
 namespace platform {
 
 struct HttpResponse {
-  bool ok = false;          // transport succeeded, status 2xx, body valid UTF-8 within the cap
+  bool ok = false;  // transport succeeded, status 2xx, body valid UTF-8 within the cap
   long status = 0;
   std::string body;
-  std::string error;        // "connection error" style text when !ok
+  std::string error;  // "connection error" style text when !ok
 };
 
 // One GET in flight. `done` turns true on the main thread (in HttpClient::poll).

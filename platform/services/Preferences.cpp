@@ -46,7 +46,9 @@ void Preferences::put(const std::string& key, PrefValue v) {
 }
 
 void Preferences::setInt(const std::string& key, int v) { put(key, PrefValue{PrefKind::Int, v, 0.0f, {}}); }
-void Preferences::setFloat(const std::string& key, float v) { put(key, PrefValue{PrefKind::Float, 0, v, {}}); }
+void Preferences::setFloat(const std::string& key, float v) {
+  put(key, PrefValue{PrefKind::Float, 0, v, {}});
+}
 void Preferences::setString(const std::string& key, const std::string& v) {
   put(key, PrefValue{PrefKind::String, 0, 0.0f, v});
 }

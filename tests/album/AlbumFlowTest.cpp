@@ -1,8 +1,8 @@
 #include <map>
 #include <set>
 
-#include "game/stage/BigEgg.h"
 #include "album/AlbumFixture.h"
+#include "game/stage/BigEgg.h"
 #include "platform/engine/Lookup.h"
 
 namespace album_test {

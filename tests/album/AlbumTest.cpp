@@ -2,9 +2,9 @@
 #include <set>
 #include <tuple>
 
+#include "album/AlbumFixture.h"
 #include "game/effects/Rotation.h"
 #include "platform/backends/ScriptedDevice.h"
-#include "album/AlbumFixture.h"
 
 namespace album_test {
 namespace {

@@ -48,7 +48,8 @@ Rgba loadPng(const fs::path& file) {
   out.w = c->w, out.h = c->h;
   out.px.resize(size_t(c->w) * size_t(c->h) * 4);
   for (int y = 0; y < c->h; ++y)
-    std::memcpy(&out.px[size_t(y) * size_t(c->w) * 4], static_cast<uint8_t*>(c->pixels) + size_t(y) * size_t(c->pitch), size_t(c->w) * 4);
+    std::memcpy(&out.px[size_t(y) * size_t(c->w) * 4],
+                static_cast<uint8_t*>(c->pixels) + size_t(y) * size_t(c->pitch), size_t(c->w) * 4);
   SDL_FreeSurface(c);
   return out;
 }
@@ -68,7 +69,8 @@ Bounds opaqueBounds(const Rgba& p) {
   Bounds b{p.w, p.h, 0, 0};
   for (int y = 0; y < p.h; ++y)
     for (int x = 0; x < p.w; ++x)
-      if (p.at(x, y)[3] >= 128 && !inBadgeCorner(x, y)) b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+      if (p.at(x, y)[3] >= 128 && !inBadgeCorner(x, y))
+        b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
   return b;
 }
 
@@ -83,7 +85,8 @@ Signature signatureOf(const Rgba& p, bool mirror) {
   for (int y = b.y0; y < b.y1; ++y)
     for (int x = b.x0; x < b.x1; ++x) {
       int sx = mirror ? b.x1 - 1 - x + b.x0 : x;
-      int gx = std::min(kGrid - 1, int(ox + float(sx - b.x0) * scale)), gy = std::min(kGrid - 1, int(oy + float(y - b.y0) * scale));
+      int gx = std::min(kGrid - 1, int(ox + float(sx - b.x0) * scale)),
+          gy = std::min(kGrid - 1, int(oy + float(y - b.y0) * scale));
       const uint8_t* q = p.at(x, y);
       Cell& c = sig[size_t(gy * kGrid + gx)];
       float a = inBadgeCorner(x, y) ? 0.0f : float(q[3]) / 255;
@@ -146,7 +149,8 @@ float edgeCorrelation(const Signature& a, const Signature& b) {
   Correlation c;
   for (int y = 0; y < kGrid; ++y)
     for (int x = 0; x < kGrid; ++x)
-      if (solid(a[size_t(y * kGrid + x)]) || solid(b[size_t(y * kGrid + x)])) c.add(edgeAt(a, x, y), edgeAt(b, x, y));
+      if (solid(a[size_t(y * kGrid + x)]) || solid(b[size_t(y * kGrid + x)]))
+        c.add(edgeAt(a, x, y), edgeAt(b, x, y));
   return c.value();
 }
 

@@ -62,7 +62,8 @@ RunResult runGenerator(const std::vector<std::string>& args, const std::vector<s
   envp.push_back(nullptr);
   pid_t pid = 0;
   RunResult r;
-  int rc = posix_spawn(&pid, kGenerator.c_str(), &fa, nullptr, argv.data(), env.empty() ? environ : envp.data());
+  int rc =
+      posix_spawn(&pid, kGenerator.c_str(), &fa, nullptr, argv.data(), env.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(outPipe[1]);
   if (rc != 0) {
@@ -103,7 +104,8 @@ PngInfo pngInfo(const fs::path& p) {
   auto b = readBytes(p);
   static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   PngInfo i;
-  if (b.size() < 33 || std::memcmp(b.data(), sig, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return i;
+  if (b.size() < 33 || std::memcmp(b.data(), sig, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+    return i;
   i.w = be32(b, 16), i.h = be32(b, 20), i.colorType = b[25];
   // The file must end with its IEND chunk: a truncated write would not.
   i.ok = b.size() > 45 && std::memcmp(b.data() + b.size() - 8, "IEND", 4) == 0;
@@ -118,7 +120,8 @@ struct WavInfo {
 WavInfo wavInfo(const fs::path& p) {
   auto b = readBytes(p);
   WavInfo w;
-  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0) return w;
+  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0)
+    return w;
   if (le16(b, 20) != 1 || std::memcmp(b.data() + 36, "data", 4) != 0) return w;
   w.channels = le16(b, 22), w.rate = int(le32(b, 24)), w.bits = le16(b, 34);
   uint32_t data = le32(b, 40);
@@ -240,9 +243,11 @@ class AssetGenSample : public ::testing::Test {
   void SetUp() override {
     auto entries = allEntries();
     nlohmann::json sample = nlohmann::json::array();
-    for (const char* p : {"Sprites/Animals/lion-0002-L", "Sprites/Animals/dragon_fly-0001-GW", "Sprites/Animals/seahorse-0001-S", "Sprites/Eggs/Golden", "Sprites/Eggs/Crack3",
-                          "Sprites/Digits/7", "Sprites/UI/ButtonPlay", "Sprites/Names/000007", "Sprites/Zibbets/Sliced/000010_01",
-                          "Sounds/Animals/cow-0001-L", "Sounds/Eggs/Hit", "Sounds/Music/Album"}) {
+    for (const char* p :
+         {"Sprites/Animals/lion-0002-L", "Sprites/Animals/dragon_fly-0001-GW",
+          "Sprites/Animals/seahorse-0001-S", "Sprites/Eggs/Golden", "Sprites/Eggs/Crack3", "Sprites/Digits/7",
+          "Sprites/UI/ButtonPlay", "Sprites/Names/000007", "Sprites/Zibbets/Sliced/000010_01",
+          "Sounds/Animals/cow-0001-L", "Sounds/Eggs/Hit", "Sounds/Music/Album"}) {
       ASSERT_TRUE(entries.count(p)) << p << " is no longer in the recipes; pick another sample";
       sample.push_back(entries[p]);
     }
@@ -255,7 +260,8 @@ class AssetGenSample : public ::testing::Test {
   std::vector<fs::path> outputs(const fs::path& root) {
     std::vector<fs::path> files;
     for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file() && e.path().string().find("/.stamps/") == std::string::npos) files.push_back(fs::relative(e.path(), root));
+      if (e.is_regular_file() && e.path().string().find("/.stamps/") == std::string::npos)
+        files.push_back(fs::relative(e.path(), root));
     std::sort(files.begin(), files.end());
     return files;
   }
@@ -273,7 +279,8 @@ TEST_F(AssetGenSample, SameRecipesGiveTheSameBytes) {
   auto filesA = outputs(a), filesB = outputs(b);
   ASSERT_EQ(filesA, filesB);
   EXPECT_EQ(filesA.size(), 16u);  // thirteen entries; the three animals also as sliced copies
-  for (const auto& f : filesA) EXPECT_EQ(readBytes(a / f), readBytes(b / f)) << f << " differs between two runs";
+  for (const auto& f : filesA)
+    EXPECT_EQ(readBytes(a / f), readBytes(b / f)) << f << " differs between two runs";
 }
 
 TEST_F(AssetGenSample, SecondRunRedrawsNothingAndAChangedEntryRedrawsOnlyItself) {
@@ -330,7 +337,9 @@ TEST_F(AssetGenSample, PruneRemovesOnlyOutputsNoRecipeMakes) {
 TEST(AssetGen, VoicesAreSynthesisedWithoutEspeak) {
   TempDir dir;
   fs::path recipe = dir.path() / "voice.json";
-  writeRecipe(recipe, nlohmann::json::array({{{"path", "Sounds/Test/Call"}, {"kind", "voice"}, {"text", "moo moo"}, {"pitch", 20}}}));
+  writeRecipe(recipe,
+              nlohmann::json::array(
+                  {{{"path", "Sounds/Test/Call"}, {"kind", "voice"}, {"text", "moo moo"}, {"pitch", 20}}}));
   RunResult r = runGenerator({"--no-espeak", "--out", (dir.path() / "out").string(), recipe.string()});
   ASSERT_EQ(r.code, 0) << r.err;
   WavInfo w = wavInfo(dir.path() / "out" / "Sounds" / "Test" / "Call.wav");
@@ -348,26 +357,53 @@ TEST(AssetGen, BadRecipesFailWithAClearMessageAndKeepExistingOutputs) {
   };
   const std::vector<Case> cases = {
       {"unknown kind", {{{"path", "Sprites/X"}, {"kind", "painting"}}}, "unknown kind \"painting\""},
-      {"path climbs out", {{{"path", "Sprites/../../etc/x"}, {"kind", "digit"}, {"char", "1"}}}, "relative segment"},
+      {"path climbs out",
+       {{{"path", "Sprites/../../etc/x"}, {"kind", "digit"}, {"char", "1"}}},
+       "relative segment"},
       {"absolute path", {{{"path", "/tmp/x"}, {"kind", "digit"}, {"char", "1"}}}, "must start with Sprites/"},
       {"missing path", {{{"kind", "digit"}, {"char", "1"}}}, "'path' is required"},
-      {"sound kind under Sprites", {{{"path", "Sprites/Beep"}, {"kind", "tone"}, {"layers", nlohmann::json::array()}}}, "writes under Sounds/"},
-      {"copy under another root", {{{"path", "Sprites/A"}, {"kind", "digit"}, {"char", "1"}, {"also", {"Sounds/A"}}}}, "writes under Sprites/"},
-      {"duplicate output", {{{"path", "Sprites/D"}, {"kind", "digit"}, {"char", "1"}}, {{"path", "Sprites/D"}, {"kind", "digit"}, {"char", "2"}}}, "already made"},
+      {"sound kind under Sprites",
+       {{{"path", "Sprites/Beep"}, {"kind", "tone"}, {"layers", nlohmann::json::array()}}},
+       "writes under Sounds/"},
+      {"copy under another root",
+       {{{"path", "Sprites/A"}, {"kind", "digit"}, {"char", "1"}, {"also", {"Sounds/A"}}}},
+       "writes under Sprites/"},
+      {"duplicate output",
+       {{{"path", "Sprites/D"}, {"kind", "digit"}, {"char", "1"}},
+        {{"path", "Sprites/D"}, {"kind", "digit"}, {"char", "2"}}},
+       "already made"},
       {"not a list", {{"path", "Sprites/D"}}, "must hold a list"},
   };
   // Failures found while drawing are reported per entry and leave the rest alone.
   const std::vector<Case> drawCases = {
-      {"bad colour", {{{"path", "Sprites/C"}, {"kind", "digit"}, {"char", "1"}, {"color", "red"}}}, "must start with '#'"},
-      {"option-like speech", {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "--help"}}}, "must not start with '-'"},
-      {"shell in speech", {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "moo; rm x"}}}, "letters, spaces"},
+      {"bad colour",
+       {{{"path", "Sprites/C"}, {"kind", "digit"}, {"char", "1"}, {"color", "red"}}},
+       "must start with '#'"},
+      {"option-like speech",
+       {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "--help"}}},
+       "must not start with '-'"},
+      {"shell in speech",
+       {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "moo; rm x"}}},
+       "letters, spaces"},
       {"missing glyph", {{{"path", "Sprites/E"}, {"kind", "emoji"}, {"glyph", "Q"}}}, "no glyph"},
-      {"clip art outside the library", {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "animals/../../../../etc/x.svg"}}}, "'..' segments"},
-      {"absolute clip art", {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "/etc/x.svg"}}}, "relative path"},
-      {"missing clip art", {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "animals/no_such_animal.svg"}}}, "install openclipart-svg"},
-      {"unknown habitat", {{{"path", "Sprites/Egg"}, {"kind", "egg"}, {"habitat", "Moon"}}}, "unknown habitat"},
-      {"bad habitat code", {{{"path", "Sprites/B"}, {"kind", "background"}, {"codes", "AX"}, {"size", {64, 64}}}}, "habitat code 'X'"},
-      {"loop too long", {{{"path", "Sounds/M"}, {"kind", "music"}, {"tempo", 60}, {"bars", 40}}}, "4 to 30 seconds"},
+      {"clip art outside the library",
+       {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "animals/../../../../etc/x.svg"}}},
+       "'..' segments"},
+      {"absolute clip art",
+       {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "/etc/x.svg"}}},
+       "relative path"},
+      {"missing clip art",
+       {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "animals/no_such_animal.svg"}}},
+       "install openclipart-svg"},
+      {"unknown habitat",
+       {{{"path", "Sprites/Egg"}, {"kind", "egg"}, {"habitat", "Moon"}}},
+       "unknown habitat"},
+      {"bad habitat code",
+       {{{"path", "Sprites/B"}, {"kind", "background"}, {"codes", "AX"}, {"size", {64, 64}}}},
+       "habitat code 'X'"},
+      {"loop too long",
+       {{{"path", "Sounds/M"}, {"kind", "music"}, {"tempo", 60}, {"bars", 40}}},
+       "4 to 30 seconds"},
   };
   TempDir dir;
   fs::path out = dir.path() / "out";
@@ -393,7 +429,8 @@ TEST(AssetGen, ClipArtWithoutRsvgConvertFailsNamingThePackage) {
   writeRecipe(recipe, nlohmann::json::array({entries.at("Sprites/Animals/seahorse-0001-S")}));
   fs::path emptyBin = dir.path() / "bin";
   fs::create_directories(emptyBin);
-  RunResult r = runGenerator({"--out", (dir.path() / "out").string(), recipe.string()}, {"PATH=" + emptyBin.string()});
+  RunResult r =
+      runGenerator({"--out", (dir.path() / "out").string(), recipe.string()}, {"PATH=" + emptyBin.string()});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("rsvg-convert is not installed"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("librsvg2-bin"), std::string::npos) << r.err;

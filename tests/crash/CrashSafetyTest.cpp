@@ -1,7 +1,7 @@
 // The game killed at random moments while it plays, restarted on the same data folder each time:
 // the stored records must stay consistent after every restart.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -45,7 +45,8 @@ Snapshot checkStore(const std::string& dir, const Snapshot& before, int round) {
     EXPECT_EQ(v.kind, platform::PrefKind::Int) << k;
     EXPECT_GT(v.i, 0) << k;
     auto flag = m.find(name);
-    EXPECT_TRUE(flag != m.end() && flag->second.s == "true") << "round " << round << ": " << k << " without " << name;
+    EXPECT_TRUE(flag != m.end() && flag->second.s == "true")
+        << "round " << round << ": " << k << " without " << name;
     sum += v.i;
   }
   for (auto& [k, v] : m) {
@@ -63,7 +64,8 @@ Snapshot checkStore(const std::string& dir, const Snapshot& before, int round) {
       char egg[8];
       std::snprintf(egg, sizeof egg, "Egg%02d", i);
       for (auto suffix : {"Visible", "Type", "Diff", "Animal"})
-        EXPECT_TRUE(m.count(std::string(egg) + suffix)) << "round " << round << ": saved row lacks " << egg << suffix;
+        EXPECT_TRUE(m.count(std::string(egg) + suffix))
+            << "round " << round << ": saved row lacks " << egg << suffix;
     }
   }
 
@@ -77,8 +79,9 @@ Snapshot checkStore(const std::string& dir, const Snapshot& before, int round) {
 pid_t startGame(const std::string& dir, int seed) {
   std::string bin = VANTRY_BINARY_DIR "/vantry";
   std::string seedText = std::to_string(seed);
-  std::vector<std::string> args = {bin, "--headless", "--autoplay", "100000", "--data-dir", dir,
-                                   "--seed", seedText, "--offline", "--ads-delay", "0.2", "--ads-length", "0.5"};
+  std::vector<std::string> args = {bin,   "--headless",   "--autoplay", "100000",    "--data-dir",
+                                   dir,   "--seed",       seedText,     "--offline", "--ads-delay",
+                                   "0.2", "--ads-length", "0.5"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -123,10 +123,12 @@ TEST(Driver, SetprefAndDelprefSayWhenTheStoreRefusedTheCommit) {
     TestGame g(options);
     g.step();
     EXPECT_EQ(g.prefs().getInt("KEPT"), 1);
-    for (const json& c : {json{{"cmd", "setpref"}, {"key", "K"}, {"int", 5}}, json{{"cmd", "delpref"}, {"key", "KEPT"}}}) {
+    for (const json& c :
+         {json{{"cmd", "setpref"}, {"key", "K"}, {"int", 5}}, json{{"cmd", "delpref"}, {"key", "KEPT"}}}) {
       json r = g.cmd(c);
       EXPECT_EQ(r["ok"], false) << c.dump() << " -> " << r.dump();
-      EXPECT_NE(r.value("error", "").find("cannot be written (Permission denied)"), std::string::npos) << r.dump();
+      EXPECT_NE(r.value("error", "").find("cannot be written (Permission denied)"), std::string::npos)
+          << r.dump();
     }
     EXPECT_EQ(g.prefs().getInt("K"), 5);
   }
@@ -136,7 +138,8 @@ TEST(Driver, SetprefAndDelprefSayWhenTheStoreRefusedTheCommit) {
 TEST(Driver, RunReadsUntilQuitAndRepliesOneLineEach) {
   TestGame g;
   app::HeadlessDriver d(g.app());
-  std::istringstream in("{\"cmd\":\"step\"}\n\n{\"cmd\":\"scene\"}\nbroken\n{\"cmd\":\"quit\"}\n{\"cmd\":\"step\"}\n");
+  std::istringstream in(
+      "{\"cmd\":\"step\"}\n\n{\"cmd\":\"scene\"}\nbroken\n{\"cmd\":\"quit\"}\n{\"cmd\":\"step\"}\n");
   std::ostringstream out;
   EXPECT_EQ(d.run(in, out), 0);
   std::istringstream lines(out.str());

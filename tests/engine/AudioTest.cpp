@@ -38,7 +38,9 @@ struct AudioEnv : Env {
     std::filesystem::create_directories(dir + "/Sounds");
     writeWav(dir + "/Sounds/one.wav", 1.0);
     writeWav(dir + "/Sounds/short.wav", 0.25);
-    scene("S", R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "settings": {"clip": "Sounds/one"}}]}]})");
+    scene(
+        "S",
+        R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "settings": {"clip": "Sounds/one"}}]}]})");
     w().loadSceneNow("S");
     src = w().find("A")->getComponent<engine::AudioSource>();
   }

@@ -21,7 +21,8 @@ TEST(FrameOrder, AwakeForAllBeforeAnyStartAndStartBeforeTheFirstTick) {
   env.w().frame(0.02);
   auto l = env.lines();
   std::vector<std::string> frame1(l.begin() + 4, l.end());
-  EXPECT_EQ(frame1, (std::vector<std::string>{"A:start", "B:start", "A:fixed", "B:fixed", "A:update", "B:update"}));
+  EXPECT_EQ(frame1,
+            (std::vector<std::string>{"A:start", "B:start", "A:fixed", "B:fixed", "A:update", "B:update"}));
 }
 
 TEST(FrameOrder, FixedTicksFollowTheElapsedTimeAndNeverSnowball) {
@@ -99,8 +100,8 @@ TEST(FrameOrder, DestroyAndSceneLoadHappenAtTheEndOfTheFrame) {
   w.frame(0.02);
   auto l = w.log().takeNew();
   // The frame runs whole on the old scene, then A goes, then S is unloaded and T woken.
-  std::vector<std::string> want = {"A:fixed",   "B:fixed",     "A:update",  "B:update",  "A:onDisable",
-                                   "A:onDestroy", "B:onDisable", "B:onDestroy", "C:awake", "C:onEnable"};
+  std::vector<std::string> want = {"A:fixed",     "B:fixed",     "A:update",    "B:update", "A:onDisable",
+                                   "A:onDestroy", "B:onDisable", "B:onDestroy", "C:awake",  "C:onEnable"};
   EXPECT_EQ(l, want);
   EXPECT_EQ(w.sceneName(), "T");
   EXPECT_EQ(w.find("A"), nullptr);
@@ -116,7 +117,8 @@ TEST(FrameOrder, InactiveObjectsWakeWhenFirstActivated) {
   w.frame(0.02);
   EXPECT_TRUE(env.lines().empty());
   w.findAny("Off")->setActive(true);
-  EXPECT_EQ(env.lines(), (std::vector<std::string>{"Off:awake", "Off:onEnable", "Kid:awake", "Kid:onEnable"}));
+  EXPECT_EQ(env.lines(),
+            (std::vector<std::string>{"Off:awake", "Off:onEnable", "Kid:awake", "Kid:onEnable"}));
   w.frame(0.02);
   EXPECT_EQ(env.lines(":start").size(), 0u);
   EXPECT_EQ(env.lines("Off:start").size(), 1u);

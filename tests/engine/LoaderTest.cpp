@@ -32,7 +32,8 @@ TEST(Loader, RejectsBrokenFilesNamingTheFileTheObjectAndTheField) {
       {R"({"objects": [{"tag": "x"}]})", {"scenes/Bad", "no \"name\""}},
       {R"({"objects": [{"name": "A", "colour": 1}]})", {"object 'A'", "colour"}},
       {R"({"objects": [{"name": "A", "position": [1]}]})", {"object 'A'", "position"}},
-      {R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})", {"object 'A'", "NoSuchThing"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})",
+       {"object 'A'", "NoSuchThing"}},
       {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "settings": {"value": "ten"}}]}]})",
        {"scenes/Bad.json", "object 'A'", "component Probe", "field 'value'", "whole number"}},
       {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "settings": {"valeu": 1}}]}]})",
@@ -47,14 +48,16 @@ TEST(Loader, RejectsBrokenFilesNamingTheFileTheObjectAndTheField) {
   for (const auto& c : cases) {
     std::string err = loadError(c.json);
     ASSERT_FALSE(err.empty()) << c.json;
-    for (auto& m : c.mentions) EXPECT_NE(err.find(m), std::string::npos) << "'" << m << "' missing in: " << err;
+    for (auto& m : c.mentions)
+      EXPECT_NE(err.find(m), std::string::npos) << "'" << m << "' missing in: " << err;
   }
 }
 
 TEST(Loader, AFailedLoadLeavesNothingHalfBuilt) {
   Env env;
   env.scene("Good", R"({"objects": [{"name": "Keep"}]})");
-  env.scene("Bad", R"({"objects": [{"name": "First"}, {"name": "Second", "components": [{"type": "Nope"}]}]})");
+  env.scene("Bad",
+            R"({"objects": [{"name": "First"}, {"name": "Second", "components": [{"type": "Nope"}]}]})");
   env.w().loadSceneNow("Good");
   EXPECT_THROW(env.w().loadSceneNow("Bad"), engine::LoadError);
   EXPECT_EQ(env.w().findAny("First"), nullptr);

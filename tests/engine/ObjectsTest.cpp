@@ -45,7 +45,8 @@ TEST(Objects, FindSeesActiveObjectsOnlyInSceneOrder) {
 
 TEST(Objects, KeptObjectsSurviveASceneLoadWithTheirFields) {
   Env env;
-  env.scene("A", R"({"objects": [{"name": "Keeper", "components": [{"type": "Solo", "settings": {"keep": true}}]},
+  env.scene("A",
+            R"({"objects": [{"name": "Keeper", "components": [{"type": "Solo", "settings": {"keep": true}}]},
                                  {"name": "Local"}]})");
   env.scene("B", R"({"objects": [{"name": "Other"}]})");
   auto& w = env.w();
@@ -113,7 +114,8 @@ TEST(Objects, TheCurrentWorldIsNeverOneThatIsGone) {
 
 TEST(Objects, WorldPositionsComposeThroughParents) {
   Env env;
-  env.scene("S", R"({"objects": [{"name": "P", "position": [1, 2, 0], "rotation": [0, 0, 90], "scale": [2, 2, 1],
+  env.scene("S",
+            R"({"objects": [{"name": "P", "position": [1, 2, 0], "rotation": [0, 0, 90], "scale": [2, 2, 1],
                                   "children": [{"name": "C", "position": [1, 0, 0]}]}]})");
   auto& w = env.w();
   w.loadSceneNow("S");
@@ -191,7 +193,8 @@ TEST(Objects, AHalfTurnAboutYMirrors) {
   EXPECT_NEAR(bird->transform.rotationZ(), -30.0f, 1e-4);
   EXPECT_NEAR(wing->transform.rotationZ(), -40.0f, 1e-4);
   auto p = wing->transform.position();
-  EXPECT_NEAR(p.x, 1 - std::cos(30 * engine::kDegToRad), 1e-4) << "the child's x is mirrored about the parent";
+  EXPECT_NEAR(p.x, 1 - std::cos(30 * engine::kDegToRad), 1e-4)
+      << "the child's x is mirrored about the parent";
   EXPECT_NEAR(p.y, std::sin(30 * engine::kDegToRad), 1e-4);
   wing->transform.setPosition({0, 0, 0});
   auto q = wing->transform.position();

@@ -36,7 +36,8 @@ TEST(Physics, RotationDecidesWhetherACornerIsTouched) {
       {"name": "Ball", "position": [0.8, 0, 0], "components": [
         {"type": "CircleCollider2D", "settings": {"radius": 0.1}},
         {"type": "Rigidbody2D", "settings": {"gravityScale": 0}}, {"type": "Probe"}]},
-      {"name": "Box", "rotation": [0, 0, )" + rot + R"(], "components": [
+      {"name": "Box", "rotation": [0, 0, )" +
+                       rot + R"(], "components": [
         {"type": "BoxCollider2D", "settings": {"size": [1, 1]}}]}]})");
     env.w().loadSceneNow("S");
     env.w().frame(0.02);

@@ -137,11 +137,13 @@ TEST(MenuExits, BackFromTheVideosReturnsToTheMenu) {
   TestGame g;
   EnterMenuAnswered(g);
   g.press("ButtonTrophy");
-  ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == "Videos"; }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return g.world().sceneName() == "Videos"; }, 120));
   g.step(60);
   ASSERT_EQ(g.press("ButtonBack"), "ButtonBack");
   g.press("ButtonBack");  // grey now: refused
-  ASSERT_TRUE(StepUntil(g, [&] { return g.world().sceneName() == "Splash"; }, 120));
+  ASSERT_TRUE(StepUntil(
+      g, [&] { return g.world().sceneName() == "Splash"; }, 120));
   EXPECT_FALSE(Manager(g).showSplash);
 }
 

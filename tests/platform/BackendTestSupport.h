@@ -77,7 +77,8 @@ class ScopedEnv {
 
 // The preferences store at `path` as the game opens it, logging into `log`.
 inline std::unique_ptr<platform::Preferences> openPrefs(const std::string& path, LogLines& log) {
-  return std::make_unique<platform::Preferences>(std::make_unique<platform::SqlitePreferencesBackend>(path, log.fn()));
+  return std::make_unique<platform::Preferences>(
+      std::make_unique<platform::SqlitePreferencesBackend>(path, log.fn()));
 }
 
 using testing_support::readFile;

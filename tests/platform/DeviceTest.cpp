@@ -5,8 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "BackendTestSupport.h"
 #include "platform/backends/DesktopDevice.h"
@@ -139,7 +139,8 @@ TEST(DesktopDevice, PassesOnTheOpenersErrorAndExitStatus) {
     bool opened;
     std::vector<std::string> logged;
   } cases[] = {
-      {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3\n", false,
+      {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3\n",
+       false,
        {"exited with status 3", "no method available for opening 'https://example.org/a'"}},
       {"kill -9 $$\n", false, {"signal 9"}},
       {"exit 0\n", true, {}},

@@ -22,7 +22,10 @@ bool pngSize(const std::string& sprite, int& w, int& h) {
   std::ifstream in(std::string(VANTRY_BINARY_DIR) + "/assets/" + sprite + ".png", std::ios::binary);
   unsigned char head[24] = {};
   if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-  auto be = [&](int at) { return int(uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3]); };
+  auto be = [&](int at) {
+    return int(uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 |
+               head[at + 3]);
+  };
   w = be(16);
   h = be(20);
   return w > 0 && h > 0;
@@ -34,8 +37,8 @@ bool spriteRect(const std::string& file, const std::string& name, Rect& r) {
   std::ifstream in(std::string(VANTRY_SOURCE_DIR) + "/assets/" + file);
   json doc = json::parse(in);
   bool found = false;
-  std::function<void(const json&, float, float, float, float)> walk = [&](const json& objects, float px, float py,
-                                                                             float sx, float sy) {
+  std::function<void(const json&, float, float, float, float)> walk = [&](const json& objects, float px,
+                                                                          float py, float sx, float sy) {
     for (const auto& o : objects) {
       auto pos = o.value("position", json::array({0, 0, 0}));
       auto scale = o.value("scale", json::array({1, 1, 1}));

@@ -27,7 +27,8 @@ TEST(SceneLookups, EveryNameAndTagTheCodeLooksUpIsInTheScene) {
     ASSERT_TRUE(g.load(scene)) << scene;
     g.advance(3.0);
     for (auto& name : g.world().missedLookups())
-      EXPECT_TRUE(optional.count(name)) << scene << " has no active object '" << name << "' that its code looks for";
+      EXPECT_TRUE(optional.count(name))
+          << scene << " has no active object '" << name << "' that its code looks for";
   }
 }
 

@@ -47,7 +47,8 @@ TEST(QELDataUpdateValues, DerivesDateHourAndHalfHourMark) {
 
 TEST(QELDataUpdateValues, RefusesTextsItCannotRead) {
   for (const char* bad : {"", "20250307 143", "2025030714", "20250307 14xx", "20250307 14 5", "20250307 1-5",
-                          "2025\xC3\xA9"  // NOLINT(bugprone-suspicious-missing-comma): one text, split so the \xA9 escape stops before the 0
+                          "2025\xC3\xA9"  // NOLINT(bugprone-suspicious-missing-comma): one text, split so the
+                                          // \xA9 escape stops before the 0
                           "0307 1432"}) {
     QELData d;
     d.qel_serverDatetime = bad;

@@ -95,7 +95,8 @@ TEST_F(VideosScene, TheWordAfterTheCountIsSingularForOne) {
   }
   Enter(1);
   WatchVideo(true);
-  EXPECT_EQ(g.find("TextVideos")->getComponent<engine::SpriteRenderer>()->spritePath(), "Sprites/Videos/TextVideos");
+  EXPECT_EQ(g.find("TextVideos")->getComponent<engine::SpriteRenderer>()->spritePath(),
+            "Sprites/Videos/TextVideos");
   EXPECT_NEAR(leftEdge() - CounterX(), edge, 1e-4f);
 }
 

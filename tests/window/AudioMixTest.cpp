@@ -169,9 +169,9 @@ TEST(LoudestMoment, StaysBelowFullScale) {
   float headroomOnly = playMoment(platform::kMixHeadroom, nullptr, clippedHeadroom);
   platform::SoftLimiter limiter;
   float peak = playMoment(platform::kMixHeadroom, &limiter, clipped);
-  std::cout << "loudest moment: peak sample " << peak << "; with headroom and no limiter " << headroomOnly << " ("
-            << clippedHeadroom << " samples at full scale); summed as they come " << raw << " (" << clippedRaw
-            << " samples at full scale)\n";
+  std::cout << "loudest moment: peak sample " << peak << "; with headroom and no limiter " << headroomOnly
+            << " (" << clippedHeadroom << " samples at full scale); summed as they come " << raw << " ("
+            << clippedRaw << " samples at full scale)\n";
   RecordProperty("peak_sample", std::to_string(peak));
   EXPECT_LT(peak, 1.0f);
   EXPECT_LE(peak, limiter.threshold + 1e-6f);
@@ -181,8 +181,9 @@ TEST(LoudestMoment, StaysBelowFullScale) {
 
 // A lone effect over the music is only turned down by the headroom, never by the limiter.
 TEST(LoudestMoment, QuietPlayIsLeftAlone) {
-  std::vector<MixVoice> voices{{1, sound("Sounds/Music/Stage00"), 0, sceneVolume("Musics", "Sounds/Music/Stage00"), true},
-                               {2, sound("Sounds/Eggs/Hit"), 0, sceneVolume("BigEgg", "Sounds/Eggs/Hit"), false}};
+  std::vector<MixVoice> voices{
+      {1, sound("Sounds/Music/Stage00"), 0, sceneVolume("Musics", "Sounds/Music/Stage00"), true},
+      {2, sound("Sounds/Eggs/Hit"), 0, sceneVolume("BigEgg", "Sounds/Eggs/Hit"), false}};
   std::vector<MixVoice> copy = voices;
   std::vector<float> plain(4096 * 2), limited(4096 * 2);
   platform::mixVoices(plain.data(), 4096, 2, voices, platform::kMixHeadroom);

@@ -62,7 +62,9 @@ engine::GameObject& button(engine::World& w, const std::string& name, engine::Ve
 const std::vector<std::string> kBackButtons = {"ButtonBack", "ButtonHome"};
 const std::string kQuitScene = "Splash";
 
-platform::BackAction backAction(const engine::World& w) { return platform::backAction(w, kBackButtons, kQuitScene); }
+platform::BackAction backAction(const engine::World& w) {
+  return platform::backAction(w, kBackButtons, kQuitScene);
+}
 
 TEST(BackKey, PressesBackThenHomeButtonWhereTheyTakePresses) {
   windowtest::MiniWorld mw("Album", windowtest::cameraScene(0, 0, 7));

@@ -68,7 +68,8 @@ Sound decodeWav(const std::vector<uint8_t>& b) {
       // Streaming writers leave a placeholder size; the file's end bounds the data.
       size_t end = std::min(b.size(), body + size_t(size));
       if (bits == 16)
-        for (size_t i = body; i + 1 < end; i += 2) s.samples.push_back(float(int16_t(get16(b, i))) / 32768.0f);
+        for (size_t i = body; i + 1 < end; i += 2)
+          s.samples.push_back(float(int16_t(get16(b, i))) / 32768.0f);
       else
         for (size_t i = body; i < end; ++i) s.samples.push_back((float(b[i]) - 128.0f) / 128.0f);
       s.samples.resize(s.frames() * size_t(s.channels));
@@ -97,10 +98,13 @@ Sound resampled(const Sound& s, int newRate) {
     long i0 = long(pos);
     double t = pos - double(i0);
     for (int c = 0; c < s.channels; ++c) {
-      auto at = [&](long k) { return double(s.samples[size_t(std::clamp(k, 0L, last)) * size_t(s.channels) + size_t(c)]); };
+      auto at = [&](long k) {
+        return double(s.samples[size_t(std::clamp(k, 0L, last)) * size_t(s.channels) + size_t(c)]);
+      };
       // Catmull-Rom through four neighbours.
       double p0 = at(i0 - 1), p1 = at(i0), p2 = at(i0 + 1), p3 = at(i0 + 2);
-      double v = p1 + 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+      double v =
+          p1 + 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
       out.samples[i * size_t(s.channels) + size_t(c)] = float(v);
     }
   }
@@ -177,8 +181,10 @@ double noteFrequency(const std::string& name) {
   if (letter < 'A' || letter > 'G') throw std::invalid_argument("bad note \"" + name + "\"");
   int semi = semis[letter - 'A'];
   size_t i = 1;
-  if (i < name.size() && name[i] == '#') semi++, i++;
-  else if (i < name.size() && name[i] == 'b') semi--, i++;
+  if (i < name.size() && name[i] == '#')
+    semi++, i++;
+  else if (i < name.size() && name[i] == 'b')
+    semi--, i++;
   if (i >= name.size()) throw std::invalid_argument("note needs an octave: \"" + name + "\"");
   size_t used = 0;
   int octave = std::stoi(name.substr(i), &used);
@@ -202,19 +208,26 @@ void renderVoice(const Voice& v, std::vector<float>& out, int rate) {
     phase += f / rate;
     phase -= std::floor(phase);
     double s = 0;
-    if (v.wave == "sine") s = std::sin(2 * M_PI * phase);
-    else if (v.wave == "square") s = phase < v.duty ? 0.8 : -0.8;
-    else if (v.wave == "saw") s = 2 * phase - 1;
-    else if (v.wave == "triangle") s = 4 * std::fabs(phase - 0.5) - 1;
+    if (v.wave == "sine")
+      s = std::sin(2 * M_PI * phase);
+    else if (v.wave == "square")
+      s = phase < v.duty ? 0.8 : -0.8;
+    else if (v.wave == "saw")
+      s = 2 * phase - 1;
+    else if (v.wave == "triangle")
+      s = 4 * std::fabs(phase - 0.5) - 1;
     else {
       // Noise held per oscillator cycle, so `freq` colours it (low freq = rumble).
       if (phase < f / rate || i == 0) noiseHold = rng.uniform() * 2 - 1;
       s = v.freq >= rate / 2.0 ? rng.uniform() * 2 - 1 : noiseHold;
     }
     double env;
-    if (t < v.attack) env = t / v.attack;
-    else if (t < v.attack + v.decay) env = 1 - (1 - v.sustain) * (t - v.attack) / v.decay;
-    else env = v.sustain;
+    if (t < v.attack)
+      env = t / v.attack;
+    else if (t < v.attack + v.decay)
+      env = 1 - (1 - v.sustain) * (t - v.attack) / v.decay;
+    else
+      env = v.sustain;
     if (i >= held) env *= 1 - double(i - held) / std::max<double>(1, double(total - held));
     lp += alpha * (s - lp);
     out[start + i] += float(lp * env * v.volume);

@@ -36,13 +36,13 @@ double noteFrequency(const std::string& name);
 
 // One oscillator voice with an ADSR envelope, mixed into `out` (mono) at `start` seconds.
 struct Voice {
-  std::string wave = "sine";  // sine, square, saw, triangle, noise
+  std::string wave = "sine";       // sine, square, saw, triangle, noise
   double freq = 440, freqEnd = 0;  // freqEnd > 0 sweeps exponentially over the length
   double start = 0, length = 0.2;
   double attack = 0.005, decay = 0.05, sustain = 0.7, release = 0.05;
   double volume = 0.5, duty = 0.5;
   double vibratoRate = 0, vibratoDepth = 0;  // depth as a fraction of the frequency
-  double lowpass = 0;  // one-pole cut-off in Hz, 0 for none
+  double lowpass = 0;                        // one-pole cut-off in Hz, 0 for none
   uint64_t seed = 1;
 };
 void renderVoice(const Voice& v, std::vector<float>& out, int rate = kSampleRate);

@@ -51,7 +51,8 @@ float cubicWeight(float t) {
 }
 
 // Squared Euclidean distance transform of one line (Felzenszwalb and Huttenlocher).
-void edt1d(const std::vector<double>& f, std::vector<double>& d, int n, std::vector<int>& v, std::vector<double>& z) {
+void edt1d(const std::vector<double>& f, std::vector<double>& d, int n, std::vector<int>& v,
+           std::vector<double>& z) {
   const double inf = std::numeric_limits<double>::infinity();
   int k = 0;
   v[0] = 0;
@@ -299,7 +300,7 @@ float sdPolygon(float x, float y, const std::vector<Vec2>& v) {
     float len2 = dot(e, e);
     Vec2 b = w - e * (len2 > 0 ? std::clamp(dot(w, e) / len2, 0.0f, 1.0f) : 0);
     d = std::min(d, dot(b, b));
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(d);

@@ -71,7 +71,8 @@ class Canvas {
   }
   template <class Sdf>
   void fillColor(Box box, Sdf sdf, const Color& c, float soft = 1.0f) {
-    fill(box, sdf, [&](float, float) { return c; }, soft);
+    fill(
+        box, sdf, [&](float, float) { return c; }, soft);
   }
   // Paints every pixel with a colour function (for skies and full-picture gradients).
   template <class Paint>

@@ -54,32 +54,40 @@ std::string displayName(const std::string& animal) {
   return variant > 1 ? species + " " + std::to_string(variant) : species;
 }
 
-void drawLabel(Canvas& sheet, const std::string& text, const std::string& font, int size, const Color& color, float cx, float cy,
-               float maxWidth) {
+void drawLabel(Canvas& sheet, const std::string& text, const std::string& font, int size, const Color& color,
+               float cx, float cy, float maxWidth) {
   Canvas t = textImage(text, font, size, color, color, 0, color);
   float s = std::min(1.0f, maxWidth / float(t.width()));
   sheet.draw(t, cx, cy, s);
 }
 
 void drawCell(Canvas& sheet, const fs::path& file, int index) {
-  float x0 = float(kMargin + (index % kColumns) * kCellW), y0 = float(kMargin + kTitleH + (index / kColumns) * kCellH);
+  float x0 = float(kMargin + (index % kColumns) * kCellW),
+        y0 = float(kMargin + kTitleH + (index / kColumns) * kCellH);
   Vec2 centre{x0 + float(kCellW) / 2, y0 + 8 + float(kPicture) / 2};
-  sheet.fillColor({x0 + 3, y0 + 3, x0 + kCellW - 3, y0 + kCellH - 3},
-                  [&](float x, float y) { return sdRoundRect(x, y, {x0 + kCellW / 2.0f, y0 + kCellH / 2.0f}, kCellW / 2.0f - 4, kCellH / 2.0f - 4, 12); },
-                  parseColor("#9fc3e6"));
+  sheet.fillColor(
+      {x0 + 3, y0 + 3, x0 + kCellW - 3, y0 + kCellH - 3},
+      [&](float x, float y) {
+        return sdRoundRect(x, y, {x0 + kCellW / 2.0f, y0 + kCellH / 2.0f}, kCellW / 2.0f - 4,
+                           kCellH / 2.0f - 4, 12);
+      },
+      parseColor("#9fc3e6"));
   Canvas picture = loadPng(file);
-  sheet.draw(picture, centre.x, centre.y, float(kPicture) / float(std::max(picture.width(), picture.height())));
+  sheet.draw(picture, centre.x, centre.y,
+             float(kPicture) / float(std::max(picture.width(), picture.height())));
   std::string animal = file.stem().string();
-  drawLabel(sheet, displayName(animal), "text", 15, parseColor("#1d2a44"), centre.x, y0 + kPicture + 22, kCellW - 10);
-  drawLabel(sheet, animal, "text-regular", 11, parseColor("#3d4d6a"), centre.x, y0 + kPicture + 41, kCellW - 10);
+  drawLabel(sheet, displayName(animal), "text", 15, parseColor("#1d2a44"), centre.x, y0 + kPicture + 22,
+            kCellW - 10);
+  drawLabel(sheet, animal, "text-regular", 11, parseColor("#3d4d6a"), centre.x, y0 + kPicture + 41,
+            kCellW - 10);
 }
 
 Picture composeSheet(const std::vector<fs::path>& pictures) {
   int rows = int(pictures.size() + kColumns - 1) / kColumns;
   Canvas sheet(2 * kMargin + kColumns * kCellW, 2 * kMargin + kTitleH + rows * kCellH);
   sheet.clear(parseColor("#d8ecfb"));
-  drawLabel(sheet, "The " + std::to_string(pictures.size()) + " animals", "text", 34, parseColor("#1d2a44"), float(sheet.width()) / 2,
-            kMargin + kTitleH / 2.0f, float(sheet.width()));
+  drawLabel(sheet, "The " + std::to_string(pictures.size()) + " animals", "text", 34, parseColor("#1d2a44"),
+            float(sheet.width()) / 2, kMargin + kTitleH / 2.0f, float(sheet.width()));
   for (size_t i = 0; i < pictures.size(); ++i) drawCell(sheet, pictures[i], int(i));
   return {sheet, true};
 }
@@ -89,7 +97,8 @@ Picture composeSheet(const std::vector<fs::path>& pictures) {
 int drawContactSheet(const fs::path& assets, const fs::path& sheet) {
   std::vector<fs::path> pictures = animalPictures(assets);
   if (pictures.empty()) {
-    std::fprintf(stderr, "asset_gen: no animal pictures under %s: generate the assets first\n", (assets / "Sprites" / "Animals").string().c_str());
+    std::fprintf(stderr, "asset_gen: no animal pictures under %s: generate the assets first\n",
+                 (assets / "Sprites" / "Animals").string().c_str());
     return 1;
   }
   if (SDL_Init(0) != 0) {

@@ -100,11 +100,13 @@ std::string findFont(const std::string& role) {
   if (!found.empty() && std::filesystem::exists(found) &&
       std::filesystem::path(found).filename().string().find(squashed) != std::string::npos)
     return found;
-  throw std::runtime_error("font \"" + pattern + "\" not found (install fonts-noto-color-emoji and fonts-dejavu-core)");
+  throw std::runtime_error("font \"" + pattern +
+                           "\" not found (install fonts-noto-color-emoji and fonts-dejavu-core)");
 }
 
 void initFonts() {
-  if (TTF_WasInit() == 0 && TTF_Init() != 0) throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
+  if (TTF_WasInit() == 0 && TTF_Init() != 0)
+    throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
 }
 
 void shutdownFonts() {
@@ -121,7 +123,8 @@ size_t codepointCount(const std::string& s, char32_t* first) {
     int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
     if (n == 0 && first) {
       char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-      for (int k = 1; k < len && i + size_t(k) < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+      for (int k = 1; k < len && i + size_t(k) < s.size(); ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
       *first = cp;
     }
     i += size_t(len);
@@ -136,7 +139,8 @@ Canvas renderEmoji(const std::string& utf8) {
   SDL_Color white{255, 255, 255, 255};
   char32_t cp = 0;
   if (codepointCount(utf8, &cp) == 1) {
-    if (!TTF_GlyphIsProvided32(f, Uint32(cp))) throw std::runtime_error("the emoji font has no glyph for \"" + utf8 + "\"");
+    if (!TTF_GlyphIsProvided32(f, Uint32(cp)))
+      throw std::runtime_error("the emoji font has no glyph for \"" + utf8 + "\"");
     return fromSurface(TTF_RenderGlyph32_Blended(f, Uint32(cp), white));
   }
   // Sequences (ZWJ, variation selectors) need shaping, which the UTF-8 call does.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +15,6 @@
 #include <set>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "tools/asset_gen/Fonts.h"
 #include "tools/asset_gen/Kinds.h"
@@ -27,9 +27,9 @@ namespace assetgen {
 namespace {
 
 struct Job {
-  std::string file;          // recipe file, for messages
+  std::string file;  // recipe file, for messages
   nlohmann::json entry;
-  std::string path;          // resource path
+  std::string path;  // resource path
   std::vector<std::string> also;
   const Kind* kind = nullptr;
   std::string hash;
@@ -46,7 +46,8 @@ void checkResourcePath(const std::string& p) {
   std::stringstream ss(p);
   std::string seg;
   while (std::getline(ss, seg, '/')) {
-    if (seg.empty() || seg == "." || seg == "..") throw RecipeError("path \"" + p + "\" has an empty or relative segment");
+    if (seg.empty() || seg == "." || seg == "..")
+      throw RecipeError("path \"" + p + "\" has an empty or relative segment");
     for (char c : seg)
       if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' || c == '.'))
         throw RecipeError("path \"" + p + "\" has the character '" + std::string(1, c) + "'");
@@ -107,7 +108,9 @@ std::vector<std::string> outputFiles(const Job& j) {
   return files;
 }
 
-fs::path stampPath(const fs::path& out, const std::string& path) { return out / ".stamps" / (path + ".stamp"); }
+fs::path stampPath(const fs::path& out, const std::string& path) {
+  return out / ".stamps" / (path + ".stamp");
+}
 
 // ---- reading the recipes ------------------------------------------------------------------
 
@@ -204,7 +207,9 @@ int readJobs(const std::vector<fs::path>& files, std::vector<Job>& jobs) {
   return errors;
 }
 
-bool matchesOnly(const Job& j, const Options& opt) { return opt.only.empty() || j.path.find(opt.only) != std::string::npos; }
+bool matchesOnly(const Job& j, const Options& opt) {
+  return opt.only.empty() || j.path.find(opt.only) != std::string::npos;
+}
 
 void listPaths(const std::vector<Job>& jobs, const Options& opt) {
   for (const auto& j : jobs) {
@@ -249,9 +254,11 @@ struct Environment {
 };
 
 std::string stampHash(const Job& j, const Environment& env) {
-  std::string key = std::to_string(kGeneratorVersion) + "|" + j.kind->name + "|" + std::to_string(j.kind->version) +
-                    "|" + j.entry.dump() + "|" +
-                    (j.kind->output == Output::Sprite ? env.sprites : std::string(j.kind->name) == "voice" ? env.sounds : "");
+  std::string key = std::to_string(kGeneratorVersion) + "|" + j.kind->name + "|" +
+                    std::to_string(j.kind->version) + "|" + j.entry.dump() + "|" +
+                    (j.kind->output == Output::Sprite       ? env.sprites
+                     : std::string(j.kind->name) == "voice" ? env.sounds
+                                                            : "");
   if (j.kind->file) key += "|" + fileFingerprint(j.kind->file(Params(j.entry)));
   return hex(hashString(key));
 }
@@ -284,7 +291,8 @@ Plan planJobs(std::vector<Job>& jobs, const Options& opt, const Environment& env
     }
   }
   // Long jobs first keep every core busy to the end.
-  std::stable_sort(plan.todo.begin(), plan.todo.end(), [&](size_t a, size_t b) { return jobs[a].cost > jobs[b].cost; });
+  std::stable_sort(plan.todo.begin(), plan.todo.end(),
+                   [&](size_t a, size_t b) { return jobs[a].cost > jobs[b].cost; });
   return plan;
 }
 

@@ -9,13 +9,13 @@ namespace assetgen {
 struct Options {
   std::vector<std::filesystem::path> recipes;  // files, or folders whose *.json are read
   std::filesystem::path out;
-  int jobs = 0;            // 0: one per core
-  bool list = false;       // print resource paths and exit
-  bool force = false;      // redraw even when the stamp matches
-  bool prune = false;      // delete outputs that no recipe makes any more
+  int jobs = 0;        // 0: one per core
+  bool list = false;   // print resource paths and exit
+  bool force = false;  // redraw even when the stamp matches
+  bool prune = false;  // delete outputs that no recipe makes any more
   bool useEspeak = true;
   bool quiet = false;
-  std::string only;        // substring filter on resource paths
+  std::string only;  // substring filter on resource paths
 };
 
 // Returns the process exit code; prints progress and errors.

@@ -46,7 +46,8 @@ Voice voiceFrom(const Params& L, double freq, double start, uint64_t seed) {
   v.vibratoRate = vib[0], v.vibratoDepth = vib[1];
   v.lowpass = L.num("lowpass", 0);
   v.seed = seed;
-  if (v.length <= 0 || v.length > 30 || v.attack < 0 || v.decay < 0 || v.release < 0 || v.attack > 30 || v.decay > 30 || v.release > 30)
+  if (v.length <= 0 || v.length > 30 || v.attack < 0 || v.decay < 0 || v.release < 0 || v.attack > 30 ||
+      v.decay > 30 || v.release > 30)
     throw RecipeError("layer times must be between 0 and 30 seconds (length above 0)");
   return v;
 }
@@ -58,7 +59,8 @@ void renderLayers(const std::vector<Params>& layers, std::vector<float>& mono, u
     if (L.has("notes")) {
       if (!L.raw("notes").is_array()) throw RecipeError("field 'notes' must be a list of notes");
       for (const auto& n : L.raw("notes")) {
-        if (n.is_number()) freqs.push_back(n.get<double>());
+        if (n.is_number())
+          freqs.push_back(n.get<double>());
         else if (n.is_string()) {
           try {
             freqs.push_back(noteFrequency(n.get<std::string>()));
@@ -142,7 +144,8 @@ Tune readTune(const Params& p) {
   Tune t;
   double tempo = p.num("tempo", 112);
   t.bars = p.integer("bars", 8), t.beats = p.integer("beatsPerBar", 4);
-  if (tempo < 40 || tempo > 240 || t.bars < 1 || t.bars > 64 || t.beats < 2 || t.beats > 8) throw RecipeError("tempo 40..240, bars 1..64, beatsPerBar 2..8");
+  if (tempo < 40 || tempo > 240 || t.bars < 1 || t.bars > 64 || t.beats < 2 || t.beats > 8)
+    throw RecipeError("tempo 40..240, bars 1..64, beatsPerBar 2..8");
   t.beat = 60.0 / tempo, t.length = t.beat * t.beats * t.bars;
   if (t.length < 4 || t.length > 30) throw RecipeError("a loop must last 4 to 30 seconds (tempo, bars)");
   t.root = noteOrFreq(p, "key", 261.63);
@@ -246,19 +249,19 @@ void drumBar(StereoMix& mix, const Tune& t, double t0) {
     double at = t0 + e * t.beat / 2;
     if (e % 4 == 0) {
       Voice k;
-      k.wave = "sine", k.freq = 120, k.freqEnd = 45, k.start = at, k.length = 0.12, k.attack = 0.001, k.decay = 0.1, k.sustain = 0.2,
-      k.release = 0.03, k.volume = 0.45 * volume;
+      k.wave = "sine", k.freq = 120, k.freqEnd = 45, k.start = at, k.length = 0.12, k.attack = 0.001,
+      k.decay = 0.1, k.sustain = 0.2, k.release = 0.03, k.volume = 0.45 * volume;
       mix.add(k, 0);
     }
     if (e % 4 == 2) {
       Voice s;
-      s.wave = "noise", s.freq = 44100, s.start = at, s.length = 0.09, s.attack = 0.001, s.decay = 0.08, s.sustain = 0.1, s.release = 0.04,
-      s.volume = 0.16 * volume, s.lowpass = 5000;
+      s.wave = "noise", s.freq = 44100, s.start = at, s.length = 0.09, s.attack = 0.001, s.decay = 0.08,
+      s.sustain = 0.1, s.release = 0.04, s.volume = 0.16 * volume, s.lowpass = 5000;
       mix.add(s, -0.1f);
     }
     Voice h;
-    h.wave = "noise", h.freq = 44100, h.start = at, h.length = 0.025, h.attack = 0.001, h.decay = 0.02, h.sustain = 0.05, h.release = 0.01,
-    h.volume = 0.05 * volume;
+    h.wave = "noise", h.freq = 44100, h.start = at, h.length = 0.025, h.attack = 0.001, h.decay = 0.02,
+    h.sustain = 0.05, h.release = 0.01, h.volume = 0.05 * volume;
     mix.add(h, -0.4f);
   }
 }
@@ -310,14 +313,16 @@ void checkSpeechText(const std::string& t) {
   // The text goes to espeak-ng as an argument: only plain words, never something option-like.
   if (t[0] == '-') throw RecipeError("field 'text' must not start with '-'");
   for (char c : t)
-    if (!(std::isalpha(static_cast<unsigned char>(c)) || c == ' ' || c == '\'' || c == ',' || c == '.' || c == '!' || c == '?' || c == '-'))
+    if (!(std::isalpha(static_cast<unsigned char>(c)) || c == ' ' || c == '\'' || c == ',' || c == '.' ||
+          c == '!' || c == '?' || c == '-'))
       throw RecipeError("field 'text' may hold letters, spaces and , . ! ? ' - only");
 }
 
 void checkVoiceName(const std::string& v) {
   if (v.empty() || v.size() > 40 || v[0] == '-') throw RecipeError("field 'voice' is not a voice name");
   for (char c : v)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '_')) throw RecipeError("field 'voice' is not a voice name");
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '_'))
+      throw RecipeError("field 'voice' is not a voice name");
 }
 
 // Runs espeak-ng without a shell; returns the WAV bytes or an empty vector on any failure.
@@ -378,16 +383,18 @@ Sound voiceKind(const Params& p, const Context& ctx) {
   bool spoken = false;
   if (ctx.useEspeak) {
     std::filesystem::path wav = ctx.tmpDir / ("voice-" + std::to_string(hashString(ctx.path)) + ".wav");
-    std::vector<uint8_t> bytes = runEspeak({"espeak-ng", "-w", wav.string(), "-v", voice, "-p", std::to_string(pitch), "-s",
-                                            std::to_string(speed), "-a", std::to_string(amp), "-z", text},
-                                           wav);
+    std::vector<uint8_t> bytes =
+        runEspeak({"espeak-ng", "-w", wav.string(), "-v", voice, "-p", std::to_string(pitch), "-s",
+                   std::to_string(speed), "-a", std::to_string(amp), "-z", text},
+                  wav);
     if (!bytes.empty()) {
       try {
         Sound raw = decodeWav(bytes);
         if (raw.channels == 2) {
           Sound m;
           m.rate = raw.rate;
-          for (size_t i = 0; i + 1 < raw.samples.size(); i += 2) m.samples.push_back((raw.samples[i] + raw.samples[i + 1]) / 2);
+          for (size_t i = 0; i + 1 < raw.samples.size(); i += 2)
+            m.samples.push_back((raw.samples[i] + raw.samples[i + 1]) / 2);
           raw = m;
         }
         s = resampled(raw, kSampleRate);

@@ -44,12 +44,15 @@ Paint makePaint(const Params& L, Box b) {
     Vec2 dir{std::cos(angle), std::sin(angle)};
     Vec2 ctr{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
     float half = std::fabs(dir.x) * (b.x1 - b.x0) / 2 + std::fabs(dir.y) * (b.y1 - b.y0) / 2;
-    return [=](float x, float y) { return mix(c, c2, clamp01(0.5f + dot(Vec2{x, y} - ctr, dir) / (2 * half))); };
+    return [=](float x, float y) {
+      return mix(c, c2, clamp01(0.5f + dot(Vec2{x, y} - ctr, dir) / (2 * half)));
+    };
   }
   return [=](float, float) { return c; };
 }
 
-void crackPoints(Rng& rng, Vec2 start, float dirDeg, float len, int segs, float jitter, std::vector<Vec2>& out) {
+void crackPoints(Rng& rng, Vec2 start, float dirDeg, float len, int segs, float jitter,
+                 std::vector<Vec2>& out) {
   out.push_back(start);
   Vec2 p = start;
   float dir = rad(dirDeg);
@@ -68,7 +71,8 @@ void strokePolyline(Canvas& c, const std::vector<Vec2>& pts, float width, const 
     float w = width * (1 - taper * t0);
     Vec2 a = pts[i], b = pts[i + 1];
     Box box{std::min(a.x, b.x) - w, std::min(a.y, b.y) - w, std::max(a.x, b.x) + w, std::max(a.y, b.y) + w};
-    c.fillColor(box, [&](float x, float y) { return sdSegment(x, y, a, b, w / 2); }, col);
+    c.fillColor(
+        box, [&](float x, float y) { return sdSegment(x, y, a, b, w / 2); }, col);
   }
 }
 
@@ -118,7 +122,8 @@ Shape rectShape(const Params& L, Placement pl) {
 
 Shape polygonShape(const Params& L, Placement) {
   auto v = L.nums("points", {});
-  if (v.size() < 6 || v.size() % 2) throw RecipeError("polygon 'points' must be a flat list x0, y0, x1, y1, ... of 3 or more points");
+  if (v.size() < 6 || v.size() % 2)
+    throw RecipeError("polygon 'points' must be a flat list x0, y0, x1, y1, ... of 3 or more points");
   std::vector<Vec2> pts;
   for (size_t i = 0; i < v.size(); i += 2) pts.push_back({v[i], v[i + 1]});
   return {[pts](float x, float y) { return sdPolygon(x, y, pts); }, boundsOf(pts)};
@@ -153,7 +158,8 @@ Shape sparkleShape(const Params& L, Placement pl) { return starLikeShape(L, pl, 
 Shape ringShape(const Params& L, Placement pl) {
   Vec2 at = pl.at;
   float r = L.num("r", 20), w = L.num("width", 4);
-  return {[=](float x, float y) { return std::fabs(sdCircle(x, y, at, r)) - w / 2; }, {at.x - r - w, at.y - r - w, at.x + r + w, at.y + r + w}};
+  return {[=](float x, float y) { return std::fabs(sdCircle(x, y, at, r)) - w / 2; },
+          {at.x - r - w, at.y - r - w, at.x + r + w, at.y + r + w}};
 }
 
 // Fills a shape layer ("fill": false leaves only the stroke) and strokes its outline.
@@ -166,7 +172,8 @@ void paintShape(Canvas& c, const Params& L, const Shape& shape) {
     float w = s.num("width", 3);
     Color sc = s.color("color", {0, 0, 0, 1});
     Box sb{box.x0 - w, box.y0 - w, box.x1 + w, box.y1 + w};
-    c.fillColor(sb, [&](float x, float y) { return std::fabs(sdf(x, y)) - w / 2; }, sc);
+    c.fillColor(
+        sb, [&](float x, float y) { return std::fabs(sdf(x, y)) - w / 2; }, sc);
   }
 }
 
@@ -192,13 +199,12 @@ void paintRays(Canvas& c, const Params& L, Placement pl, uint64_t) {
     float dAng = (off - halfWidth) * std::max(r, 1.0f);
     return std::max({dAng, inner - r, r - outer});
   };
-  c.fill(Box{at.x - outer, at.y - outer, at.x + outer, at.y + outer}, raySdf,
-         [=](float x, float y) {
-           float t = clamp01((length(Vec2{x, y} - at) - inner) / std::max(1.0f, outer - inner));
-           Color k = mix(c1, c2, t);
-           k.a *= op;
-           return k;
-         });
+  c.fill(Box{at.x - outer, at.y - outer, at.x + outer, at.y + outer}, raySdf, [=](float x, float y) {
+    float t = clamp01((length(Vec2{x, y} - at) - inner) / std::max(1.0f, outer - inner));
+    Color k = mix(c1, c2, t);
+    k.a *= op;
+    return k;
+  });
 }
 
 void paintGlow(Canvas& c, const Params& L, Placement pl, uint64_t) {
@@ -206,11 +212,12 @@ void paintGlow(Canvas& c, const Params& L, Placement pl, uint64_t) {
   float r = L.num("r", 50);
   Color col = L.color("color", {1, 1, 1, 1});
   float power = L.num("power", 2);
-  c.fill(Box{at.x - r, at.y - r, at.x + r, at.y + r}, [=](float x, float y) { return sdCircle(x, y, at, r); },
-         [=](float x, float y) {
-           float t = 1 - clamp01(length(Vec2{x, y} - at) / r);
-           return col.withAlpha(col.a * std::pow(t, power));
-         });
+  c.fill(
+      Box{at.x - r, at.y - r, at.x + r, at.y + r}, [=](float x, float y) { return sdCircle(x, y, at, r); },
+      [=](float x, float y) {
+        float t = 1 - clamp01(length(Vec2{x, y} - at) / r);
+        return col.withAlpha(col.a * std::pow(t, power));
+      });
 }
 
 void paintLeaf(Canvas& c, const Params& L, Placement pl, uint64_t) {
@@ -239,11 +246,14 @@ void strokeLayer(Canvas& c, const Params& L, const std::vector<Vec2>& pts) {
 }
 
 // "bar" and "line": one straight stroke.
-void paintLine(Canvas& c, const Params& L, Placement, uint64_t) { strokeLayer(c, L, {L.vec("from", {0, 0}), L.vec("to", {10, 10})}); }
+void paintLine(Canvas& c, const Params& L, Placement, uint64_t) {
+  strokeLayer(c, L, {L.vec("from", {0, 0}), L.vec("to", {10, 10})});
+}
 
 void paintPolyline(Canvas& c, const Params& L, Placement, uint64_t) {
   auto v = L.nums("points", {});
-  if (v.size() < 4 || v.size() % 2) throw RecipeError("polyline 'points' must be a flat list of 2 or more points");
+  if (v.size() < 4 || v.size() % 2)
+    throw RecipeError("polyline 'points' must be a flat list of 2 or more points");
   std::vector<Vec2> pts;
   for (size_t i = 0; i < v.size(); i += 2) pts.push_back({v[i], v[i + 1]});
   strokeLayer(c, L, pts);
@@ -252,14 +262,15 @@ void paintPolyline(Canvas& c, const Params& L, Placement, uint64_t) {
 void paintCrack(Canvas& c, const Params& L, Placement pl, uint64_t seed) {
   Rng rng(seed ^ hashString(L.str("key", "crack")));
   std::vector<Vec2> pts;
-  crackPoints(rng, pl.at, L.num("direction", 90), L.num("length", 80), L.integer("segments", 5), rad(L.num("jitter", 35)), pts);
+  crackPoints(rng, pl.at, L.num("direction", 90), L.num("length", 80), L.integer("segments", 5),
+              rad(L.num("jitter", 35)), pts);
   strokePolyline(c, pts, L.num("width", 4), L.color("color", {0.25f, 0.15f, 0.1f, 1}), 0.6f);
 }
 
 void paintText(Canvas& c, const Params& L, Placement pl, uint64_t) {
-  Canvas t = textImage(L.required("text"), L.str("font", "text"), L.integer("height", 40), L.color("color", {1, 1, 1, 1}),
-                       L.color("color2", L.color("color", {1, 1, 1, 1})), L.num("outline", 0),
-                       L.color("outlineColor", {0, 0, 0, 1}));
+  Canvas t = textImage(L.required("text"), L.str("font", "text"), L.integer("height", 40),
+                       L.color("color", {1, 1, 1, 1}), L.color("color2", L.color("color", {1, 1, 1, 1})),
+                       L.num("outline", 0), L.color("outlineColor", {0, 0, 0, 1}));
   c.draw(t, pl.at.x, pl.at.y, 1, L.num("opacity", 1), pl.rot);
 }
 
@@ -288,11 +299,13 @@ struct PaintedType {
   void (*paint)(Canvas&, const Params&, Placement, uint64_t seed);
 };
 
-const ShapeType kShapeTypes[] = {{"circle", circleShape}, {"ellipse", ellipseShape}, {"rect", rectShape}, {"polygon", polygonShape},
-                                 {"star", starShape},     {"sparkle", sparkleShape},  {"ring", ringShape}};
-const PaintedType kPaintedTypes[] = {{"rays", paintRays}, {"glow", paintGlow},   {"leaf", paintLeaf},   {"bar", paintLine},
-                                     {"line", paintLine}, {"polyline", paintPolyline}, {"crack", paintCrack}, {"text", paintText},
-                                     {"emoji", paintEmoji}, {"egg", paintEgg}};
+const ShapeType kShapeTypes[] = {
+    {"circle", circleShape}, {"ellipse", ellipseShape}, {"rect", rectShape}, {"polygon", polygonShape},
+    {"star", starShape},     {"sparkle", sparkleShape}, {"ring", ringShape}};
+const PaintedType kPaintedTypes[] = {{"rays", paintRays},   {"glow", paintGlow}, {"leaf", paintLeaf},
+                                     {"bar", paintLine},    {"line", paintLine}, {"polyline", paintPolyline},
+                                     {"crack", paintCrack}, {"text", paintText}, {"emoji", paintEmoji},
+                                     {"egg", paintEgg}};
 
 void drawOneLayer(Canvas& c, const Params& L, uint64_t seed) {
   std::string type = L.required("type");
@@ -317,7 +330,8 @@ Picture digitKind(const Params& p, const Context&) {
   Color fill = p.color("color", {1, 1, 1, 1}), fill2 = p.color("color2", fill);
   // DejaVu's digits are about 0.73 of the point size tall.
   int pt = int(std::lround(float(height) / 0.73f));
-  Canvas t = textImage(ch, p.str("font", "text"), pt, fill, fill2, outline, p.color("outlineColor", {0.2f, 0.1f, 0.05f, 1}));
+  Canvas t = textImage(ch, p.str("font", "text"), pt, fill, fill2, outline,
+                       p.color("outlineColor", {0.2f, 0.1f, 0.05f, 1}));
   Box b = t.opaqueBounds(0.1f);
   float cx = float(t.width()) / 2 - (b.x0 + b.x1) / 2, cy = float(t.height()) / 2 - (b.y0 + b.y1) / 2;
   float s = std::min(1.0f, std::min(float(bw) / (b.x1 - b.x0 + 1), float(bh) / (b.y1 - b.y0 + 1)));
@@ -329,7 +343,9 @@ Picture digitKind(const Params& p, const Context&) {
 // `size` (a single word wider than that keeps a line of its own).
 std::string wrapText(const std::string& text, const std::string& font, int size, float outline, float width) {
   const float extra = 2 * (std::ceil(outline) + 3);
-  auto fits = [&](const std::string& line) { return float(renderText(line, font, size).width()) + extra <= width; };
+  auto fits = [&](const std::string& line) {
+    return float(renderText(line, font, size).width()) + extra <= width;
+  };
   std::string out;
   std::stringstream lines(text);
   std::string line;
@@ -373,7 +389,8 @@ Picture textKind(const Params& p, const Context&) {
     auto smaller = [](int size) { return std::max(1, std::min(size - 1, int(float(size) * 0.95f))); };
     Canvas t(1, 1);
     bool done = false;
-    for (int size = height; !done && float(size) >= 0.85f * float(height); size = smaller(size)) done = fits(t = render(text, size));
+    for (int size = height; !done && float(size) >= 0.85f * float(height); size = smaller(size))
+      done = fits(t = render(text, size));
     for (int size = height; !done; size = smaller(size)) {
       t = render(wrapText(text, font, size, outline, w), size);
       done = fits(t) || size <= std::max(8, height / 2);
@@ -395,21 +412,36 @@ Picture textKind(const Params& p, const Context&) {
 void drawSymbol(Canvas& out, const std::string& name, Vec2 c, float s, const Color& col) {
   auto poly = [&](std::vector<Vec2> pts) {
     for (auto& q : pts) q = c + q * s;
-    out.fillColor(boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - s * 0.03f; }, col);
+    out.fillColor(
+        boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - s * 0.03f; }, col);
   };
   auto bar = [&](Vec2 a, Vec2 b, float w) {
     a = c + a * s, b = c + b * s;
-    out.fillColor({std::min(a.x, b.x) - s, std::min(a.y, b.y) - s, std::max(a.x, b.x) + s, std::max(a.y, b.y) + s},
-                  [&](float x, float y) { return sdSegment(x, y, a, b, w * s / 2); }, col);
+    out.fillColor(
+        {std::min(a.x, b.x) - s, std::min(a.y, b.y) - s, std::max(a.x, b.x) + s, std::max(a.y, b.y) + s},
+        [&](float x, float y) { return sdSegment(x, y, a, b, w * s / 2); }, col);
   };
-  if (name == "play") poly({{-0.3f, -0.4f}, {0.42f, 0}, {-0.3f, 0.4f}});
+  if (name == "play")
+    poly({{-0.3f, -0.4f}, {0.42f, 0}, {-0.3f, 0.4f}});
   else if (name == "close") {
     bar({-0.3f, -0.3f}, {0.3f, 0.3f}, 0.17f);
     bar({-0.3f, 0.3f}, {0.3f, -0.3f}, 0.17f);
   } else if (name == "arrowLeft" || name == "back") {
-    poly({{-0.42f, 0}, {0.05f, -0.4f}, {0.05f, -0.16f}, {0.4f, -0.16f}, {0.4f, 0.16f}, {0.05f, 0.16f}, {0.05f, 0.4f}});
+    poly({{-0.42f, 0},
+          {0.05f, -0.4f},
+          {0.05f, -0.16f},
+          {0.4f, -0.16f},
+          {0.4f, 0.16f},
+          {0.05f, 0.16f},
+          {0.05f, 0.4f}});
   } else if (name == "arrowRight") {
-    poly({{0.42f, 0}, {-0.05f, -0.4f}, {-0.05f, -0.16f}, {-0.4f, -0.16f}, {-0.4f, 0.16f}, {-0.05f, 0.16f}, {-0.05f, 0.4f}});
+    poly({{0.42f, 0},
+          {-0.05f, -0.4f},
+          {-0.05f, -0.16f},
+          {-0.4f, -0.16f},
+          {-0.4f, 0.16f},
+          {-0.05f, 0.16f},
+          {-0.05f, 0.4f}});
   } else if (name == "plus") {
     bar({-0.32f, 0}, {0.32f, 0}, 0.2f);
     bar({0, -0.32f}, {0, 0.32f}, 0.2f);
@@ -417,8 +449,17 @@ void drawSymbol(Canvas& out, const std::string& name, Vec2 c, float s, const Col
     bar({-0.32f, 0.02f}, {-0.08f, 0.26f}, 0.18f);
     bar({-0.08f, 0.26f}, {0.34f, -0.26f}, 0.18f);
   } else if (name == "home") {
-    poly({{0, -0.42f}, {0.42f, -0.02f}, {0.28f, -0.02f}, {0.28f, 0.38f}, {0.08f, 0.38f}, {0.08f, 0.12f}, {-0.08f, 0.12f},
-          {-0.08f, 0.38f}, {-0.28f, 0.38f}, {-0.28f, -0.02f}, {-0.42f, -0.02f}});
+    poly({{0, -0.42f},
+          {0.42f, -0.02f},
+          {0.28f, -0.02f},
+          {0.28f, 0.38f},
+          {0.08f, 0.38f},
+          {0.08f, 0.12f},
+          {-0.08f, 0.12f},
+          {-0.08f, 0.38f},
+          {-0.28f, 0.38f},
+          {-0.28f, -0.02f},
+          {-0.42f, -0.02f}});
   } else if (name == "pause") {
     bar({-0.15f, -0.3f}, {-0.15f, 0.3f}, 0.18f);
     bar({0.15f, -0.3f}, {0.15f, 0.3f}, 0.18f);
@@ -441,17 +482,28 @@ Picture buttonKind(const Params& p, const Context&) {
   float depth = p.num("depth", std::min(W, H) * 0.07f);  // the darker lip under the face
   Vec2 c{W / 2, H / 2 - depth / 2};
   float hw = W / 2 - bw - 2, hh = H / 2 - bw - depth / 2 - 2;
-  float radius = shape == "pill" ? hh : shape == "circle" ? std::min(hw, hh) : p.num("radius", std::min(hw, hh) * 0.35f);
+  float radius = shape == "pill"     ? hh
+                 : shape == "circle" ? std::min(hw, hh)
+                                     : p.num("radius", std::min(hw, hh) * 0.35f);
   if (shape == "circle") hw = hh = std::min(hw, hh);
-  auto face = [&](Vec2 at, float ex) { return [=](float x, float y) { return sdRoundRect(x, y, at, hw + ex, hh + ex, radius + ex); }; };
+  auto face = [&](Vec2 at, float ex) {
+    return [=](float x, float y) { return sdRoundRect(x, y, at, hw + ex, hh + ex, radius + ex); };
+  };
   Box all{0, 0, W, H};
-  out.fillColor(all, face({c.x, c.y + depth}, bw), rim);            // lip shadow
-  out.fillColor(all, face(c, bw), rim);                              // border
+  out.fillColor(all, face({c.x, c.y + depth}, bw), rim);  // lip shadow
+  out.fillColor(all, face(c, bw), rim);                   // border
   out.fillColor(all, face({c.x, c.y + depth * 0.6f}, 0), darken(base, 0.18f));
-  out.fill(all, face(c, 0), [&](float, float y) { return mix(top, base, clamp01((y - (c.y - hh)) / (2 * hh))); });
+  out.fill(all, face(c, 0),
+           [&](float, float y) { return mix(top, base, clamp01((y - (c.y - hh)) / (2 * hh))); });
   // Gloss on the upper half.
-  out.fill(all, [&](float x, float y) { return sdRoundRect(x, y, {c.x, c.y - hh * 0.45f}, hw * 0.86f, hh * 0.4f, radius * 0.7f); },
-           [&](float, float y) { return Color{1, 1, 1, 0.35f * (1 - clamp01((y - (c.y - hh)) / hh))}; });
+  out.fill(
+      all,
+      [&](float x, float y) {
+        return sdRoundRect(x, y, {c.x, c.y - hh * 0.45f}, hw * 0.86f, hh * 0.4f, radius * 0.7f);
+      },
+      [&](float, float y) {
+        return Color{1, 1, 1, 0.35f * (1 - clamp01((y - (c.y - hh)) / hh))};
+      });
   std::string text = p.str("text", "");
   std::string emoji = p.str("emoji", "");
   std::string symbol = p.str("symbol", "");
@@ -462,18 +514,21 @@ Picture buttonKind(const Params& p, const Context&) {
     Color ic = p.color("iconColor", {1, 1, 1, 1});
     Canvas icon(out.width(), out.height());
     drawSymbol(icon, symbol, {iconX, c.y}, iconSize, ic);
-    Canvas shadowed = icon.outlined(std::max(2.0f, iconSize * 0.06f), p.color("iconOutline", darken(base, 0.55f)));
+    Canvas shadowed =
+        icon.outlined(std::max(2.0f, iconSize * 0.06f), p.color("iconOutline", darken(base, 0.55f)));
     out.draw(shadowed, W / 2, H / 2);
   }
   if (!emoji.empty()) {
     Canvas e = renderEmoji(emoji);
     Box b = e.opaqueBounds();
     float s = iconSize / std::max(b.x1 - b.x0, b.y1 - b.y0);
-    out.draw(e, iconX + (float(e.width()) / 2 - (b.x0 + b.x1) / 2) * s, c.y + (float(e.height()) / 2 - (b.y0 + b.y1) / 2) * s, s);
+    out.draw(e, iconX + (float(e.width()) / 2 - (b.x0 + b.x1) / 2) * s,
+             c.y + (float(e.height()) / 2 - (b.y0 + b.y1) / 2) * s, s);
   }
   if (!text.empty()) {
     int th = p.integer("textHeight", int(hh * 1.05f));
-    Canvas t = textImage(text, "text", th, p.color("textColor", {1, 1, 1, 1}), p.color("textColor2", p.color("textColor", {1, 1, 1, 1})),
+    Canvas t = textImage(text, "text", th, p.color("textColor", {1, 1, 1, 1}),
+                         p.color("textColor2", p.color("textColor", {1, 1, 1, 1})),
                          std::max(2.0f, float(th) * 0.1f), p.color("textOutline", darken(base, 0.55f)));
     float left = (!emoji.empty() || !symbol.empty()) ? iconX + iconSize * 0.6f : c.x - hw + hh * 0.3f;
     float right = c.x + hw - hh * 0.3f;
@@ -501,20 +556,29 @@ Picture panelKind(const Params& p, const Context&) {
     Color tailCol = darken(border, 0.1f);
     for (int side : {-1, 1}) {
       float x0 = side < 0 ? 2 : W - 2, x1 = side < 0 ? tail * 1.3f : W - tail * 1.3f;
-      std::vector<Vec2> pts = {{x0, H / 2 - hh * 0.6f}, {x1, H / 2 - hh * 0.6f}, {x1, H / 2 + hh * 1.1f}, {x0, H / 2 + hh * 1.1f},
+      std::vector<Vec2> pts = {{x0, H / 2 - hh * 0.6f},
+                               {x1, H / 2 - hh * 0.6f},
+                               {x1, H / 2 + hh * 1.1f},
+                               {x0, H / 2 + hh * 1.1f},
                                {x0 + float(side) * -tail * 0.35f, H / 2 + hh * 0.25f}};
-      out.fillColor(boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - 3; }, tailCol);
+      out.fillColor(
+          boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - 3; }, tailCol);
     }
     Vec2 c{W / 2, H / 2};
     float hw = W / 2 - tail * 0.8f;
-    out.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, c, hw + bw, hh + bw, 8); }, border);
-    out.fill(all, [&](float x, float y) { return sdRoundRect(x, y, c, hw, hh, 6); },
-             [&](float, float y) { return mix(lighten(base, 0.2f), base2, clamp01((y - (c.y - hh)) / (2 * hh))); });
+    out.fillColor(
+        all, [&](float x, float y) { return sdRoundRect(x, y, c, hw + bw, hh + bw, 8); }, border);
+    out.fill(
+        all, [&](float x, float y) { return sdRoundRect(x, y, c, hw, hh, 6); },
+        [&](float, float y) {
+          return mix(lighten(base, 0.2f), base2, clamp01((y - (c.y - hh)) / (2 * hh)));
+        });
     std::string text = p.str("text", "");
     if (!text.empty()) {
       int th = p.integer("textHeight", int(hh * 1.1f));
-      Canvas t = textImage(text, "text", th, p.color("textColor", {1, 1, 1, 1}), p.color("textColor", {1, 1, 1, 1}),
-                           std::max(2.0f, float(th) * 0.1f), p.color("textOutline", darken(base, 0.6f)));
+      Canvas t =
+          textImage(text, "text", th, p.color("textColor", {1, 1, 1, 1}), p.color("textColor", {1, 1, 1, 1}),
+                    std::max(2.0f, float(th) * 0.1f), p.color("textOutline", darken(base, 0.6f)));
       float s = std::min(1.0f, (2 * hw - 20) / float(t.width()));
       out.draw(t, c.x, c.y, s);
     }
@@ -526,29 +590,49 @@ Picture panelKind(const Params& p, const Context&) {
   float hw = W / 2 - bw - 8, hh = H / 2 - bw - 8 - topPad / 2;
   // Soft shadow, border, body with a vertical gradient, inner highlight line.
   Canvas shadow(out.width(), out.height());
-  shadow.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, {c.x, c.y + 6}, hw + bw, hh + bw, r + bw); }, {0, 0, 0, 0.35f});
+  shadow.fillColor(all,
+                   [&](float x, float y) {
+                     return sdRoundRect(x, y, {c.x, c.y + 6}, hw + bw, hh + bw, r + bw);
+                   },
+                   {0, 0, 0, 0.35f});
   out.draw(shadow.blurred(6), W / 2, H / 2);
-  out.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, c, hw + bw, hh + bw, r + bw); }, border);
-  out.fill(all, [&](float x, float y) { return sdRoundRect(x, y, c, hw, hh, r); },
-           [&](float, float y) { return mix(base, base2, clamp01((y - (c.y - hh)) / (2 * hh))); });
+  out.fillColor(
+      all, [&](float x, float y) { return sdRoundRect(x, y, c, hw + bw, hh + bw, r + bw); }, border);
+  out.fill(
+      all, [&](float x, float y) { return sdRoundRect(x, y, c, hw, hh, r); },
+      [&](float, float y) { return mix(base, base2, clamp01((y - (c.y - hh)) / (2 * hh))); });
   if (p.has("inner")) {
     Color in = p.color("inner", darken(base, 0.1f));
     float m = p.num("innerMargin", std::min(hw, hh) * 0.1f);
-    out.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, {c.x, c.y + topPad * 0.3f}, hw - m, hh - m - topPad * 0.3f, r * 0.6f); }, in);
+    out.fillColor(
+        all,
+        [&](float x, float y) {
+          return sdRoundRect(x, y, {c.x, c.y + topPad * 0.3f}, hw - m, hh - m - topPad * 0.3f, r * 0.6f);
+        },
+        in);
   }
-  out.fill(all, [&](float x, float y) { return std::fabs(sdRoundRect(x, y, c, hw - bw * 0.8f, hh - bw * 0.8f, r * 0.85f)) - 1.5f; },
-           [&](float, float y) { return Color{1, 1, 1, 0.5f * (1 - clamp01((y - (c.y - hh)) / (2 * hh)))}; });
+  out.fill(
+      all,
+      [&](float x, float y) {
+        return std::fabs(sdRoundRect(x, y, c, hw - bw * 0.8f, hh - bw * 0.8f, r * 0.85f)) - 1.5f;
+      },
+      [&](float, float y) {
+        return Color{1, 1, 1, 0.5f * (1 - clamp01((y - (c.y - hh)) / (2 * hh)))};
+      });
   if (titleH > 0) {
     // Title on a banner across the top edge.
     Color tb = p.color("titleColor", parseColor("#ff8a3d"));
     float bh = titleH * 0.62f, bwid = std::min(hw * 0.92f, W * 0.42f);
     Vec2 bc{W / 2, c.y - hh};
-    out.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, bc, bwid + bw, bh + bw, bh * 0.5f + bw); }, darken(tb, 0.45f));
-    out.fill(all, [&](float x, float y) { return sdRoundRect(x, y, bc, bwid, bh, bh * 0.5f); },
-             [&](float, float y) { return mix(lighten(tb, 0.3f), tb, clamp01((y - (bc.y - bh)) / (2 * bh))); });
+    out.fillColor(
+        all, [&](float x, float y) { return sdRoundRect(x, y, bc, bwid + bw, bh + bw, bh * 0.5f + bw); },
+        darken(tb, 0.45f));
+    out.fill(
+        all, [&](float x, float y) { return sdRoundRect(x, y, bc, bwid, bh, bh * 0.5f); },
+        [&](float, float y) { return mix(lighten(tb, 0.3f), tb, clamp01((y - (bc.y - bh)) / (2 * bh))); });
     int th = int(bh * 1.15f);
-    Canvas t = textImage(p.str("title", ""), "text", th, {1, 1, 1, 1}, parseColor("#fff2b0"), std::max(2.0f, float(th) * 0.1f),
-                         darken(tb, 0.55f));
+    Canvas t = textImage(p.str("title", ""), "text", th, {1, 1, 1, 1}, parseColor("#fff2b0"),
+                         std::max(2.0f, float(th) * 0.1f), darken(tb, 0.55f));
     float s = std::min(1.0f, (2 * bwid - 24) / float(t.width()));
     Box tbx = t.opaqueBounds(0.05f);
     out.draw(t, bc.x, bc.y + (float(t.height()) / 2 - (tbx.y0 + tbx.y1) / 2) * s, s);
@@ -583,7 +667,8 @@ EggLook eggLook(const std::string& habitat) {
   if (habitat == "Desert") return {c("#ffe7a8"), c("#f0a840"), c("#d9782a"), c("#8a4e12")};
   if (habitat == "Golden") return {c("#fff8c2"), c("#e6a817"), c("#fffbe0"), c("#8a5a00")};
   if (habitat == "Common") return {c("#fffdf6"), c("#e9dcc0"), c("#c9a877"), c("#8a6a45")};
-  throw RecipeError("unknown habitat \"" + habitat + "\" (Air, Grass, Ice, Land, Sea, Water, Desert, Common, Golden)");
+  throw RecipeError("unknown habitat \"" + habitat +
+                    "\" (Air, Grass, Ice, Land, Sea, Water, Desert, Common, Golden)");
 }
 
 struct EggGeom {
@@ -613,23 +698,46 @@ struct EggPattern {
   float s;
 
   EggPattern(Canvas& canvas, const EggGeom& geom, const EggLook& l, Rng& r)
-      : pat(canvas), g(geom), look(l), rng(r), all{0, 0, float(canvas.width()), float(canvas.height())}, s(geom.scale()) {}
+      : pat(canvas),
+        g(geom),
+        look(l),
+        rng(r),
+        all{0, 0, float(canvas.width()), float(canvas.height())},
+        s(geom.scale()) {}
 
   void draw(const std::string& habitat) {
-    if (habitat == "Air") air();
-    else if (habitat == "Grass") grass();
-    else if (habitat == "Ice") ice();
-    else if (habitat == "Land") land();
-    else if (habitat == "Sea") sea();
-    else if (habitat == "Water") water();
-    else if (habitat == "Desert") desert();
-    else if (habitat == "Common") common();
-    else if (habitat == "Golden") golden();
+    if (habitat == "Air")
+      air();
+    else if (habitat == "Grass")
+      grass();
+    else if (habitat == "Ice")
+      ice();
+    else if (habitat == "Land")
+      land();
+    else if (habitat == "Sea")
+      sea();
+    else if (habitat == "Water")
+      water();
+    else if (habitat == "Desert")
+      desert();
+    else if (habitat == "Common")
+      common();
+    else if (habitat == "Golden")
+      golden();
   }
 
   void cloud(Vec2 at, float r, Color col) {
-    for (auto [dx, dy, k] : std::vector<std::tuple<float, float, float>>{{-1.0f, 0.15f, 0.7f}, {0, -0.2f, 1}, {1.0f, 0.1f, 0.75f}, {0.45f, 0.35f, 0.6f}, {-0.5f, 0.38f, 0.6f}})
-      pat.fillColor(all, [&, dx, dy, k](float x, float y) { return sdCircle(x, y, {at.x + dx * r, at.y + dy * r}, r * k); }, col);
+    for (auto [dx, dy, k] : std::vector<std::tuple<float, float, float>>{{-1.0f, 0.15f, 0.7f},
+                                                                         {0, -0.2f, 1},
+                                                                         {1.0f, 0.1f, 0.75f},
+                                                                         {0.45f, 0.35f, 0.6f},
+                                                                         {-0.5f, 0.38f, 0.6f}})
+      pat.fillColor(
+          all,
+          [&, dx, dy, k](float x, float y) {
+            return sdCircle(x, y, {at.x + dx * r, at.y + dy * r}, r * k);
+          },
+          col);
   }
 
   // Clouds and little flying birds.
@@ -638,9 +746,11 @@ struct EggPattern {
     cloud({g.c.x + g.w * 0.22f, g.c.y + g.h * 0.22f}, 20 * s, look.accent.withAlpha(0.9f));
     cloud({g.c.x + g.w * 0.12f, g.c.y - g.h * 0.3f}, 14 * s, look.accent.withAlpha(0.8f));
     for (int i = 0; i < 3; ++i) {
-      Vec2 b{g.c.x + rng.range(-0.3f, 0.3f) * g.w, g.c.y + rng.range(0.05f, 0.4f) * g.h * (i % 2 ? -1.0f : 0.5f)};
+      Vec2 b{g.c.x + rng.range(-0.3f, 0.3f) * g.w,
+             g.c.y + rng.range(0.05f, 0.4f) * g.h * (i % 2 ? -1.0f : 0.5f)};
       float r = 9 * s;
-      strokePolyline(pat, {{b.x - r, b.y - r * 0.4f}, {b.x, b.y}, {b.x + r, b.y - r * 0.4f}}, 3.2f * s, parseColor("#2a6fa8"));
+      strokePolyline(pat, {{b.x - r, b.y - r * 0.4f}, {b.x, b.y}, {b.x + r, b.y - r * 0.4f}}, 3.2f * s,
+                     parseColor("#2a6fa8"));
     }
   }
 
@@ -651,22 +761,27 @@ struct EggPattern {
       float base = g.c.y + g.h * 0.5f, top = g.c.y + g.h * rng.range(0.1f, 0.3f);
       float lean = rng.range(-14, 14) * s;
       std::vector<Vec2> pts = {{x - 6 * s, base}, {x + lean, top}, {x + 6 * s, base}};
-      pat.fillColor(boundsOf(pts), [&](float px, float py) { return sdPolygon(px, py, pts); },
-                    mix(look.accent, parseColor("#8fe060"), rng.uniform() * 0.6f));
+      pat.fillColor(
+          boundsOf(pts), [&](float px, float py) { return sdPolygon(px, py, pts); },
+          mix(look.accent, parseColor("#8fe060"), rng.uniform() * 0.6f));
     }
     for (int i = 0; i < 5; ++i) {
       Vec2 at{g.c.x + rng.range(-0.3f, 0.3f) * g.w, g.c.y + rng.range(-0.35f, 0.0f) * g.h};
       float r = rng.range(7, 12) * s;
-      pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, at, r); }, parseColor("#f7fbd0").withAlpha(0.85f));
+      pat.fillColor(
+          all, [&](float x, float y) { return sdCircle(x, y, at, r); },
+          parseColor("#f7fbd0").withAlpha(0.85f));
     }
     for (int i = 0; i < 3; ++i) {
       Vec2 at{g.c.x + (float(i) - 1) * g.w * 0.3f, g.c.y + g.h * (0.2f + 0.05f * float(i % 2))};
       Color petal = i == 1 ? parseColor("#ffe14d") : parseColor("#ff8fc8");
       for (int k = 0; k < 5; ++k) {
         Vec2 q = at + rotate({0, -7 * s}, float(k) * 2 * kPi / 5);
-        pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, q, 5.5f * s); }, petal);
+        pat.fillColor(
+            all, [&](float x, float y) { return sdCircle(x, y, q, 5.5f * s); }, petal);
       }
-      pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, at, 4 * s); }, parseColor("#ffa200"));
+      pat.fillColor(
+          all, [&](float x, float y) { return sdCircle(x, y, at, 4 * s); }, parseColor("#ffa200"));
     }
   }
 
@@ -677,9 +792,11 @@ struct EggPattern {
       float r = rng.range(18, 34) * s;
       float a = rng.range(0, kPi);
       std::vector<Vec2> pts;
-      for (int k = 0; k < 3; ++k) pts.push_back(at + rotate({r, 0}, a + float(k) * 2.1f + rng.range(-0.3f, 0.3f)));
-      pat.fillColor(boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts); },
-                    (i % 2 ? parseColor("#ffffff") : parseColor("#7fd0ea")).withAlpha(0.55f));
+      for (int k = 0; k < 3; ++k)
+        pts.push_back(at + rotate({r, 0}, a + float(k) * 2.1f + rng.range(-0.3f, 0.3f)));
+      pat.fillColor(
+          boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts); },
+          (i % 2 ? parseColor("#ffffff") : parseColor("#7fd0ea")).withAlpha(0.55f));
     }
     for (int i = 0; i < 4; ++i) {
       Vec2 at{g.c.x + rng.range(-0.3f, 0.3f) * g.w, g.c.y + rng.range(-0.3f, 0.35f) * g.h};
@@ -697,10 +814,13 @@ struct EggPattern {
       Vec2 at{g.c.x + rng.range(-0.45f, 0.45f) * g.w, g.c.y + rng.range(-0.42f, 0.45f) * g.h};
       float rx = rng.range(8, 20) * s, ry = rx * rng.range(0.6f, 1.0f);
       float a = rng.range(0, kPi);
-      pat.fillColor(all, [&](float x, float y) {
-        Vec2 q = rotate(Vec2{x, y} - at, a) + at;
-        return sdEllipse(q.x, q.y, at, rx, ry);
-      }, look.accent.withAlpha(rng.range(0.55f, 0.85f)));
+      pat.fillColor(
+          all,
+          [&](float x, float y) {
+            Vec2 q = rotate(Vec2{x, y} - at, a) + at;
+            return sdEllipse(q.x, q.y, at, rx, ry);
+          },
+          look.accent.withAlpha(rng.range(0.55f, 0.85f)));
     }
     std::vector<Vec2> pts = {{g.c.x - g.w, g.c.y + g.h * 0.3f}};
     for (int k = 0; k <= 8; ++k)
@@ -708,7 +828,9 @@ struct EggPattern {
     pts.push_back({g.c.x + g.w, g.c.y + g.h * 0.3f});
     pts.push_back({g.c.x + g.w, g.c.y + g.h});
     pts.push_back({g.c.x - g.w, g.c.y + g.h});
-    pat.fillColor(boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts); }, parseColor("#8a5a30").withAlpha(0.75f));
+    pat.fillColor(
+        boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts); },
+        parseColor("#8a5a30").withAlpha(0.75f));
   }
 
   // Bands of waves.
@@ -716,8 +838,12 @@ struct EggPattern {
     for (int band = 0; band < 4; ++band) {
       float y0 = g.c.y - g.h * 0.28f + float(band) * g.h * 0.2f;
       float amp = 7 * s, freq = 2 * kPi / (46 * s);
-      pat.fill(all, [&](float x, float y) { return std::fabs(y - (y0 + amp * std::sin(x * freq + float(band)))) - 5 * s; },
-               [&](float, float) { return look.accent.withAlpha(0.85f); });
+      pat.fill(
+          all,
+          [&](float x, float y) {
+            return std::fabs(y - (y0 + amp * std::sin(x * freq + float(band)))) - 5 * s;
+          },
+          [&](float, float) { return look.accent.withAlpha(0.85f); });
     }
   }
 
@@ -726,13 +852,25 @@ struct EggPattern {
     for (int i = 0; i < 12; ++i) {
       Vec2 at{g.c.x + rng.range(-0.42f, 0.42f) * g.w, g.c.y + rng.range(-0.38f, 0.42f) * g.h};
       float r = rng.range(6, 17) * s;
-      pat.fillColor(all, [&](float x, float y) { return std::fabs(sdCircle(x, y, at, r)) - 2.2f * s; }, look.accent.withAlpha(0.9f));
-      pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, {at.x - r * 0.35f, at.y - r * 0.35f}, r * 0.22f); }, look.accent);
+      pat.fillColor(
+          all, [&](float x, float y) { return std::fabs(sdCircle(x, y, at, r)) - 2.2f * s; },
+          look.accent.withAlpha(0.9f));
+      pat.fillColor(
+          all,
+          [&](float x, float y) {
+            return sdCircle(x, y, {at.x - r * 0.35f, at.y - r * 0.35f}, r * 0.22f);
+          },
+          look.accent);
     }
     for (int k = 0; k < 2; ++k)
-      pat.fill(all, [&](float x, float y) {
-        return std::fabs(sdEllipse(x, y, {g.c.x, g.c.y + g.h * 0.32f}, g.w * (0.22f + 0.14f * float(k)), g.h * (0.05f + 0.03f * float(k)))) - 2.5f * s;
-      }, [&](float, float) { return parseColor("#0f7f90").withAlpha(0.6f); });
+      pat.fill(
+          all,
+          [&](float x, float y) {
+            return std::fabs(sdEllipse(x, y, {g.c.x, g.c.y + g.h * 0.32f}, g.w * (0.22f + 0.14f * float(k)),
+                                       g.h * (0.05f + 0.03f * float(k)))) -
+                   2.5f * s;
+          },
+          [&](float, float) { return parseColor("#0f7f90").withAlpha(0.6f); });
   }
 
   // Dunes, a small cactus and a pale sun.
@@ -740,7 +878,9 @@ struct EggPattern {
     for (int band = 0; band < 3; ++band) {
       float y0 = g.c.y + g.h * (0.02f + 0.16f * float(band));
       pat.fillBelow([&](float x) { return y0 + 14 * s * std::sin(x / (38 * s) + float(band) * 1.7f); },
-                    [&](float, float) { return mix(look.accent, parseColor("#ffcf6a"), float(band) * 0.3f).withAlpha(0.75f); });
+                    [&](float, float) {
+                      return mix(look.accent, parseColor("#ffcf6a"), float(band) * 0.3f).withAlpha(0.75f);
+                    });
     }
     Color cg = parseColor("#4f9a3a");
     Vec2 cc{g.c.x + g.w * 0.12f, g.c.y - g.h * 0.08f};
@@ -751,7 +891,9 @@ struct EggPattern {
     strokePolyline(pat, {{cc.x + 4 * u, cc.y - 1 * u}, {cc.x + 4 * u, cc.y - 4 * u}}, 2.4f * u, cg);
     strokePolyline(pat, {{cc.x + 4 * u, cc.y - 1 * u}, {cc.x, cc.y - 1 * u}}, 2.4f * u, cg);
     Vec2 sun{g.c.x - g.w * 0.2f, g.c.y - g.h * 0.25f};
-    pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, sun, 16 * s); }, parseColor("#fff4c0").withAlpha(0.9f));
+    pat.fillColor(
+        all, [&](float x, float y) { return sdCircle(x, y, sun, 16 * s); },
+        parseColor("#fff4c0").withAlpha(0.9f));
   }
 
   // Speckles.
@@ -759,22 +901,30 @@ struct EggPattern {
     for (int i = 0; i < 28; ++i) {
       Vec2 at{g.c.x + rng.range(-0.45f, 0.45f) * g.w, g.c.y + rng.range(-0.45f, 0.45f) * g.h};
       float r = rng.range(2.5f, 6.5f) * s;
-      pat.fillColor(all, [&](float x, float y) { return sdCircle(x, y, at, r); }, look.accent.withAlpha(rng.range(0.35f, 0.7f)));
+      pat.fillColor(
+          all, [&](float x, float y) { return sdCircle(x, y, at, r); },
+          look.accent.withAlpha(rng.range(0.35f, 0.7f)));
     }
   }
 
   // Engraved swirl band and glints.
   void golden() {
     float y0 = g.c.y + g.h * 0.08f;
-    pat.fill(all, [&](float x, float y) { return std::fabs(y - (y0 + 10 * s * std::sin(x / (20 * s)))) - 7 * s; },
-             [&](float, float) { return parseColor("#c98500").withAlpha(0.55f); });
-    pat.fill(all, [&](float x, float y) { return std::fabs(y - (y0 + 10 * s * std::sin(x / (20 * s)))) - 2.5f * s; },
-             [&](float, float) { return parseColor("#fff1a0").withAlpha(0.8f); });
-    for (auto [fx, fy, r] : std::vector<std::tuple<float, float, float>>{{-0.2f, -0.25f, 22}, {0.25f, 0.3f, 14}, {0.22f, -0.12f, 10}}) {
+    pat.fill(
+        all, [&](float x, float y) { return std::fabs(y - (y0 + 10 * s * std::sin(x / (20 * s)))) - 7 * s; },
+        [&](float, float) { return parseColor("#c98500").withAlpha(0.55f); });
+    pat.fill(
+        all,
+        [&](float x, float y) { return std::fabs(y - (y0 + 10 * s * std::sin(x / (20 * s)))) - 2.5f * s; },
+        [&](float, float) { return parseColor("#fff1a0").withAlpha(0.8f); });
+    for (auto [fx, fy, r] : std::vector<std::tuple<float, float, float>>{
+             {-0.2f, -0.25f, 22}, {0.25f, 0.3f, 14}, {0.22f, -0.12f, 10}}) {
       Vec2 at{g.c.x + fx * g.w, g.c.y + fy * g.h};
       float rr = r * s;
       auto pts = starPoints(at, rr, rr * 0.18f, 4, 0);
-      pat.fillColor(boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - 1; }, parseColor("#ffffff").withAlpha(0.95f));
+      pat.fillColor(
+          boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - 1; },
+          parseColor("#ffffff").withAlpha(0.95f));
     }
   }
 };
@@ -788,8 +938,11 @@ void fillShell(Canvas& out, const ShellSdf& shell, const EggGeom& g, const EggLo
     float t = clamp01(length(Vec2{x, y} - lightAt) / reach);
     if (golden) {
       // Metallic: bright core, deep band, warm reflected light at the bottom edge.
-      Stops st = {{0, parseColor("#fffbe0")}, {0.3f, parseColor("#ffd84a")}, {0.65f, parseColor("#e09a10")},
-                  {0.85f, parseColor("#b06a00")}, {1, parseColor("#f2b431")}};
+      Stops st = {{0, parseColor("#fffbe0")},
+                  {0.3f, parseColor("#ffd84a")},
+                  {0.65f, parseColor("#e09a10")},
+                  {0.85f, parseColor("#b06a00")},
+                  {1, parseColor("#f2b431")}};
       return sampleStops(st, t);
     }
     return mix(look.light, look.dark, smoothstep(0.05f, 1.0f, t));
@@ -807,12 +960,25 @@ void shadeShell(Canvas& out, const ShellSdf& shell, const EggGeom& g, bool golde
     return Color{0.05f, 0.02f, 0.1f, edge * (0.12f + 0.3f * side)};
   });
   Vec2 hl{g.c.x - g.w * 0.2f, g.c.y - g.h * 0.25f};
-  out.fill(all, [&](float x, float y) {
-    Vec2 q = rotate(Vec2{x, y} - hl, 0.5f) + hl;
-    return std::max(sdEllipse(q.x, q.y, hl, g.w * 0.1f, g.h * 0.16f), shell(x, y) + g.w * 0.04f);
-  }, [&](float, float) { return Color{1, 1, 1, golden ? 0.85f : 0.6f}; }, 6 * s);
-  out.fill(all, [&](float x, float y) { return sdCircle(x, y, {hl.x + g.w * 0.05f, hl.y + g.h * 0.19f}, g.w * 0.035f); },
-           [&](float, float) { return Color{1, 1, 1, 0.55f}; }, 2);
+  out.fill(
+      all,
+      [&](float x, float y) {
+        Vec2 q = rotate(Vec2{x, y} - hl, 0.5f) + hl;
+        return std::max(sdEllipse(q.x, q.y, hl, g.w * 0.1f, g.h * 0.16f), shell(x, y) + g.w * 0.04f);
+      },
+      [&](float, float) {
+        return Color{1, 1, 1, golden ? 0.85f : 0.6f};
+      },
+      6 * s);
+  out.fill(
+      all,
+      [&](float x, float y) {
+        return sdCircle(x, y, {hl.x + g.w * 0.05f, hl.y + g.h * 0.19f}, g.w * 0.035f);
+      },
+      [&](float, float) {
+        return Color{1, 1, 1, 0.55f};
+      },
+      2);
 }
 
 }  // namespace
@@ -841,7 +1007,8 @@ Canvas eggCanvas(const Params& p, int W, int H, bool) {
   shadeShell(out, shell, g, golden);
   // Cartoon outline.
   float ow = p.num("outline", std::max(3.0f, g.w * 0.022f));
-  out.fillColor(all, [&](float x, float y) { return std::fabs(shell(x, y)) - ow / 2; }, look.rim);
+  out.fillColor(
+      all, [&](float x, float y) { return std::fabs(shell(x, y)) - ow / 2; }, look.rim);
   return out;
 }
 
@@ -865,10 +1032,15 @@ Picture crackKind(const Params& p, const Context&) {
     float angle, len, dir;
     int segs;
   };
-  static const Start starts[5] = {{-60, 0.42f, 150, 5}, {200, 0.45f, 10, 5}, {-110, 0.6f, 80, 7}, {30, 0.5f, 200, 6}, {-10, 0.75f, 175, 8}};
+  static const Start starts[5] = {{-60, 0.42f, 150, 5},
+                                  {200, 0.45f, 10, 5},
+                                  {-110, 0.6f, 80, 7},
+                                  {30, 0.5f, 200, 6},
+                                  {-10, 0.75f, 175, 8}};
   const Start& st = starts[step - 1];
   Rng rng(hashString("crack" + std::to_string(step)) ^ uint64_t(p.integer("seed", 0)));
-  Vec2 start{g.c.x + std::cos(st.angle * kPi / 180) * g.w * 0.5f, g.c.y + std::sin(st.angle * kPi / 180) * g.h * 0.5f};
+  Vec2 start{g.c.x + std::cos(st.angle * kPi / 180) * g.w * 0.5f,
+             g.c.y + std::sin(st.angle * kPi / 180) * g.h * 0.5f};
   std::vector<Vec2> main;
   crackPoints(rng, start, st.dir, st.len * g.w, st.segs, 0.7f, main);
   std::vector<std::vector<Vec2>> lines = {main};
@@ -888,7 +1060,9 @@ Picture crackKind(const Params& p, const Context&) {
   for (const auto& l : lines) strokePolyline(layer, l, w, col, 0.65f);
   Canvas mask(W, H);
   float inset = std::max(3.0f, g.w * 0.022f);
-  mask.fillColor({0, 0, float(W), float(H)}, [&](float x, float y) { return sdEgg(x, y, g.c, g.w, g.h, g.pointy) + inset; }, {1, 1, 1, 1});
+  mask.fillColor({0, 0, float(W), float(H)},
+                 [&](float x, float y) { return sdEgg(x, y, g.c, g.w, g.h, g.pointy) + inset; },
+                 {1, 1, 1, 1});
   layer.clipTo(mask);
   out.draw(layer, float(W) / 2, float(H) / 2);
   return {out, false};
@@ -903,36 +1077,62 @@ Picture coinKind(const Params& p, const Context&) {
   Box all{0, 0, W, H};
   std::string type = p.str("type", "coin");
   if (type == "coin") {
-    out.fillColor(all, [&](float x, float y) { return sdCircle(x, y, c, R); }, parseColor("#8a5200"));
-    out.fill(all, [&](float x, float y) { return sdCircle(x, y, c, R * 0.92f); },
-             [&](float x, float y) { return mix(parseColor("#ffe680"), parseColor("#e39a0c"), clamp01((y - c.y + R) / (2 * R) + (x - c.x) / (4 * R))); });
-    out.fill(all, [&](float x, float y) { return sdCircle(x, y, c, R * 0.7f); },
-             [&](float, float y) { return mix(parseColor("#f0a416"), parseColor("#ffd54a"), clamp01((y - c.y + R) / (2 * R))); });
+    out.fillColor(
+        all, [&](float x, float y) { return sdCircle(x, y, c, R); }, parseColor("#8a5200"));
+    out.fill(
+        all, [&](float x, float y) { return sdCircle(x, y, c, R * 0.92f); },
+        [&](float x, float y) {
+          return mix(parseColor("#ffe680"), parseColor("#e39a0c"),
+                     clamp01((y - c.y + R) / (2 * R) + (x - c.x) / (4 * R)));
+        });
+    out.fill(
+        all, [&](float x, float y) { return sdCircle(x, y, c, R * 0.7f); },
+        [&](float, float y) {
+          return mix(parseColor("#f0a416"), parseColor("#ffd54a"), clamp01((y - c.y + R) / (2 * R)));
+        });
     auto star = starPoints({c.x, c.y + R * 0.03f}, R * 0.46f, R * 0.2f, 5, 0);
-    out.fillColor(boundsOf(star), [&](float x, float y) { return sdPolygon(x, y, star) - R * 0.04f; }, parseColor("#b86e00"));
+    out.fillColor(
+        boundsOf(star), [&](float x, float y) { return sdPolygon(x, y, star) - R * 0.04f; },
+        parseColor("#b86e00"));
     auto star2 = starPoints({c.x - R * 0.03f, c.y - R * 0.01f}, R * 0.42f, R * 0.18f, 5, 0);
-    out.fillColor(boundsOf(star2), [&](float x, float y) { return sdPolygon(x, y, star2) - R * 0.02f; }, parseColor("#fff3a8"));
-    out.fill(all, [&](float x, float y) { return sdEllipse(x, y, {c.x - R * 0.38f, c.y - R * 0.45f}, R * 0.22f, R * 0.12f); },
-             [&](float, float) { return Color{1, 1, 1, 0.8f}; }, 2);
+    out.fillColor(
+        boundsOf(star2), [&](float x, float y) { return sdPolygon(x, y, star2) - R * 0.02f; },
+        parseColor("#fff3a8"));
+    out.fill(
+        all,
+        [&](float x, float y) {
+          return sdEllipse(x, y, {c.x - R * 0.38f, c.y - R * 0.45f}, R * 0.22f, R * 0.12f);
+        },
+        [&](float, float) {
+          return Color{1, 1, 1, 0.8f};
+        },
+        2);
   } else if (type == "gem") {
     Color base = p.color("color", parseColor("#ff3d9a"));
-    std::vector<Vec2> outline = {{c.x - R * 0.55f, c.y - R * 0.62f}, {c.x + R * 0.55f, c.y - R * 0.62f}, {c.x + R * 0.95f, c.y - R * 0.15f},
-                                 {c.x, c.y + R * 0.9f}, {c.x - R * 0.95f, c.y - R * 0.15f}};
-    out.fillColor(boundsOf(outline, 8), [&](float x, float y) { return sdPolygon(x, y, outline) - R * 0.07f; }, darken(base, 0.6f));
+    std::vector<Vec2> outline = {{c.x - R * 0.55f, c.y - R * 0.62f},
+                                 {c.x + R * 0.55f, c.y - R * 0.62f},
+                                 {c.x + R * 0.95f, c.y - R * 0.15f},
+                                 {c.x, c.y + R * 0.9f},
+                                 {c.x - R * 0.95f, c.y - R * 0.15f}};
+    out.fillColor(
+        boundsOf(outline, 8), [&](float x, float y) { return sdPolygon(x, y, outline) - R * 0.07f; },
+        darken(base, 0.6f));
     struct Facet {
       std::vector<Vec2> pts;
       float shade;
     };
     Vec2 tl = outline[0], tr = outline[1], r = outline[2], b = outline[3], l = outline[4];
     Vec2 ml{c.x - R * 0.3f, c.y - R * 0.15f}, mr{c.x + R * 0.3f, c.y - R * 0.15f};
-    std::vector<Facet> facets = {{{tl, tr, mr, ml}, 0.45f}, {{tl, ml, l}, 0.25f}, {{tr, r, mr}, 0.05f},   {{l, ml, b}, 0.0f},
-                                 {{ml, mr, b}, 0.2f},       {{mr, r, b}, -0.25f}};
+    std::vector<Facet> facets = {{{tl, tr, mr, ml}, 0.45f}, {{tl, ml, l}, 0.25f}, {{tr, r, mr}, 0.05f},
+                                 {{l, ml, b}, 0.0f},        {{ml, mr, b}, 0.2f},  {{mr, r, b}, -0.25f}};
     for (const auto& f : facets) {
       Color fc = f.shade >= 0 ? lighten(base, f.shade) : darken(base, -f.shade);
-      out.fillColor(boundsOf(f.pts), [&](float x, float y) { return sdPolygon(x, y, f.pts); }, fc);
+      out.fillColor(
+          boundsOf(f.pts), [&](float x, float y) { return sdPolygon(x, y, f.pts); }, fc);
     }
     auto spark = starPoints({c.x - R * 0.35f, c.y - R * 0.4f}, R * 0.32f, R * 0.06f, 4, 0);
-    out.fillColor(boundsOf(spark), [&](float x, float y) { return sdPolygon(x, y, spark); }, {1, 1, 1, 0.95f});
+    out.fillColor(boundsOf(spark), [&](float x, float y) { return sdPolygon(x, y, spark); },
+                  {1, 1, 1, 0.95f});
   } else {
     throw RecipeError("coin 'type' must be coin or gem");
   }
@@ -948,10 +1148,30 @@ Picture toolKind(const Params& p, const Context&) {
     Box all{0, 0, W, float(out.height())};
     float cx = W / 2;
     auto shape = [&](Canvas& c, float grow, const Color& col) {
-      c.fillColor(all, [&](float x, float y) { return sdSegment(x, y, {cx, 40}, {cx, 250}, 24 + grow); }, col);   // index finger
-      c.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, {cx + 2, 300}, 52 + grow, 70 + grow, 34 + grow); }, col);  // palm
-      c.fillColor(all, [&](float x, float y) { return sdSegment(x, y, {cx - 40, 300}, {cx - 58, 240}, 17 + grow); }, col);  // thumb
-      c.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, {cx + 2, 430}, 36 + grow, 70 + grow, 20 + grow); }, col);  // wrist
+      c.fillColor(
+          all,
+          [&](float x, float y) {
+            return sdSegment(x, y, {cx, 40}, {cx, 250}, 24 + grow);
+          },
+          col);  // index finger
+      c.fillColor(
+          all,
+          [&](float x, float y) {
+            return sdRoundRect(x, y, {cx + 2, 300}, 52 + grow, 70 + grow, 34 + grow);
+          },
+          col);  // palm
+      c.fillColor(
+          all,
+          [&](float x, float y) {
+            return sdSegment(x, y, {cx - 40, 300}, {cx - 58, 240}, 17 + grow);
+          },
+          col);  // thumb
+      c.fillColor(
+          all,
+          [&](float x, float y) {
+            return sdRoundRect(x, y, {cx + 2, 430}, 36 + grow, 70 + grow, 20 + grow);
+          },
+          col);  // wrist
     };
     Canvas body(out.width(), out.height());
     shape(body, 5, line);
@@ -959,18 +1179,54 @@ Picture toolKind(const Params& p, const Context&) {
     // Curled fingers and knuckle lines.
     for (int k = 0; k < 3; ++k) {
       float y = 262 + float(k) * 26;
-      body.fillColor(all, [&](float x, float yy) { return sdSegment(x, yy, {cx + 8, y}, {cx + 50, y + 4}, 13); }, line);
-      body.fillColor(all, [&](float x, float yy) { return sdSegment(x, yy, {cx + 8, y}, {cx + 48, y + 4}, 9.5f); }, lighten(skin, 0.1f));
+      body.fillColor(
+          all,
+          [&](float x, float yy) {
+            return sdSegment(x, yy, {cx + 8, y}, {cx + 50, y + 4}, 13);
+          },
+          line);
+      body.fillColor(
+          all,
+          [&](float x, float yy) {
+            return sdSegment(x, yy, {cx + 8, y}, {cx + 48, y + 4}, 9.5f);
+          },
+          lighten(skin, 0.1f));
     }
-    body.fillColor(all, [&](float x, float y) { return sdSegment(x, y, {cx - 8, 180}, {cx + 8, 180}, 1.8f); }, line.withAlpha(0.6f));
-    body.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, {cx, 52}, 13, 11, 8); }, parseColor("#fff0e4"));  // nail
-    body.fill(all, [&](float x, float y) { return sdSegment(x, y, {cx - 10, 70}, {cx - 10, 230}, 5); },
-              [](float, float) { return Color{1, 1, 1, 0.35f}; }, 3);
+    body.fillColor(
+        all,
+        [&](float x, float y) {
+          return sdSegment(x, y, {cx - 8, 180}, {cx + 8, 180}, 1.8f);
+        },
+        line.withAlpha(0.6f));
+    body.fillColor(
+        all,
+        [&](float x, float y) {
+          return sdRoundRect(x, y, {cx, 52}, 13, 11, 8);
+        },
+        parseColor("#fff0e4"));  // nail
+    body.fill(
+        all,
+        [&](float x, float y) {
+          return sdSegment(x, y, {cx - 10, 70}, {cx - 10, 230}, 5);
+        },
+        [](float, float) {
+          return Color{1, 1, 1, 0.35f};
+        },
+        3);
     // Sleeve cuff.
     Color cuff = p.color("sleeve", parseColor("#3f7fe0"));
-    body.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, {cx + 2, 500}, 58, 46, 16); }, darken(cuff, 0.5f));
-    body.fill(all, [&](float x, float y) { return sdRoundRect(x, y, {cx + 2, 500}, 53, 41, 13); },
-              [&](float, float y) { return mix(lighten(cuff, 0.3f), cuff, clamp01((y - 460) / 80)); });
+    body.fillColor(
+        all,
+        [&](float x, float y) {
+          return sdRoundRect(x, y, {cx + 2, 500}, 58, 46, 16);
+        },
+        darken(cuff, 0.5f));
+    body.fill(
+        all,
+        [&](float x, float y) {
+          return sdRoundRect(x, y, {cx + 2, 500}, 53, 41, 13);
+        },
+        [&](float, float y) { return mix(lighten(cuff, 0.3f), cuff, clamp01((y - 460) / 80)); });
     out.draw(body, W / 2, float(out.height()) / 2);
     return {out, false};
   }
@@ -981,17 +1237,49 @@ Picture toolKind(const Params& p, const Context&) {
     Vec2 head{W / 2 - 63, H / 2 - 29};
     Color rubber = p.color("color", parseColor("#ff4d5e")), wood = parseColor("#f0b25a");
     // Handle first, then the head over it.
-    out.fillColor(all, [&](float x, float y) { return sdSegment(x, y, {head.x + 40, head.y + 4}, {W - 16, H / 2 + 28}, 15); }, line);
-    out.fill(all, [&](float x, float y) { return sdSegment(x, y, {head.x + 40, head.y + 4}, {W - 16, H / 2 + 28}, 11); },
-             [&](float, float y) { return mix(lighten(wood, 0.3f), darken(wood, 0.15f), clamp01((y - head.y) / 60)); });
-    out.fillColor(all, [&](float x, float y) { return sdSegment(x, y, {W - 60, H / 2 + 19}, {W - 16, H / 2 + 28}, 13); }, parseColor("#5a3a9a"));
-    out.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, head, 56, 72, 26); }, darken(rubber, 0.6f));
-    out.fill(all, [&](float x, float y) { return sdRoundRect(x, y, head, 51, 67, 23); },
-             [&](float x, float) { return mix(lighten(rubber, 0.35f), darken(rubber, 0.15f), clamp01((x - head.x + 51) / 102)); });
+    out.fillColor(
+        all,
+        [&](float x, float y) {
+          return sdSegment(x, y, {head.x + 40, head.y + 4}, {W - 16, H / 2 + 28}, 15);
+        },
+        line);
+    out.fill(
+        all,
+        [&](float x, float y) {
+          return sdSegment(x, y, {head.x + 40, head.y + 4}, {W - 16, H / 2 + 28}, 11);
+        },
+        [&](float, float y) {
+          return mix(lighten(wood, 0.3f), darken(wood, 0.15f), clamp01((y - head.y) / 60));
+        });
+    out.fillColor(
+        all,
+        [&](float x, float y) {
+          return sdSegment(x, y, {W - 60, H / 2 + 19}, {W - 16, H / 2 + 28}, 13);
+        },
+        parseColor("#5a3a9a"));
+    out.fillColor(
+        all, [&](float x, float y) { return sdRoundRect(x, y, head, 56, 72, 26); }, darken(rubber, 0.6f));
+    out.fill(
+        all, [&](float x, float y) { return sdRoundRect(x, y, head, 51, 67, 23); },
+        [&](float x, float) {
+          return mix(lighten(rubber, 0.35f), darken(rubber, 0.15f), clamp01((x - head.x + 51) / 102));
+        });
     for (float dy : {-52.0f, 52.0f})
-      out.fillColor(all, [&](float x, float y) { return sdRoundRect(x, y, {head.x, head.y + dy}, 51, 9, 6); }, darken(rubber, 0.25f));
-    out.fill(all, [&](float x, float y) { return sdRoundRect(x, y, {head.x - 24, head.y - 8}, 9, 36, 9); },
-             [](float, float) { return Color{1, 1, 1, 0.55f}; }, 3);
+      out.fillColor(
+          all,
+          [&](float x, float y) {
+            return sdRoundRect(x, y, {head.x, head.y + dy}, 51, 9, 6);
+          },
+          darken(rubber, 0.25f));
+    out.fill(
+        all,
+        [&](float x, float y) {
+          return sdRoundRect(x, y, {head.x - 24, head.y - 8}, 9, 36, 9);
+        },
+        [](float, float) {
+          return Color{1, 1, 1, 0.55f};
+        },
+        3);
     return {out, false};
   }
   throw RecipeError("tool must be hand or rubberHammer");
@@ -1013,27 +1301,64 @@ Picture birdKind(const Params& p, const Context&) {
   float wa = wingAngles[((frame % 4) + 4) % 4] * kPi / 180;
   auto wing = [&](float grow, const Color& col) {
     Vec2 root{c.x + 8 * u, c.y - 12 * u};
-    out.fillColor(all, [&](float x, float y) {
-      Vec2 q = rotate(Vec2{x, y} - root, -wa);
-      return sdEllipse(q.x, q.y, {10 * u, -30 * u}, 24 * u + grow, 40 * u + grow);
-    }, col);
+    out.fillColor(
+        all,
+        [&](float x, float y) {
+          Vec2 q = rotate(Vec2{x, y} - root, -wa);
+          return sdEllipse(q.x, q.y, {10 * u, -30 * u}, 24 * u + grow, 40 * u + grow);
+        },
+        col);
   };
   if (wa > 0) {
     wing(4 * u, line);
     wing(0, darken(body, 0.15f));
   }
-  std::vector<Vec2> tail = {{c.x + 40 * u, c.y - 6 * u}, {c.x + 85 * u, c.y - 26 * u}, {c.x + 80 * u, c.y + 8 * u}, {c.x + 40 * u, c.y + 14 * u}};
-  out.fillColor(boundsOf(tail, 8), [&](float x, float y) { return sdPolygon(x, y, tail) - 4 * u; }, line);
-  out.fillColor(boundsOf(tail, 8), [&](float x, float y) { return sdPolygon(x, y, tail); }, body);
-  out.fillColor(all, [&](float x, float y) { return sdEllipse(x, y, c, 50 * u + 4 * u, 32 * u + 4 * u); }, line);
-  out.fillColor(all, [&](float x, float y) { return sdCircle(x, y, {c.x - 42 * u, c.y - 22 * u}, 28 * u + 4 * u); }, line);
-  out.fillColor(all, [&](float x, float y) { return sdEllipse(x, y, c, 50 * u, 32 * u); }, body);
-  out.fillColor(all, [&](float x, float y) { return sdEllipse(x, y, {c.x - 10 * u, c.y + 10 * u}, 34 * u, 18 * u); }, belly);
-  out.fillColor(all, [&](float x, float y) { return sdCircle(x, y, {c.x - 42 * u, c.y - 22 * u}, 28 * u); }, body);
-  std::vector<Vec2> beak = {{c.x - 66 * u, c.y - 30 * u}, {c.x - 92 * u, c.y - 18 * u}, {c.x - 64 * u, c.y - 10 * u}};
-  out.fillColor(boundsOf(beak, 6), [&](float x, float y) { return sdPolygon(x, y, beak) - 2 * u; }, parseColor("#ffb020"));
-  out.fillColor(all, [&](float x, float y) { return sdCircle(x, y, {c.x - 50 * u, c.y - 30 * u}, 7 * u); }, parseColor("#1a1a2a"));
-  out.fillColor(all, [&](float x, float y) { return sdCircle(x, y, {c.x - 52 * u, c.y - 33 * u}, 2.5f * u); }, {1, 1, 1, 1});
+  std::vector<Vec2> tail = {{c.x + 40 * u, c.y - 6 * u},
+                            {c.x + 85 * u, c.y - 26 * u},
+                            {c.x + 80 * u, c.y + 8 * u},
+                            {c.x + 40 * u, c.y + 14 * u}};
+  out.fillColor(
+      boundsOf(tail, 8), [&](float x, float y) { return sdPolygon(x, y, tail) - 4 * u; }, line);
+  out.fillColor(
+      boundsOf(tail, 8), [&](float x, float y) { return sdPolygon(x, y, tail); }, body);
+  out.fillColor(
+      all, [&](float x, float y) { return sdEllipse(x, y, c, 50 * u + 4 * u, 32 * u + 4 * u); }, line);
+  out.fillColor(
+      all,
+      [&](float x, float y) {
+        return sdCircle(x, y, {c.x - 42 * u, c.y - 22 * u}, 28 * u + 4 * u);
+      },
+      line);
+  out.fillColor(
+      all, [&](float x, float y) { return sdEllipse(x, y, c, 50 * u, 32 * u); }, body);
+  out.fillColor(
+      all,
+      [&](float x, float y) {
+        return sdEllipse(x, y, {c.x - 10 * u, c.y + 10 * u}, 34 * u, 18 * u);
+      },
+      belly);
+  out.fillColor(
+      all,
+      [&](float x, float y) {
+        return sdCircle(x, y, {c.x - 42 * u, c.y - 22 * u}, 28 * u);
+      },
+      body);
+  std::vector<Vec2> beak = {
+      {c.x - 66 * u, c.y - 30 * u}, {c.x - 92 * u, c.y - 18 * u}, {c.x - 64 * u, c.y - 10 * u}};
+  out.fillColor(
+      boundsOf(beak, 6), [&](float x, float y) { return sdPolygon(x, y, beak) - 2 * u; },
+      parseColor("#ffb020"));
+  out.fillColor(
+      all,
+      [&](float x, float y) {
+        return sdCircle(x, y, {c.x - 50 * u, c.y - 30 * u}, 7 * u);
+      },
+      parseColor("#1a1a2a"));
+  out.fillColor(all,
+                [&](float x, float y) {
+                  return sdCircle(x, y, {c.x - 52 * u, c.y - 33 * u}, 2.5f * u);
+                },
+                {1, 1, 1, 1});
   if (wa <= 0) {
     wing(4 * u, line);
     wing(0, lighten(body, 0.1f));
@@ -1053,42 +1378,64 @@ Canvas creatureCanvas(int number, int W, int H, bool flying) {
   float u = float(std::min(W, H)) / 300.0f;
   Vec2 c{float(W) / 2, float(H) * 0.56f};
   int shape = rng.integer(0, 3);
-  float rx = (shape == 1 ? 100 : shape == 2 ? 80 : 92) * u, ry = (shape == 1 ? 82 : shape == 2 ? 104 : 92) * u;
+  float rx = (shape == 1   ? 100
+              : shape == 2 ? 80
+                           : 92) *
+             u,
+        ry = (shape == 1   ? 82
+              : shape == 2 ? 104
+                           : 92) *
+             u;
   auto ell = [&](Vec2 at, float ax, float ay, const Color& col, float grow = 0) {
-    out.fillColor(all, [&](float x, float y) { return sdEllipse(x, y, at, ax + grow, ay + grow); }, col);
+    out.fillColor(
+        all, [&](float x, float y) { return sdEllipse(x, y, at, ax + grow, ay + grow); }, col);
   };
   if (flying) {
     for (int side : {-1, 1}) {
       Vec2 root{c.x + float(side) * rx * 0.7f, c.y - ry * 0.3f};
-      out.fillColor(all, [&](float x, float y) {
-        Vec2 q = rotate(Vec2{x, y} - root, float(side) * 0.5f);
-        return sdEllipse(q.x, q.y, {float(side) * 45 * u, -20 * u}, 55 * u, 30 * u);
-      }, lighten(body, 0.7f).withAlpha(0.9f));
+      out.fillColor(
+          all,
+          [&](float x, float y) {
+            Vec2 q = rotate(Vec2{x, y} - root, float(side) * 0.5f);
+            return sdEllipse(q.x, q.y, {float(side) * 45 * u, -20 * u}, 55 * u, 30 * u);
+          },
+          lighten(body, 0.7f).withAlpha(0.9f));
     }
   }
   // Feet, ears or horns, body, belly, eyes, mouth.
-  for (int side : {-1, 1}) ell({c.x + float(side) * rx * 0.45f, c.y + ry * 0.92f}, 26 * u, 16 * u, line, 0), ell({c.x + float(side) * rx * 0.45f, c.y + ry * 0.9f}, 22 * u, 12 * u, darken(body, 0.2f));
+  for (int side : {-1, 1})
+    ell({c.x + float(side) * rx * 0.45f, c.y + ry * 0.92f}, 26 * u, 16 * u, line, 0),
+        ell({c.x + float(side) * rx * 0.45f, c.y + ry * 0.9f}, 22 * u, 12 * u, darken(body, 0.2f));
   int top = rng.integer(0, 3);
   for (int side : {-1, 1}) {
     Vec2 base{c.x + float(side) * rx * 0.5f, c.y - ry * 0.8f};
     if (top == 0) {
-      std::vector<Vec2> horn = {{base.x - 14 * u, base.y + 10 * u}, {base.x + float(side) * 16 * u, base.y - 52 * u}, {base.x + 16 * u, base.y + 10 * u}};
-      out.fillColor(boundsOf(horn, 8), [&](float x, float y) { return sdPolygon(x, y, horn) - 4 * u; }, line);
-      out.fillColor(boundsOf(horn, 8), [&](float x, float y) { return sdPolygon(x, y, horn); }, parseColor("#fff0c8"));
+      std::vector<Vec2> horn = {{base.x - 14 * u, base.y + 10 * u},
+                                {base.x + float(side) * 16 * u, base.y - 52 * u},
+                                {base.x + 16 * u, base.y + 10 * u}};
+      out.fillColor(
+          boundsOf(horn, 8), [&](float x, float y) { return sdPolygon(x, y, horn) - 4 * u; }, line);
+      out.fillColor(
+          boundsOf(horn, 8), [&](float x, float y) { return sdPolygon(x, y, horn); }, parseColor("#fff0c8"));
     } else if (top == 1) {
       ell({base.x, base.y - 8 * u}, 26 * u, 30 * u, line, 4 * u);
       ell({base.x, base.y - 8 * u}, 26 * u, 30 * u, body);
       ell({base.x, base.y - 6 * u}, 13 * u, 16 * u, belly);
     } else {
       Vec2 tip{base.x + float(side) * 20 * u, base.y - 58 * u};
-      out.fillColor(all, [&](float x, float y) { return sdSegment(x, y, base, tip, 5 * u); }, line);
+      out.fillColor(
+          all, [&](float x, float y) { return sdSegment(x, y, base, tip, 5 * u); }, line);
       ell(tip, 12 * u, 12 * u, line, 3 * u);
       ell(tip, 12 * u, 12 * u, parseColor("#ffe14d"));
     }
   }
   ell(c, rx, ry, line, 6 * u);
-  out.fill(all, [&](float x, float y) { return sdEllipse(x, y, c, rx, ry); },
-           [&](float x, float y) { return mix(lighten(body, 0.25f), darken(body, 0.1f), clamp01((y - c.y + ry) / (2 * ry) + (x - c.x) / (4 * rx))); });
+  out.fill(
+      all, [&](float x, float y) { return sdEllipse(x, y, c, rx, ry); },
+      [&](float x, float y) {
+        return mix(lighten(body, 0.25f), darken(body, 0.1f),
+                   clamp01((y - c.y + ry) / (2 * ry) + (x - c.x) / (4 * rx)));
+      });
   ell({c.x, c.y + ry * 0.3f}, rx * 0.62f, ry * 0.55f, belly);
   for (int i = 0; i < 4; ++i) {
     Vec2 at{c.x + rng.range(-0.7f, 0.7f) * rx, c.y + rng.range(-0.6f, -0.1f) * ry};
@@ -1105,12 +1452,21 @@ Canvas creatureCanvas(int number, int W, int H, bool flying) {
     ell({at.x + 1 * u, at.y - 2 * u}, r * 0.18f, r * 0.18f, {1, 1, 1, 1});
   }
   Vec2 m{c.x, c.y + ry * 0.22f};
-  out.fillColor(all, [&](float x, float y) { return std::max(sdEllipse(x, y, m, 30 * u, 20 * u), m.y - y); }, line);
-  out.fillColor(all, [&](float x, float y) { return std::max(sdEllipse(x, y, {m.x, m.y + 8 * u}, 12 * u, 8 * u), m.y + 2 * u - y); }, parseColor("#ff7a9a"));
+  out.fillColor(
+      all, [&](float x, float y) { return std::max(sdEllipse(x, y, m, 30 * u, 20 * u), m.y - y); }, line);
+  out.fillColor(
+      all,
+      [&](float x, float y) {
+        return std::max(sdEllipse(x, y, {m.x, m.y + 8 * u}, 12 * u, 8 * u), m.y + 2 * u - y);
+      },
+      parseColor("#ff7a9a"));
   if (rng.uniform() < 0.5f)
     for (int side : {-1, 1}) {
-      std::vector<Vec2> tooth = {{m.x + float(side) * 16 * u, m.y}, {m.x + float(side) * 6 * u, m.y}, {m.x + float(side) * 11 * u, m.y + 10 * u}};
-      out.fillColor(boundsOf(tooth, 4), [&](float x, float y) { return sdPolygon(x, y, tooth); }, {1, 1, 1, 1});
+      std::vector<Vec2> tooth = {{m.x + float(side) * 16 * u, m.y},
+                                 {m.x + float(side) * 6 * u, m.y},
+                                 {m.x + float(side) * 11 * u, m.y + 10 * u}};
+      out.fillColor(boundsOf(tooth, 4), [&](float x, float y) { return sdPolygon(x, y, tooth); },
+                    {1, 1, 1, 1});
     }
   return out;
 }
@@ -1121,7 +1477,8 @@ Picture tileKind(const Params& p, const Context&) {
   Canvas whole = sizedCanvas(p, 300, 300);
   Canvas art = creatureCanvas(number, whole.width(), whole.height(), p.flag("flying", false));
   auto grid = p.nums("grid", {2, 2});
-  if (grid.size() != 2 || grid[0] < 1 || grid[1] < 1) throw RecipeError("field 'grid' must be [columns, rows]");
+  if (grid.size() != 2 || grid[0] < 1 || grid[1] < 1)
+    throw RecipeError("field 'grid' must be [columns, rows]");
   int cols = int(grid[0]), rows = int(grid[1]);
   int index = p.integer("index", -1);
   if (index < 0) return {art, false};
@@ -1151,8 +1508,8 @@ uint64_t hashString(const std::string& s, uint64_t h) {
   return h;
 }
 
-Canvas textImage(const std::string& text, const std::string& font, int size, const Color& fill, const Color& fill2,
-                 float outline, const Color& outlineColor) {
+Canvas textImage(const std::string& text, const std::string& font, int size, const Color& fill,
+                 const Color& fill2, float outline, const Color& outlineColor) {
   std::vector<std::string> lines;
   std::stringstream ss(text);
   std::string line;
@@ -1187,15 +1544,25 @@ Canvas textImage(const std::string& text, const std::string& font, int size, con
 
 void drawBadge(Canvas& c, const std::string& text, const Color& color, float radius, Vec2 at) {
   Box all{0, 0, float(c.width()), float(c.height())};
-  c.fillColor(all, [&](float x, float y) { return sdCircle(x, y, {at.x, at.y + radius * 0.08f}, radius + radius * 0.2f); }, {0.1f, 0.05f, 0.15f, 0.5f});
-  c.fillColor(all, [&](float x, float y) { return sdCircle(x, y, at, radius + radius * 0.16f); }, {1, 1, 1, 1});
-  c.fill(all, [&](float x, float y) { return sdCircle(x, y, at, radius); },
-         [&](float, float y) { return mix(lighten(color, 0.35f), darken(color, 0.15f), clamp01((y - at.y + radius) / (2 * radius))); });
+  c.fillColor(all,
+              [&](float x, float y) {
+                return sdCircle(x, y, {at.x, at.y + radius * 0.08f}, radius + radius * 0.2f);
+              },
+              {0.1f, 0.05f, 0.15f, 0.5f});
+  c.fillColor(all, [&](float x, float y) { return sdCircle(x, y, at, radius + radius * 0.16f); },
+              {1, 1, 1, 1});
+  c.fill(
+      all, [&](float x, float y) { return sdCircle(x, y, at, radius); },
+      [&](float, float y) {
+        return mix(lighten(color, 0.35f), darken(color, 0.15f), clamp01((y - at.y + radius) / (2 * radius)));
+      });
   if (!text.empty()) {
-    Canvas t = textImage(text, "text", int(radius * 1.25f), {1, 1, 1, 1}, {1, 1, 1, 1}, std::max(1.5f, radius * 0.12f), darken(color, 0.6f));
+    Canvas t = textImage(text, "text", int(radius * 1.25f), {1, 1, 1, 1}, {1, 1, 1, 1},
+                         std::max(1.5f, radius * 0.12f), darken(color, 0.6f));
     Box b = t.opaqueBounds(0.1f);
     float s = std::min(1.0f, radius * 1.5f / std::max(b.x1 - b.x0, b.y1 - b.y0));
-    c.draw(t, at.x + (float(t.width()) / 2 - (b.x0 + b.x1) / 2) * s, at.y + (float(t.height()) / 2 - (b.y0 + b.y1) / 2) * s, s);
+    c.draw(t, at.x + (float(t.width()) / 2 - (b.x0 + b.x1) / 2) * s,
+           at.y + (float(t.height()) / 2 - (b.y0 + b.y1) / 2) * s, s);
   }
 }
 
@@ -1215,8 +1582,10 @@ void drawLayers(Canvas& c, const std::vector<Params>& layers, uint64_t seed) {
   uint64_t k = 0;
   for (const auto& L : layers) {
     uint64_t layerSeed = seed + (k++) * 7919;
-    if (L.flag("erase", false)) eraseLayer(c, L, layerSeed);
-    else drawOneLayer(c, L, layerSeed);
+    if (L.flag("erase", false))
+      eraseLayer(c, L, layerSeed);
+    else
+      drawOneLayer(c, L, layerSeed);
   }
 }
 
@@ -1235,7 +1604,8 @@ void finishPicture(Canvas& c, const Params& p) {
     Params g = p.sub("glow");
     Canvas glow = c.tinted(g.color("color", parseColor("#fff27a"))).blurred(g.num("radius", 12));
     Canvas out(c.width(), c.height());
-    for (int i = 0; i < g.integer("strength", 2); ++i) out.draw(glow, float(c.width()) / 2, float(c.height()) / 2);
+    for (int i = 0; i < g.integer("strength", 2); ++i)
+      out.draw(glow, float(c.width()) / 2, float(c.height()) / 2);
     out.draw(c, float(c.width()) / 2, float(c.height()) / 2);
     c = out;
   }
@@ -1255,7 +1625,8 @@ void finishPicture(Canvas& c, const Params& p) {
     Params b = p.sub("badge");
     float r = b.num("radius", float(std::min(c.width(), c.height())) * 0.11f);
     Vec2 at = b.vec("at", {0.82f, 0.82f});
-    drawBadge(c, b.str("text", ""), b.color("color", parseColor("#7b4dff")), r, {at.x * float(c.width()), at.y * float(c.height())});
+    drawBadge(c, b.str("text", ""), b.color("color", parseColor("#7b4dff")), r,
+              {at.x * float(c.width()), at.y * float(c.height())});
   }
 }
 

@@ -43,7 +43,8 @@ Canvas fitted(const Canvas& crop, const Params& p, int w, int h) {
   Canvas big = crop.resized(sw, sh);
   Vec2 off = p.vec("offset", {0, 0});
   Canvas layer(w, h);
-  layer.draw(big, float(w) / 2 + off.x * float(w), float(h) / 2 + off.y * float(h), 1, 1, radians(p.num("rotate", 0)));
+  layer.draw(big, float(w) / 2 + off.x * float(w), float(h) / 2 + off.y * float(h), 1, 1,
+             radians(p.num("rotate", 0)));
   return layer;
 }
 

@@ -78,7 +78,8 @@ class Params {
   std::vector<Color> colors(const char* key, std::vector<Color> dflt) const {
     if (!has(key)) return dflt;
     const auto& v = j_.at(key);
-    if (!v.is_array() || v.empty()) throw RecipeError(std::string("field '") + key + "' must be a list of colours");
+    if (!v.is_array() || v.empty())
+      throw RecipeError(std::string("field '") + key + "' must be a list of colours");
     std::vector<Color> out;
     for (const auto& e : v) {
       if (!e.is_string()) throw RecipeError(std::string("field '") + key + "' must be a list of colours");

@@ -44,8 +44,9 @@ void savePng(const fs::path& target, const Picture& pic) {
   const Canvas& c = pic.canvas;
   std::vector<uint8_t> bytes = c.toBytes(pic.opaque);
   int ch = pic.opaque ? 3 : 4;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), c.width(), c.height(), ch * 8, c.width() * ch,
-                                                      pic.opaque ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), c.width(), c.height(), ch * 8, c.width() * ch,
+                                         pic.opaque ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_RGBA32);
   if (!s) throw std::runtime_error(std::string("SDL surface: ") + SDL_GetError());
   fs::create_directories(target.parent_path());
   fs::path tmp = target;
@@ -73,8 +74,9 @@ fs::path clipartFile(const std::string& relative) {
 Canvas rasteriseSvg(const fs::path& svg, int pixels, const fs::path& tmpDir) {
   fs::path png = tmpDir / "clipart.png";
   std::string side = std::to_string(pixels);
-  RunOutcome r = runProgram({"rsvg-convert", "--keep-aspect-ratio", "-w", side, "-h", side, "-o", png.string(), svg.string()},
-                            std::chrono::seconds(30));
+  RunOutcome r = runProgram(
+      {"rsvg-convert", "--keep-aspect-ratio", "-w", side, "-h", side, "-o", png.string(), svg.string()},
+      std::chrono::seconds(30));
   if (r == RunOutcome::NotFound)
     throw std::runtime_error("rsvg-convert is not installed: clip art needs librsvg2-bin (scripts/setup)");
   if (r != RunOutcome::Ok) throw std::runtime_error("rsvg-convert could not draw " + svg.string());

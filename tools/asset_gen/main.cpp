@@ -34,9 +34,12 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--out") opt.out = value("--out");
-    else if (a == "--list") opt.list = true;
-    else if (a == "--only") opt.only = value("--only");
+    if (a == "--out")
+      opt.out = value("--out");
+    else if (a == "--list")
+      opt.list = true;
+    else if (a == "--only")
+      opt.only = value("--only");
     else if (a == "--jobs") {
       std::string v = value("--jobs");
       try {
@@ -48,11 +51,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "asset_gen: --jobs needs a positive number, not \"%s\"\n", v.c_str());
         return 2;
       }
-    } else if (a == "--force") opt.force = true;
-    else if (a == "--prune") opt.prune = true;
-    else if (a == "--no-espeak") opt.useEspeak = false;
-    else if (a == "--quiet") opt.quiet = true;
-    else if (a == "--sheet") sheet = value("--sheet");
+    } else if (a == "--force")
+      opt.force = true;
+    else if (a == "--prune")
+      opt.prune = true;
+    else if (a == "--no-espeak")
+      opt.useEspeak = false;
+    else if (a == "--quiet")
+      opt.quiet = true;
+    else if (a == "--sheet")
+      sheet = value("--sheet");
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;
