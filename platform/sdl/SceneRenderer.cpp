@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <thread>
 
 #include "platform/sdl/Quad.h"
@@ -23,7 +21,6 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, LogFn log)
     : renderer_(renderer), log_(std::move(log)), painter_(renderer), text_(renderer, log_) {}
 
 SceneRenderer::~SceneRenderer() {
-  dropPrefetched(true);
   for (auto& [file, t] : textures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
 }
@@ -81,29 +78,17 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     }
   }
   if (!jobs.empty()) {
-    // What was decoded behind a cover at this very size is taken as it is; the rest is decoded now.
-    std::vector<size_t> todo;
-    for (size_t i = 0; i < jobs.size(); ++i) {
-      auto pre = prefetched_.find(jobs[i].file);
-      if (pre != prefetched_.end() && pre->second.want.w == jobs[i].want.w &&
-          pre->second.want.h == jobs[i].want.h) {
-        jobs[i].picture = pre->second.result.get();
-        prefetched_.erase(pre);
-      } else {
-        todo.push_back(i);
-      }
-    }
     // Decoding and shrinking are safe off the main thread; making textures is not, so that stays here.
     std::atomic<size_t> next{0};
     auto work = [&] {
-      for (size_t k; (k = next.fetch_add(1)) < todo.size();)
-        jobs[todo[k]].picture = decodePicture(jobs[todo[k]].file, jobs[todo[k]].want);
+      for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+        jobs[i].picture = decodePicture(jobs[i].file, jobs[i].want);
     };
-    size_t helpers = std::min<size_t>({todo.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
-    helpers = helpers > 0 ? helpers - 1 : 0;
+    size_t helpers =
+        std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
     std::vector<std::thread> pool;
     for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
-    if (!todo.empty()) work();
+    work();
     for (auto& t : pool) t.join();
     for (Job& job : jobs) {
       if (auto old = textures_.find(job.file); old != textures_.end()) release(old);
@@ -138,52 +123,6 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     }
 }
 
-void SceneRenderer::prefetch(const std::vector<Item>& items, size_t to) {
-  // Pictures not held yet start decoding at the size load() will ask for, up to eight helpers at a time;
-  // a picture already held is left to load(), which knows whether it serves.
-  constexpr size_t kHelpers = 8;
-  size_t running = 0;
-  for (auto& [file, pre] : prefetched_)
-    if (pre.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ++running;
-  for (size_t i = 0; i < to && running < kHelpers; ++i) {
-    const Item& it = items[i];
-    if (!it.sprite || textures_.count(it.sprite->file) || prefetched_.count(it.sprite->file)) continue;
-    PixelSize source{it.sprite->width, it.sprite->height};
-    PixelSize want = uploadSize(source, it.drawnW, it.drawnH, PixelSize{});
-    if (source.w <= 0 || source.h <= 0) want = {};
-    // The same file drawn again further on asks for its largest use, as load() does.
-    bool larger = false;
-    for (size_t j = i + 1; j < items.size() && !larger; ++j)
-      larger = items[j].sprite && items[j].sprite->file == it.sprite->file &&
-               (items[j].drawnW != it.drawnW || items[j].drawnH != it.drawnH);
-    if (larger) continue;
-    Prefetch pre;
-    pre.want = want;
-    pre.started = frame_;
-    pre.result =
-        std::async(std::launch::async, [file = it.sprite->file, want] { return decodePicture(file, want); });
-    prefetched_.emplace(it.sprite->file, std::move(pre));
-    ++running;
-  }
-}
-
-void SceneRenderer::dropPrefetched(bool all) {
-  // A picture decoded ahead and never asked for at that size is let go after a while.
-  constexpr uint64_t kKeepFrames = 600;
-  for (auto it = prefetched_.begin(); it != prefetched_.end();) {
-    Prefetch& pre = it->second;
-    bool stale = all || (frame_ - pre.started > kKeepFrames &&
-                         pre.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-    if (!stale) {
-      ++it;
-      continue;
-    }
-    DecodedPicture pic = pre.result.get();
-    if (pic.surface) SDL_FreeSurface(pic.surface);
-    it = prefetched_.erase(it);
-  }
-}
-
 std::string SceneRenderer::fontFile(engine::World& world, const std::string& path) {
   auto it = fonts_.find(path);
   if (it != fonts_.end()) return it->second;
@@ -197,7 +136,6 @@ void SceneRenderer::evictUnused() {
   // Pictures unused for a while go; a scene that shows them again loads them again.
   constexpr uint64_t kEvery = 300, kUnusedFor = 600;
   if (frame_ % kEvery != 0) return;
-  dropPrefetched(false);
   for (auto it = textures_.begin(); it != textures_.end();) {
     auto here = it++;
     if (frame_ - here->second.lastUsed > kUnusedFor) release(here);
@@ -339,8 +277,6 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   }
   size_t first = coverIndex(items_);
   const bool covered = first < items_.size();
-  // What the cover hides now is shown when it goes: decode it meanwhile, off the main thread.
-  if (covered) prefetch(items_, first);
   if (!covered) {
     first = 0;
     fill(tint(cam->background), clip);

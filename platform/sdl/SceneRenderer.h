@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <functional>
-#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -77,8 +76,6 @@ class SceneRenderer {
   bool place(engine::World& world, const engine::Drawable& d, const Projection& proj, Item& item);
   size_t coverIndex(std::vector<Item>& items);
   void load(std::vector<Item>& items, size_t from, size_t to);
-  void prefetch(const std::vector<Item>& items, size_t to);
-  void dropPrefetched(bool all);
   void letGoOfOtherScenes(engine::World& world, const std::vector<engine::Drawable>& list);
   void drawText(engine::World& world, const engine::Drawable& d, const Projection& proj);
   void count(const Quad& q, bool blended);
@@ -92,14 +89,6 @@ class SceneRenderer {
   Painter painter_;
   TextCache text_;
   std::map<std::string, Loaded> textures_;
-  // Pictures behind a cover, decoding on helpers so they are ready when the cover goes. A helper
-  // gets only the file name and size, and hands the picture back through its future.
-  struct Prefetch {
-    PixelSize want;
-    std::future<DecodedPicture> result;
-    uint64_t started = 0;
-  };
-  std::map<std::string, Prefetch> prefetched_;
   std::vector<Item> items_;
   uint64_t frame_ = 0;
   std::string scene_;

@@ -275,30 +275,6 @@ TEST(HeldPictures, WhatAnOpaqueCoverHidesIsNeitherDrawnNorLoaded) {
   }
 }
 
-// What a cover hides is decoded ahead; once the cover goes it is held and drawn exactly as a
-// picture that was never hidden.
-TEST(HeldPictures, WhatACoverHidesIsHeldAsIfNeverHiddenOnceTheCoverGoes) {
-  auto drawn = [](bool covered) {
-    SoftwareCanvas canvas;
-    std::vector<std::string> objects{sprite("Behind", "Red", "Back", 0.3f)};
-    if (covered) objects.push_back(sprite("Cover", "Black", "Front", 1.0f));
-    windowtest::MiniWorld mw("Draw", scene(objects), 90, 160, pictures);
-    platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
-    r.draw(mw.w(), {0, 0, 90, 160});
-    if (covered) {
-      EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Red.png"), PixelSize{});
-      mw.w().find("Cover")->setActive(false);
-      r.draw(mw.w(), {0, 0, 90, 160});
-    }
-    return std::make_pair(r.heldSize(mw.dir + "/Sprites/Test/Red.png"), canvas.pixel(45, 80));
-  };
-  auto [shownSize, shownPixel] = drawn(false);
-  auto [afterSize, afterPixel] = drawn(true);
-  EXPECT_EQ(afterSize, shownSize);
-  EXPECT_EQ(afterPixel, shownPixel);
-  EXPECT_NEAR(afterPixel[0], 255, 3);
-}
-
 TEST(HeldPictures, OpaquePicturesAtFullAlphaDrawWithoutBlending) {
   SoftwareCanvas canvas;
   windowtest::MiniWorld mw("Draw",
