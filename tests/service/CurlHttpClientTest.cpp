@@ -16,6 +16,7 @@
 
 #include "ServiceProcess.h"
 #include "platform/backends/CurlHttpClient.h"
+#include "support/Loopback.h"
 
 namespace {
 
@@ -118,26 +119,10 @@ class LoopbackServer {
   bool released_ = false;
 };
 
-// A failed socket call stops the test with its reason instead of leaving it a wrong port.
-void socketCall(int result, const char* what) {
-  if (result < 0) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
-
 // Accepts connections into its backlog and never reads or answers them.
 class SilentServer {
  public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    socketCall(fd_, "socket");
-    socketCall(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), "bind");
-    socketCall(listen(fd_, 8), "listen");
-    socketCall(getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len), "getsockname");
-    port_ = ntohs(addr.sin_port);
-  }
+  SilentServer() { fd_ = testing_support::listenOnLoopback(8, port_); }
   ~SilentServer() { close(fd_); }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/anything"; }
 
@@ -148,18 +133,9 @@ class SilentServer {
 
 // A port that nothing listens on (bound once for its number, then closed).
 int closedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  socketCall(fd, "socket");
-  const int bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  const int named = bound < 0 ? bound : getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  socketCall(bound, "bind");
-  socketCall(named, "getsockname");
-  return ntohs(addr.sin_port);
+  int port = 0;
+  close(testing_support::listenOnLoopback(1, port));
+  return port;
 }
 
 // Timeouts longer than the slow route holds its reply: only shutdown can end those requests.
