@@ -1,7 +1,10 @@
 #include "platform/sdl/AudioDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace platform {
 
@@ -9,6 +12,7 @@ AudioDevice::AudioDevice(LogFn log) : log_(std::move(log)) {}
 
 AudioDevice::~AudioDevice() {
   if (device_) SDL_CloseAudioDevice(device_);
+  decoding_.clear();  // waits for any helper still decoding, before SDL's audio goes
   if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -128,11 +132,55 @@ void AudioDevice::dropLongClips() {
 void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, double offset, float volume,
                                bool loop) {
   if (!device_ || clip.file.empty()) return;
-  auto pcm = load(clip.file);
+  // Music takes tens of milliseconds to decode and convert: a long file decodes on a helper and
+  // its voice joins when it is ready, at the position the game clock says it has reached.
+  constexpr std::uintmax_t kLongFileBytes = std::uintmax_t{1} << 20;
+  auto pending = decoding_.find(clip.file);
+  if (pending == decoding_.end() && clips_.find(clip.file) == clips_.end()) {
+    std::error_code ec;
+    std::uintmax_t bytes = std::filesystem::file_size(clip.file, ec);
+    if (!ec && bytes > kLongFileBytes) {
+      dropLongClips();
+      Decoding d;
+      d.result = std::async(std::launch::async,
+                            [file = clip.file, channels = int{spec_.channels}, rate = spec_.freq] {
+                              Decoded out;
+                              out.pcm = loadPcm(file, channels, rate, out.error);
+                              return out;
+                            });
+      pending = decoding_.emplace(clip.file, std::move(d)).first;
+    }
+  }
+  if (pending != decoding_.end()) {
+    pending->second.voices.push_back({voice, clockNow() - std::max(offset, 0.0), volume, loop});
+    return;
+  }
+  startVoice(voice, load(clip.file), offset, volume, loop);
+}
+
+void AudioDevice::poll() {
+  for (auto it = decoding_.begin(); it != decoding_.end();) {
+    Decoding& d = it->second;
+    if (d.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    Decoded got = d.result.get();
+    if (!got.pcm) log_("Sound: " + got.error);
+    // A clip that failed stays failed for this run, so a broken file is reported once.
+    clips_[it->first] = got.pcm;
+    double now = clockNow();
+    for (const Waiting& w : d.voices) startVoice(w.voice, got.pcm, now - w.startTime, w.volume, w.loop);
+    it = decoding_.erase(it);
+  }
+}
+
+void AudioDevice::startVoice(uint64_t voice, std::shared_ptr<const PcmClip> pcm, double offset, float volume,
+                             bool loop) {
   if (!pcm || pcm->frames() == 0) return;
   size_t first = startFrame(*pcm, offset, loop);
   if (!loop && first >= pcm->frames()) return;
-  MixVoice v{voice, pcm, first, std::max(volume, 0.0f), loop};
+  MixVoice v{voice, std::move(pcm), first, std::max(volume, 0.0f), loop};
   SDL_LockAudioDevice(device_);
   voices_.push_back(std::move(v));
   SDL_UnlockAudioDevice(device_);
@@ -140,6 +188,8 @@ void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, do
 
 void AudioDevice::voiceStopped(uint64_t voice) {
   if (!device_) return;
+  for (auto& [file, d] : decoding_)
+    std::erase_if(d.voices, [&](const Waiting& w) { return w.voice == voice; });
   SDL_LockAudioDevice(device_);
   voices_.erase(
       std::remove_if(voices_.begin(), voices_.end(), [&](const MixVoice& v) { return v.id == voice; }),

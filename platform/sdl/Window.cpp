@@ -259,6 +259,7 @@ void GameWindow::attachSound() {
   if (!audio_) return;
   audio_->setLog([this](const std::string& s) { warn(s); });
   audio_->setMuted(muted_);
+  audio_->setClock([this] { return world_.time(); });
   world_.mixer().setSink(audio_.get());
   // Voices started before the window opened (music on the first scene's awake) join in where they are.
   double now = world_.time();
@@ -273,6 +274,7 @@ void GameWindow::attachSound() {
 
 void GameWindow::finishSound() {
   world_.mixer().setSink(nullptr);
+  if (audio_) audio_->setClock(nullptr);  // the world is not the closing thread's to read
   // A device still opening is waited for, so SDL shuts down after it.
   std::vector<std::string> lines;
   std::unique_ptr<AudioDevice> opened = soundOpener_.take(lines);
@@ -459,6 +461,7 @@ int GameWindow::run() {
       if (perFrame_) perFrame_();
       world_.frame(dt);
     }
+    if (audio_) audio_->poll();
 
     scene_->draw(world_, area_);
     if (auto* ads = world_.services().ads) {
@@ -468,20 +471,24 @@ int GameWindow::run() {
     }
     if (wantF12_) saveF12();
     bool shotDue = !options_.screenshot.empty() && world_.time() - clockStart >= options_.screenshotAfter;
-    if (shotDue) {
-      std::string error;
-      if (saveScreenshot(renderer_.get(), options_.screenshot, error)) {
-        log("Screenshot saved: " + options_.screenshot);
-      } else {
-        warn("Screenshot failed: " + error);
-        exitCode_ = 1;
-      }
-      running_ = false;
-    }
+    // The picture is read before the present and written once the frame is shown and counted:
+    // encoding the PNG is the run's last act, not part of a frame.
+    std::string shotError;
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
+        shotDue ? readScreenshot(renderer_.get(), shotError) : nullptr, &SDL_FreeSurface);
     double cpuOwn = threadCpuSeconds() - cpuStart;
     SDL_RenderPresent(renderer_.get());
     if (options_.frameStats && !stopped)
       stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
+    if (shotDue) {
+      if (shot && writeScreenshot(shot.get(), options_.screenshot, shotError)) {
+        log("Screenshot saved: " + options_.screenshot);
+      } else {
+        warn("Screenshot failed: " + shotError);
+        exitCode_ = 1;
+      }
+      running_ = false;
+    }
     ++shown;
     if (options_.exitAfterFrames > 0 && shown >= options_.exitAfterFrames) running_ = false;
 
