@@ -17,8 +17,10 @@
 namespace platform {
 
 // A WAV file converted to float samples of `channels` at `rate`; null with `error` set when it
-// cannot be read or converted.
-std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate, std::string& error);
+// cannot be read or converted. Stops early once `keepGoing` turns false, with only the part
+// converted so far.
+std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate, std::string& error,
+                                 const std::atomic<bool>* keepGoing = nullptr);
 
 class AudioDevice : public engine::AudioSink {
  public:
@@ -61,6 +63,7 @@ class AudioDevice : public engine::AudioSink {
   double clockNow() const { return clock_ ? clock_() : 0.0; }
 
   struct Decoded {
+    bool decoded = false;  // false: nothing wanted it any more when its turn came
     std::shared_ptr<const PcmClip> pcm;
     std::string error;
   };
@@ -72,9 +75,11 @@ class AudioDevice : public engine::AudioSink {
     bool loop;
   };
   struct Decoding {
-    std::future<Decoded> result;  // the helper gets only copies, and hands the clip back by value
+    std::future<Decoded> result;  // none yet: starts at the next poll; the helper gets only copies
+    std::shared_ptr<std::atomic<bool>> wanted;  // cleared for good when no voice waits any more
     std::vector<Waiting> voices;
   };
+  void decodeLater(const std::string& file, Decoding& d);
 
   LogFn log_;
   SDL_AudioDeviceID device_ = 0;

@@ -461,9 +461,10 @@ int GameWindow::run() {
       if (perFrame_) perFrame_();
       world_.frame(dt);
     }
-    if (audio_) audio_->poll();
 
     scene_->draw(world_, area_);
+    // After the draw: a picture the frame needs takes its turn to decode before the music does.
+    if (audio_) audio_->poll();
     if (auto* ads = world_.services().ads) {
       AdsViewState v = ads->view();
       if (v.showing)
@@ -471,12 +472,13 @@ int GameWindow::run() {
     }
     if (wantF12_) saveF12();
     bool shotDue = !options_.screenshot.empty() && world_.time() - clockStart >= options_.screenshotAfter;
-    // The picture is read before the present and written once the frame is shown and counted:
-    // encoding the PNG is the run's last act, not part of a frame.
+    double cpuOwn = threadCpuSeconds() - cpuStart;
+    // The picture is read before the present (reading waits for the rasteriser, so it counts with
+    // the present) and written once the frame is shown and counted: the PNG is the run's last act,
+    // not part of a frame.
     std::string shotError;
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
         shotDue ? readScreenshot(renderer_.get(), shotError) : nullptr, &SDL_FreeSurface);
-    double cpuOwn = threadCpuSeconds() - cpuStart;
     SDL_RenderPresent(renderer_.get());
     if (options_.frameStats && !stopped)
       stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
@@ -509,11 +511,12 @@ int GameWindow::run() {
     std::vector<std::string> lines = stats_.report();
     const SceneRenderer::Stats& d = scene_->stats();
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "Frame stats: %zu pictures held, %.1f MiB, %zu uploads; last frame %zu drawn, %zu hidden, "
-                  "%.0f pixels blended, %.0f not",
-                  d.textures, static_cast<double>(d.textureBytes) / (1 << 20), d.uploads, d.drawn, d.hidden,
-                  d.blendedPixels, d.opaquePixels);
+    std::snprintf(
+        line, sizeof line,
+        "Frame stats: %zu pictures held, %.1f MiB, %zu uploads (%zu decoded behind a cover); last frame "
+        "%zu drawn, %zu hidden, %.0f pixels blended, %.0f not",
+        d.textures, static_cast<double>(d.textureBytes) / (1 << 20), d.uploads, d.decodedAhead, d.drawn,
+        d.hidden, d.blendedPixels, d.opaquePixels);
     lines.emplace_back(line);
     for (const auto& l : lines) {
       log(l);

@@ -246,7 +246,8 @@ struct LongClipCase {
   const char* what;
   bool loop;
   double clockAtReady;  // the clip was started at clock 100, 12 s long
-  bool stopFirst;
+  int stopAfterPolls;   // -1: never stopped; 0: stopped in the frame it started; 1: once decoding
+  bool startAgain;      // started again right after it was stopped
   size_t voicesAfter;
 };
 
@@ -259,10 +260,12 @@ TEST(AudioDevice, LongClipsJoinWhenDecodedAtTheClocksPosition) {
   platform::AudioDevice device([](const std::string&) {});
   if (!device.open()) GTEST_SKIP() << "no dummy audio driver";
   const LongClipCase cases[] = {
-      {"still playing", false, 105.0, false, 1},
-      {"ended while decoding", false, 113.0, false, 0},
-      {"looping past its end", true, 113.0, false, 1},
-      {"stopped while decoding", false, 105.0, true, 0},
+      {"still playing", false, 105.0, -1, false, 1},
+      {"ended while decoding", false, 113.0, -1, false, 0},
+      {"looping past its end", true, 113.0, -1, false, 1},
+      {"stopped in the frame it started", false, 105.0, 0, false, 0},
+      {"stopped while decoding", false, 105.0, 1, false, 0},
+      {"stopped and started again", false, 105.0, 1, true, 1},
   };
   uint64_t id = 0;
   for (const auto& c : cases) {
@@ -274,10 +277,13 @@ TEST(AudioDevice, LongClipsJoinWhenDecodedAtTheClocksPosition) {
     device.setClock([&] { return clock; });
     device.voiceStarted(++id, clip, 0.0, 1.0f, c.loop);
     EXPECT_EQ(device.voiceCount(), 0u) << "the main thread does not wait for the decode";
-    if (c.stopFirst) device.voiceStopped(id);
-    clock = c.clockAtReady;
-    for (int i = 0; i < 500 && device.decoding() > 0; ++i) {
-      SDL_Delay(10);
+    for (int polls = 0;; ++polls) {
+      if (polls == c.stopAfterPolls) {
+        device.voiceStopped(id);
+        if (c.startAgain) device.voiceStarted(++id, clip, 0.0, 1.0f, c.loop);
+      }
+      if (polls >= 500 || (polls > c.stopAfterPolls && device.decoding() == 0)) break;
+      if (polls > 0) clock = c.clockAtReady, SDL_Delay(10);
       device.poll();
     }
     ASSERT_EQ(device.decoding(), 0u);
