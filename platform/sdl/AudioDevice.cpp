@@ -1,7 +1,13 @@
 #include "platform/sdl/AudioDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/sdl/DecodeTurn.h"
 
 namespace platform {
 
@@ -9,6 +15,7 @@ AudioDevice::AudioDevice(LogFn log) : log_(std::move(log)) {}
 
 AudioDevice::~AudioDevice() {
   if (device_) SDL_CloseAudioDevice(device_);
+  decoding_.clear();  // waits for any helper still decoding, before SDL's audio goes
   if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -50,7 +57,8 @@ size_t AudioDevice::voiceCount() {
   return n;
 }
 
-std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate, std::string& error) {
+std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate, std::string& error,
+                                 const std::atomic<bool>* keepGoing) {
   SDL_AudioSpec src{};
   Uint8* buf = nullptr;
   Uint32 len = 0;
@@ -84,7 +92,7 @@ std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate
     }
   };
   const Uint32 whole = ok ? len - len % srcFrame : 0, piece = srcFrame * 16384;
-  for (Uint32 at = 0; ok && at < whole; at += piece) {
+  for (Uint32 at = 0; ok && at < whole && (!keepGoing || keepGoing->load()); at += piece) {
     ok = SDL_AudioStreamPut(stream, buf + at, static_cast<int>(std::min(piece, whole - at))) == 0;
     drain();
   }
@@ -128,11 +136,88 @@ void AudioDevice::dropLongClips() {
 void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, double offset, float volume,
                                bool loop) {
   if (!device_ || clip.file.empty()) return;
-  auto pcm = load(clip.file);
+  // Music takes tens of milliseconds to decode and convert: a long file decodes on a helper and
+  // its voice joins when it is ready, at the position the game clock says it has reached.
+  constexpr std::uintmax_t kLongFileBytes = std::uintmax_t{1} << 20;
+  auto pending = decoding_.find(clip.file);
+  if (pending == decoding_.end() && clips_.find(clip.file) == clips_.end()) {
+    std::error_code ec;
+    std::uintmax_t bytes = std::filesystem::file_size(clip.file, ec);
+    // The decode starts at the end of the frame, so music started and stopped in one frame (a
+    // scene that replaces its predecessor's) is never decoded.
+    if (!ec && bytes > kLongFileBytes) pending = decoding_.emplace(clip.file, Decoding{}).first;
+  }
+  if (pending != decoding_.end()) {
+    pending->second.voices.push_back({voice, clockNow() - std::max(offset, 0.0), volume, loop});
+    return;
+  }
+  startVoice(voice, load(clip.file), offset, volume, loop);
+}
+
+void AudioDevice::decodeLater(const std::string& file, Decoding& d) {
+  dropLongClips();
+  d.wanted = std::make_shared<std::atomic<bool>>(true);
+  d.result = std::async(std::launch::async,
+                        [file, wanted = d.wanted, channels = int{spec_.channels}, rate = spec_.freq] {
+                          std::lock_guard<std::mutex> turn(decodeTurn());
+                          Decoded out;
+                          // Once nothing waits for it, it is given up, and let go before the next decode
+                          // takes its turn.
+                          if (!wanted->load()) return out;
+                          out.pcm = loadPcm(file, channels, rate, out.error, wanted.get());
+                          if (!wanted->load()) {
+                            out.pcm.reset();
+                            return out;
+                          }
+                          out.decoded = true;
+                          return out;
+                        });
+}
+
+void AudioDevice::poll() {
+  for (auto it = decoding_.begin(); it != decoding_.end();) {
+    Decoding& d = it->second;
+    if (!d.result.valid()) {
+      if (d.voices.empty()) {
+        it = decoding_.erase(it);
+      } else {
+        decodeLater(it->first, d);
+        ++it;
+      }
+      continue;
+    }
+    if (d.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    Decoded got = d.result.get();
+    if (!got.decoded) {
+      // Given up: decoded again at the next poll if a voice has asked for it since.
+      if (d.voices.empty())
+        it = decoding_.erase(it);
+      else
+        ++it;
+      continue;
+    }
+    if (!got.pcm) {
+      log_("Sound: " + got.error);
+      // A clip that failed stays failed for this run, so a broken file is reported once.
+      clips_[it->first] = nullptr;
+    }
+    double now = clockNow();
+    for (const Waiting& w : d.voices) startVoice(w.voice, got.pcm, now - w.startTime, w.volume, w.loop);
+    // A long clip is kept only while something plays it, as dropLongClips does.
+    if (got.pcm && !d.voices.empty()) clips_[it->first] = got.pcm;
+    it = decoding_.erase(it);
+  }
+}
+
+void AudioDevice::startVoice(uint64_t voice, std::shared_ptr<const PcmClip> pcm, double offset, float volume,
+                             bool loop) {
   if (!pcm || pcm->frames() == 0) return;
   size_t first = startFrame(*pcm, offset, loop);
   if (!loop && first >= pcm->frames()) return;
-  MixVoice v{voice, pcm, first, std::max(volume, 0.0f), loop};
+  MixVoice v{voice, std::move(pcm), first, std::max(volume, 0.0f), loop};
   SDL_LockAudioDevice(device_);
   voices_.push_back(std::move(v));
   SDL_UnlockAudioDevice(device_);
@@ -140,6 +225,10 @@ void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, do
 
 void AudioDevice::voiceStopped(uint64_t voice) {
   if (!device_) return;
+  for (auto& [file, d] : decoding_) {
+    std::erase_if(d.voices, [&](const Waiting& w) { return w.voice == voice; });
+    if (d.voices.empty() && d.wanted) d.wanted->store(false);
+  }
   SDL_LockAudioDevice(device_);
   voices_.erase(
       std::remove_if(voices_.begin(), voices_.end(), [&](const MixVoice& v) { return v.id == voice; }),

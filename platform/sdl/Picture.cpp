@@ -3,8 +3,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -197,6 +199,24 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want) {
   d.uniform = uniformPicture(pixels, d.colour);
   d.surface = pixels;
   return d;
+}
+
+void decodePictures(std::vector<PictureJob>& jobs, size_t threads) {
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (!jobs[i].decoded) todo.push_back(i);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
+      PictureJob& job = jobs[todo[i]];
+      job.picture = decodePicture(job.file, job.want);
+      job.decoded = true;
+    }
+  };
+  size_t helpers = std::min<size_t>({todo.size(), std::max<size_t>(threads, 1), 8});
+  std::vector<std::thread> pool;
+  for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +43,19 @@ struct DecodedPicture {
 // an area average that weighs colour by coverage, so edges keep their colour. Safe off the main
 // thread.
 DecodedPicture decodePicture(const std::string& file, PixelSize want);
+
+// One picture to decode for the window: the file, the size wanted (zero: its own) and its own
+// size where known (zero: unknown), and what came of it.
+struct PictureJob {
+  std::string file;
+  PixelSize want;
+  PixelSize source;
+  DecodedPicture picture;
+  bool decoded = false;  // `picture` is there already
+};
+
+// Decodes every job not decoded yet on up to `threads` helpers (at most 8) while the caller waits.
+void decodePictures(std::vector<PictureJob>& jobs, size_t threads);
 
 // `source` (RGBA32 or RGB24) averaged down to `w` x `h` in RGBA32; null when it cannot be made.
 SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h);

@@ -3,10 +3,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <thread>
 
+#include "platform/sdl/DecodeTurn.h"
 #include "platform/sdl/Quad.h"
 
 namespace platform {
@@ -21,6 +23,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, LogFn log)
     : renderer_(renderer), log_(std::move(log)), painter_(renderer), text_(renderer, log_) {}
 
 SceneRenderer::~SceneRenderer() {
+  dropAhead();
   for (auto& [file, t] : textures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
 }
@@ -47,12 +50,7 @@ void SceneRenderer::release(std::map<std::string, Loaded>::iterator it) {
 
 void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
   // What is missing or held too small for how it is drawn now, one job a file at its largest use.
-  struct Job {
-    std::string file;
-    PixelSize want;
-    DecodedPicture picture;
-  };
-  std::vector<Job> jobs;
+  std::vector<PictureJob> jobs;
   std::map<std::string, size_t> jobOf;
   for (size_t i = from; i < to; ++i) {
     Item& it = items[i];
@@ -71,26 +69,21 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     if (source.w <= 0 || source.h <= 0) want = {};  // size unknown: the file's own
     auto [at, added] = jobOf.try_emplace(it.sprite->file, jobs.size());
     if (added) {
-      jobs.push_back({it.sprite->file, want, {}});
+      jobs.push_back({it.sprite->file, want, source, {}});
     } else if (jobs[at->second].want.w > 0) {
       PixelSize& w = jobs[at->second].want;
       w = want.w <= 0 ? want : PixelSize{std::max(w.w, want.w), std::max(w.h, want.h)};
     }
   }
+  takeAhead(jobs);
   if (!jobs.empty()) {
-    // Decoding and shrinking are safe off the main thread; making textures is not, so that stays here.
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
-        jobs[i].picture = decodePicture(jobs[i].file, jobs[i].want);
-    };
-    size_t helpers =
-        std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
-    std::vector<std::thread> pool;
-    for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-    for (Job& job : jobs) {
+    // Decoding and shrinking run on helpers while this thread waits; making textures is not safe
+    // off the main thread, so that stays here.
+    {
+      std::lock_guard<std::mutex> turn(decodeTurn());
+      decodePictures(jobs, std::max(1u, std::thread::hardware_concurrency()));
+    }
+    for (PictureJob& job : jobs) {
       if (auto old = textures_.find(job.file); old != textures_.end()) release(old);
       DecodedPicture& pic = job.picture;
       SDL_Texture* t = pic.surface ? SDL_CreateTextureFromSurface(renderer_, pic.surface) : nullptr;
@@ -216,6 +209,53 @@ bool SceneRenderer::place(engine::World& world, const engine::Drawable& d, const
   return true;
 }
 
+void SceneRenderer::decodeAhead(const std::vector<Item>& items, size_t cover) {
+  // The picture that shows once the cover goes (the scene's background behind the fade panel) is
+  // decoded meanwhile, at the size it will be asked for; only that one, so nothing is held that
+  // would not be held a few frames later anyway.
+  if (ahead_) return;
+  for (size_t i = cover; i-- > 0;) {
+    const Item& it = items[i];
+    if (!it.sprite || it.color.a != 255 || !quadCovers(it.quad, area_)) continue;
+    if (textures_.count(it.sprite->file)) return;
+    PixelSize source{it.sprite->width, it.sprite->height};
+    PixelSize want = source.w > 0 && source.h > 0 ? uploadSize(source, it.drawnW, it.drawnH) : PixelSize{};
+    Ahead a{it.sprite->file, want, {}};
+    a.result = std::async(std::launch::async, [file = a.file, want] {
+      std::lock_guard<std::mutex> turn(decodeTurn());
+      return decodePicture(file, want);
+    });
+    ahead_ = std::move(a);
+    return;
+  }
+}
+
+void SceneRenderer::takeAhead(std::vector<PictureJob>& jobs) {
+  if (!ahead_) return;
+  for (auto job = jobs.begin(); job != jobs.end(); ++job) {
+    if (job->file != ahead_->file) continue;
+    // Waited for here, before any turn is taken: the helper may still hold it.
+    DecodedPicture pic = ahead_->result.get();
+    bool fits = job->want == ahead_->want;
+    ahead_.reset();
+    if (!fits) {
+      if (pic.surface) SDL_FreeSurface(pic.surface);
+      return;  // drawn at another size by now: decoded again at that size
+    }
+    ++stats_.decodedAhead;
+    job->picture = pic;
+    job->decoded = true;
+    return;
+  }
+}
+
+void SceneRenderer::dropAhead() {
+  if (!ahead_) return;
+  DecodedPicture pic = ahead_->result.get();
+  if (pic.surface) SDL_FreeSurface(pic.surface);
+  ahead_.reset();
+}
+
 size_t SceneRenderer::coverIndex(std::vector<Item>& items) {
   // The frontmost opaque picture at full alpha that covers the area hides all behind it. Each
   // candidate is loaded on its own, so a frame under a fade panel waits for that panel only.
@@ -266,6 +306,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   const std::vector<engine::Drawable> list = world.drawList();
   if (world.sceneName() != scene_) {
     scene_ = world.sceneName();
+    dropAhead();
     letGoOfOtherScenes(world, list);
   }
   items_.clear();
@@ -282,6 +323,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     fill(tint(cam->background), clip);
   }
   stats_.hidden = first;
+  if (covered) decodeAhead(items_, first);
   if (covered && items_[first].held->uniform) {
     // A cover of one colour (the fade panel) is a fill; black is what the clear left already.
     const Item& cover = items_[first];

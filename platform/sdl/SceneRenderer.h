@@ -4,7 +4,9 @@
 #include <SDL.h>
 
 #include <functional>
+#include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ class SceneRenderer {
     size_t textureBytes = 0;   // their pixels at 4 bytes each
     size_t sourceBytes = 0;    // what they would take at their own size
     size_t uploads = 0;        // pictures decoded and uploaded so far
+    size_t decodedAhead = 0;   // of those, decoded behind a cover before they showed
   };
   const Stats& stats() const { return stats_; }
   // The size a picture file is held at; zero when it is not held.
@@ -73,6 +76,16 @@ class SceneRenderer {
     Loaded* held = nullptr;
   };
 
+  // A picture decoding on a helper while a cover hides it.
+  struct Ahead {
+    std::string file;
+    PixelSize want;
+    std::future<DecodedPicture> result;
+  };
+  void decodeAhead(const std::vector<Item>& items, size_t cover);
+  void takeAhead(std::vector<PictureJob>& jobs);
+  void dropAhead();
+
   bool place(engine::World& world, const engine::Drawable& d, const Projection& proj, Item& item);
   size_t coverIndex(std::vector<Item>& items);
   void load(std::vector<Item>& items, size_t from, size_t to);
@@ -90,6 +103,7 @@ class SceneRenderer {
   TextCache text_;
   std::map<std::string, Loaded> textures_;
   std::vector<Item> items_;
+  std::optional<Ahead> ahead_;
   uint64_t frame_ = 0;
   std::string scene_;
   std::map<std::string, std::string> fonts_;

@@ -8,35 +8,45 @@
 
 namespace platform {
 
-bool saveScreenshot(SDL_Renderer* renderer, const std::string& file, std::string& error) {
+SDL_Surface* readScreenshot(SDL_Renderer* renderer, std::string& error) {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
     error = std::string("no picture to save: ") + SDL_GetError();
-    return false;
+    return nullptr;
   }
   std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
       SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
   if (!shot) {
     error = SDL_GetError();
-    return false;
+    return nullptr;
   }
   SDL_RenderSetClipRect(renderer, nullptr);
   if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0) {
     error = std::string("cannot read the window: ") + SDL_GetError();
-    return false;
+    return nullptr;
   }
+  return shot.release();
+}
+
+bool writeScreenshot(SDL_Surface* shot, const std::string& file, std::string& error) {
   // The window has no see-through parts; a driver that leaves alpha at 0 must not make the PNG blank.
   auto* px = static_cast<Uint8*>(shot->pixels);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[y * shot->pitch + x * 4 + 3] = 255;
+  for (int y = 0; y < shot->h; ++y)
+    for (int x = 0; x < shot->w; ++x) px[y * shot->pitch + x * 4 + 3] = 255;
   std::error_code ec;
   auto parent = std::filesystem::path(file).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
+  if (IMG_SavePNG(shot, file.c_str()) != 0) {
     error = "cannot write " + file + ": " + IMG_GetError();
     return false;
   }
   return true;
+}
+
+bool saveScreenshot(SDL_Renderer* renderer, const std::string& file, std::string& error) {
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(readScreenshot(renderer, error),
+                                                                &SDL_FreeSurface);
+  return shot && writeScreenshot(shot.get(), file, error);
 }
 
 std::string screenshotFileName(const std::string& folder) {

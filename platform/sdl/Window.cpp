@@ -259,6 +259,7 @@ void GameWindow::attachSound() {
   if (!audio_) return;
   audio_->setLog([this](const std::string& s) { warn(s); });
   audio_->setMuted(muted_);
+  audio_->setClock([this] { return world_.time(); });
   world_.mixer().setSink(audio_.get());
   // Voices started before the window opened (music on the first scene's awake) join in where they are.
   double now = world_.time();
@@ -273,6 +274,7 @@ void GameWindow::attachSound() {
 
 void GameWindow::finishSound() {
   world_.mixer().setSink(nullptr);
+  if (audio_) audio_->setClock(nullptr);  // the world is not the closing thread's to read
   // A device still opening is waited for, so SDL shuts down after it.
   std::vector<std::string> lines;
   std::unique_ptr<AudioDevice> opened = soundOpener_.take(lines);
@@ -461,6 +463,8 @@ int GameWindow::run() {
     }
 
     scene_->draw(world_, area_);
+    // After the draw: a picture the frame needs takes its turn to decode before the music does.
+    if (audio_) audio_->poll();
     if (auto* ads = world_.services().ads) {
       AdsViewState v = ads->view();
       if (v.showing)
@@ -468,20 +472,25 @@ int GameWindow::run() {
     }
     if (wantF12_) saveF12();
     bool shotDue = !options_.screenshot.empty() && world_.time() - clockStart >= options_.screenshotAfter;
+    double cpuOwn = threadCpuSeconds() - cpuStart;
+    // The picture is read before the present (reading waits for the rasteriser, so it counts with
+    // the present) and written once the frame is shown and counted: the PNG is the run's last act,
+    // not part of a frame.
+    std::string shotError;
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
+        shotDue ? readScreenshot(renderer_.get(), shotError) : nullptr, &SDL_FreeSurface);
+    SDL_RenderPresent(renderer_.get());
+    if (options_.frameStats && !stopped)
+      stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
     if (shotDue) {
-      std::string error;
-      if (saveScreenshot(renderer_.get(), options_.screenshot, error)) {
+      if (shot && writeScreenshot(shot.get(), options_.screenshot, shotError)) {
         log("Screenshot saved: " + options_.screenshot);
       } else {
-        warn("Screenshot failed: " + error);
+        warn("Screenshot failed: " + shotError);
         exitCode_ = 1;
       }
       running_ = false;
     }
-    double cpuOwn = threadCpuSeconds() - cpuStart;
-    SDL_RenderPresent(renderer_.get());
-    if (options_.frameStats && !stopped)
-      stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
     ++shown;
     if (options_.exitAfterFrames > 0 && shown >= options_.exitAfterFrames) running_ = false;
 
@@ -502,11 +511,12 @@ int GameWindow::run() {
     std::vector<std::string> lines = stats_.report();
     const SceneRenderer::Stats& d = scene_->stats();
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "Frame stats: %zu pictures held, %.1f MiB, %zu uploads; last frame %zu drawn, %zu hidden, "
-                  "%.0f pixels blended, %.0f not",
-                  d.textures, static_cast<double>(d.textureBytes) / (1 << 20), d.uploads, d.drawn, d.hidden,
-                  d.blendedPixels, d.opaquePixels);
+    std::snprintf(
+        line, sizeof line,
+        "Frame stats: %zu pictures held, %.1f MiB, %zu uploads (%zu decoded behind a cover); last frame "
+        "%zu drawn, %zu hidden, %.0f pixels blended, %.0f not",
+        d.textures, static_cast<double>(d.textureBytes) / (1 << 20), d.uploads, d.decodedAhead, d.drawn,
+        d.hidden, d.blendedPixels, d.opaquePixels);
     lines.emplace_back(line);
     for (const auto& l : lines) {
       log(l);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -224,3 +225,70 @@ TEST(StartFrame, OffsetsInSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mono 16-bit WAV of `seconds` at 48 kHz: over a megabyte from 11 s on, so it decodes on a helper.
+std::string writeWav(const std::string& name, double seconds) {
+  const uint32_t rate = 48000, frames = static_cast<uint32_t>(seconds * rate), bytes = frames * 2;
+  std::string file = ::testing::TempDir() + name;
+  std::ofstream out(file, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(rate),
+      u32(rate * 2), u16(2), u16(16), out.write("data", 4), u32(bytes);
+  std::vector<int16_t> samples(frames, 1000);
+  out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
+  return file;
+}
+
+struct LongClipCase {
+  const char* what;
+  bool loop;
+  double clockAtReady;  // the clip was started at clock 100, 12 s long
+  int stopAfterPolls;   // -1: never stopped; 0: stopped in the frame it started; 1: once decoding
+  bool startAgain;      // started again right after it was stopped
+  size_t voicesAfter;
+};
+
+}  // namespace
+
+// A long clip decodes on a helper: its voice starts when the clip is ready, at the position the
+// game clock says it has reached, and not at all once it would have ended or was stopped.
+TEST(AudioDevice, LongClipsJoinWhenDecodedAtTheClocksPosition) {
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::AudioDevice device([](const std::string&) {});
+  if (!device.open()) GTEST_SKIP() << "no dummy audio driver";
+  const LongClipCase cases[] = {
+      {"still playing", false, 105.0, -1, false, 1},
+      {"ended while decoding", false, 113.0, -1, false, 0},
+      {"looping past its end", true, 113.0, -1, false, 1},
+      {"stopped in the frame it started", false, 105.0, 0, false, 0},
+      {"stopped while decoding", false, 105.0, 1, false, 0},
+      {"stopped and started again", false, 105.0, 1, true, 1},
+  };
+  uint64_t id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A file of its own each time: a clip already decoded starts at once.
+    engine::AudioClip clip;
+    clip.file = writeWav("long-clip-" + std::to_string(id) + ".wav", 12.0);
+    double clock = 100.0;
+    device.setClock([&] { return clock; });
+    device.voiceStarted(++id, clip, 0.0, 1.0f, c.loop);
+    EXPECT_EQ(device.voiceCount(), 0u) << "the main thread does not wait for the decode";
+    for (int polls = 0;; ++polls) {
+      if (polls == c.stopAfterPolls) {
+        device.voiceStopped(id);
+        if (c.startAgain) device.voiceStarted(++id, clip, 0.0, 1.0f, c.loop);
+      }
+      if (polls >= 500 || (polls > c.stopAfterPolls && device.decoding() == 0)) break;
+      if (polls > 0) clock = c.clockAtReady, SDL_Delay(10);
+      device.poll();
+    }
+    ASSERT_EQ(device.decoding(), 0u);
+    EXPECT_EQ(device.voiceCount(), c.voicesAfter);
+    device.voiceStopped(id);
+    std::remove(clip.file.c_str());
+  }
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <tuple>
 
 #include "platform/sdl/Picture.h"
 #include "platform/sdl/Quad.h"
@@ -273,6 +274,34 @@ TEST(HeldPictures, WhatAnOpaqueCoverHidesIsNeitherDrawnNorLoaded) {
     std::array<int, 4> got = canvas.pixel(45, 80);
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.centre[i], 3) << "channel " << i;
   }
+}
+
+// The picture a cover hides (a background behind the fade panel) is decoded meanwhile; once the
+// cover goes it is held and drawn exactly as one that was never hidden.
+TEST(HeldPictures, WhatACoverHidesIsDecodedMeanwhileAndHeldAsIfNeverHidden) {
+  auto drawn = [](bool covered) {
+    SoftwareCanvas canvas;
+    std::vector<std::string> objects{sprite("Behind", "Red", "Back", 1.0f)};
+    if (covered) objects.push_back(sprite("Cover", "Black", "Front", 1.0f));
+    windowtest::MiniWorld mw("Draw", scene(objects), 90, 160, pictures);
+    platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+    r.draw(mw.w(), {0, 0, 90, 160});
+    if (covered) {
+      EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Red.png"), PixelSize{})
+          << "nothing behind the cover is held";
+      mw.w().find("Cover")->setActive(false);
+      r.draw(mw.w(), {0, 0, 90, 160});
+    }
+    return std::make_tuple(r.heldSize(mw.dir + "/Sprites/Test/Red.png"), canvas.pixel(45, 80),
+                           r.stats().decodedAhead);
+  };
+  auto [shownSize, shownPixel, shownAhead] = drawn(false);
+  auto [afterSize, afterPixel, afterAhead] = drawn(true);
+  EXPECT_EQ(shownAhead, 0u);
+  EXPECT_EQ(afterAhead, 1u);
+  EXPECT_EQ(afterSize, shownSize);
+  EXPECT_EQ(afterPixel, shownPixel);
+  EXPECT_NEAR(afterPixel[0], 255, 3);
 }
 
 TEST(HeldPictures, OpaquePicturesAtFullAlphaDrawWithoutBlending) {
