@@ -46,6 +46,18 @@ void SceneRenderer::release(std::map<std::string, Loaded>::iterator it) {
         static_cast<size_t>(it->second.source.w) * static_cast<size_t>(it->second.source.h) * 4;
   }
   textures_.erase(it);
+  bySprite_.clear();
+}
+
+SceneRenderer::Loaded* SceneRenderer::held(const engine::SpriteRef& sprite) {
+  // Looked up by the sprite every frame, by its file name only the first time; the entry keeps
+  // the sprite, so no other can take its address while it is there.
+  auto [at, added] = bySprite_.try_emplace(sprite.get());
+  if (added) {
+    auto found = textures_.find(sprite->file);
+    at->second = {sprite, found == textures_.end() ? nullptr : &found->second};
+  }
+  return at->second.loaded;
 }
 
 void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
@@ -55,11 +67,11 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) {
     Item& it = items[i];
     if (!it.sprite) continue;
-    auto found = textures_.find(it.sprite->file);
+    Loaded* found = held(it.sprite);
     PixelSize source{it.sprite->width, it.sprite->height};
     PixelSize have;
-    if (found != textures_.end()) {
-      Loaded& l = found->second;
+    if (found) {
+      Loaded& l = *found;
       l.lastUsed = frame_;
       if (!l.texture || uploadServes(l.size, l.source, it.drawnW, it.drawnH)) continue;
       source = l.source;
@@ -107,12 +119,13 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
       if (pic.surface) SDL_FreeSurface(pic.surface);
       pic.surface = nullptr;
       textures_[job.file] = l;
+      bySprite_.clear();
     }
   }
   for (size_t i = from; i < to; ++i)
     if (items[i].sprite) {
-      auto found = textures_.find(items[i].sprite->file);
-      items[i].held = found != textures_.end() && found->second.texture ? &found->second : nullptr;
+      Loaded* found = held(items[i].sprite);
+      items[i].held = found && found->texture ? found : nullptr;
     }
 }
 
@@ -164,7 +177,7 @@ bool SceneRenderer::place(engine::World& world, const engine::Drawable& d, const
     if (!sprite || sprite->file.empty() || sr->color.a <= 0.0f) return false;
     const engine::Transform& t = d.object->transform;
     engine::Vec3 p = t.position(), s = t.lossyScale();
-    item.sprite = sprite.get();
+    item.sprite = sprite;
     item.color = tint(sr->color);
     pl.x = p.x;
     pl.y = p.y;
@@ -179,14 +192,20 @@ bool SceneRenderer::place(engine::World& world, const engine::Drawable& d, const
     auto* ps = static_cast<const engine::ParticleSystem*>(d.component);
     const engine::Particle* pt = d.particle;
     if (!pt || ps->sprite.empty()) return false;
-    auto sprite = world.resources().sprite(ps->sprite);
+    if (ps != particles_ || ps->sprite != particleName_) {
+      // Every particle of a system is drawn with its one sprite: looked up once for the run of them.
+      particles_ = ps;
+      particleName_ = ps->sprite;
+      particleSprite_ = world.resources().sprite(ps->sprite);
+    }
+    const auto& sprite = particleSprite_;
     if (!sprite) {
       once("particle:" + ps->sprite, "Drawing: no particle sprite " + ps->sprite);
       return false;
     }
     float fade = ps->fade && pt->life > 0 ? std::clamp(1.0f - pt->age / pt->life, 0.0f, 1.0f) : 1.0f;
     if (ps->color.a * fade <= 0.0f) return false;
-    item.sprite = sprite.get();  // the resources keep it for the run
+    item.sprite = sprite;
     item.color = tint(ps->color, fade);
     pl.x = pt->position.x;
     pl.y = pt->position.y;

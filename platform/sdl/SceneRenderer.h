@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/World.h"
@@ -69,7 +70,7 @@ class SceneRenderer {
   // One thing to draw this frame, placed on screen.
   struct Item {
     const engine::Drawable* drawable = nullptr;
-    const engine::Sprite* sprite = nullptr;  // null for texts
+    engine::SpriteRef sprite;  // null for texts
     Quad quad{};
     SDL_Color color{};
     float drawnW = 0, drawnH = 0;  // screen pixels along the picture's sides
@@ -96,6 +97,7 @@ class SceneRenderer {
   void once(const std::string& key, const std::string& line);
   void evictUnused();
   void release(std::map<std::string, Loaded>::iterator it);
+  Loaded* held(const engine::SpriteRef& sprite);
 
   SDL_Renderer* renderer_;
   LogFn log_;
@@ -103,6 +105,14 @@ class SceneRenderer {
   TextCache text_;
   std::map<std::string, Loaded> textures_;
   std::vector<Item> items_;
+  struct HeldSprite {
+    engine::SpriteRef keep;
+    Loaded* loaded = nullptr;
+  };
+  std::unordered_map<const engine::Sprite*, HeldSprite> bySprite_;  // emptied whenever textures_ changes
+  const engine::ParticleSystem* particles_ = nullptr;               // the last system placed, this frame
+  std::string particleName_;
+  std::shared_ptr<const engine::Sprite> particleSprite_;
   std::optional<Ahead> ahead_;
   uint64_t frame_ = 0;
   std::string scene_;
