@@ -222,10 +222,15 @@ class World {
   Vec2 pointerPos_;
   std::string lastPressTarget_;
 
-  std::set<std::pair<const Collider2D*, const Collider2D*>> contacts_;
+  // The touching pairs (lower address first), sorted; kept from tick to tick for enter and exit.
+  using ContactPair = std::pair<const Collider2D*, const Collider2D*>;
+  std::vector<ContactPair> contacts_;
   std::unique_ptr<Broadphase> broadphase_;
+  // Reused every tick, so that a steady tick allocates nothing.
   std::vector<Broadphase::Item> triggerItems_;
   std::vector<std::pair<size_t, size_t>> triggerPairs_;
+  std::vector<ContactPair> touching_;
+  std::vector<std::pair<Collider2D*, Collider2D*>> enters_, exits_;
 
   // What each phase touches, in scene order, for the objects active in the hierarchy.
   struct Lists {
@@ -233,6 +238,9 @@ class World {
     std::vector<Component*> fixed, updates;
     std::vector<Rigidbody2D*> bodies;
     std::vector<Collider2D*> colliders;
+    // By collider: whether it or one of its parents has a body. Bodies come only with a component
+    // added, and parents change only by a move or a destroy, all of which rebuild the lists.
+    std::vector<uint8_t> colliderHasBody;
     std::vector<size_t> pressable;  // indexes into objects of those with a collider
     std::vector<Camera*> cameras;   // each object's first camera
     std::vector<Component*> drawn;  // sprites, labels and particle systems
