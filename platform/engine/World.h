@@ -146,6 +146,8 @@ class World {
 
   // Everything drawable, back to front.
   std::vector<Drawable> drawList() const;
+  // The same into `out` (cleared first), which keeps its room from frame to frame.
+  void drawList(std::vector<Drawable>& out) const;
 
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }

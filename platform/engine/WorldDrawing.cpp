@@ -1,13 +1,20 @@
 // The draw list: everything drawable on the active objects, back to front.
 #include <algorithm>
+#include <functional>
 
 #include "platform/engine/World.h"
 
 namespace engine {
 
 std::vector<Drawable> World::drawList() const {
-  refreshLists();
   std::vector<Drawable> out;
+  drawList(out);
+  return out;
+}
+
+void World::drawList(std::vector<Drawable>& out) const {
+  refreshLists();
+  out.clear();
   out.reserve(lists_.drawn.size());
   size_t seq = 0;
   for (Component* c : lists_.drawn) {
@@ -30,12 +37,14 @@ std::vector<Drawable> World::drawList() const {
         out.push_back({Drawable::Kind::Particle, &o, ps, layer, ps->sortingOrder, seq, &p});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const Drawable& a, const Drawable& b) {
+  // A total order, so that a sort needs no buffer: the sequence tells components apart, and the
+  // particles of one system, which share it, keep the order they have in the system.
+  std::sort(out.begin(), out.end(), [](const Drawable& a, const Drawable& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;
-    return a.sequence < b.sequence;
+    if (a.sequence != b.sequence) return a.sequence < b.sequence;
+    return std::less<const Particle*>()(a.particle, b.particle);
   });
-  return out;
 }
 
 }  // namespace engine
