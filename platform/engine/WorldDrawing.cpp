@@ -24,15 +24,16 @@ void World::drawList(std::vector<Drawable>& out) const {
     if (c->kinds_ & Component::kSprite) {
       auto* sr = static_cast<SpriteRenderer*>(c);
       if (sr->sprite())
-        out.push_back(
-            {Drawable::Kind::Sprite, &o, sr, layers_.index(sr->sortingLayer), sr->sortingOrder, seq});
+        out.push_back({Drawable::Kind::Sprite, &o, sr, layers_.index(sr->sortingLayer, sr->layerSeen_),
+                       sr->sortingOrder, seq});
     } else if (c->kinds_ & Component::kText) {
       auto* tl = static_cast<TextLabel*>(c);
       if (!tl->text.empty())
-        out.push_back({Drawable::Kind::Text, &o, tl, layers_.index(tl->sortingLayer), tl->sortingOrder, seq});
+        out.push_back({Drawable::Kind::Text, &o, tl, layers_.index(tl->sortingLayer, tl->layerSeen_),
+                       tl->sortingOrder, seq});
     } else {
       auto* ps = static_cast<ParticleSystem*>(c);
-      int layer = layers_.index(ps->sortingLayer);
+      int layer = layers_.index(ps->sortingLayer, ps->layerSeen_);
       for (auto& p : ps->particles())
         out.push_back({Drawable::Kind::Particle, &o, ps, layer, ps->sortingOrder, seq, &p});
     }

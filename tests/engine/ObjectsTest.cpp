@@ -238,3 +238,26 @@ TEST(Drawing, TheDrawListIsBackToFrontAndKeepsEachSystemsParticlesInOrder) {
   w.drawList(kept);
   EXPECT_EQ(seen(kept), want);
 }
+
+// A renamed layer on a component, or a new list of layers, reorders the next draw list.
+TEST(Drawing, TheDrawListFollowsLayerNamesAndTheListOfLayers) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "A", "components": [{"type": "TextLabel", "settings": {"text": "a", "sortingLayer": "Front"}}]},
+    {"name": "B", "components": [{"type": "TextLabel", "settings": {"text": "b", "sortingLayer": "Back"}}]}]})");
+  auto& w = env.w();
+  w.layers().set({"Default", "Back", "Front"});
+  w.loadSceneNow("S");
+  auto names = [&] {
+    std::string out;
+    for (auto& d : w.drawList()) out += d.object->name;
+    return out;
+  };
+  EXPECT_EQ(names(), "BA");
+  w.find("A")->getComponent<engine::TextLabel>()->sortingLayer = "Default";
+  EXPECT_EQ(names(), "AB");
+  w.find("A")->getComponent<engine::TextLabel>()->sortingLayer = "Front";
+  EXPECT_EQ(names(), "BA");
+  w.layers().set({"Default", "Front", "Back"});
+  EXPECT_EQ(names(), "AB");
+}
