@@ -59,6 +59,16 @@ void BM_DrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawList)->Arg(200);
 
+void BM_DrawListInto(benchmark::State& state) {
+  BenchWorld b(static_cast<int>(state.range(0)));
+  std::vector<engine::Drawable> list;
+  for ([[maybe_unused]] auto _ : state) {
+    b.world->drawList(list);
+    benchmark::DoNotOptimize(list.data());
+  }
+}
+BENCHMARK(BM_DrawListInto)->Arg(200);
+
 // A frame that wrote 50 keys, committed to the SQLite store in one transaction.
 void BM_CommitFiftyKeys(benchmark::State& state) {
   std::string dir = testing_support::makeTempDir("vantry-bench-prefs");

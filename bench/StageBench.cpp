@@ -39,6 +39,25 @@ void BM_StageFrameMidStage(benchmark::State& state) {
 }
 BENCHMARK(BM_StageFrameMidStage)->Unit(benchmark::kMicrosecond);
 
+// The draw list of the play scene mid-stage, made afresh each time.
+void BM_StageDrawListMidStage(benchmark::State& state) {
+  MidStage m;
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(m.g.world().drawList());
+  state.counters["drawables"] = static_cast<double>(m.g.world().drawList().size());
+}
+BENCHMARK(BM_StageDrawListMidStage)->Unit(benchmark::kMicrosecond);
+
+// The same into a list kept from frame to frame, as the window draws it.
+void BM_StageDrawListIntoMidStage(benchmark::State& state) {
+  MidStage m;
+  std::vector<engine::Drawable> list;
+  for ([[maybe_unused]] auto _ : state) {
+    m.g.world().drawList(list);
+    benchmark::DoNotOptimize(list.data());
+  }
+}
+BENCHMARK(BM_StageDrawListIntoMidStage)->Unit(benchmark::kMicrosecond);
+
 // One iteration is one whole stage, from its first egg to the next stage, as autoplay plays it.
 void BM_WholeStageHeadless(benchmark::State& state) {
   MidStage m;

@@ -27,6 +27,10 @@ struct Broadphase::Impl {
   b2DynamicTree tree;
   std::unordered_map<const Collider2D*, Proxy> proxies;
   std::vector<int> itemOfProxy;  // by proxy id, for this pass; -1 for none
+  // This pass's proxies with their items, and the items with bounds that are not finite numbers
+  // (compared with every item); kept between passes so that a pass allocates nothing.
+  std::vector<std::pair<int32_t, size_t>> placed;
+  std::vector<size_t> odd;
   uint64_t pass = 0;
 
   struct Query {
@@ -69,8 +73,10 @@ void Broadphase::overlappingPairs(const std::vector<Item>& items,
         if ((items[i].body || items[j].body) && boxesTouch(items[i], items[j])) out.push_back({i, j});
     return;
   }
-  std::vector<size_t> odd;  // bounds that are not finite numbers: compared with every item
-  std::vector<std::pair<int32_t, size_t>> placed;
+  std::vector<size_t>& odd = m.odd;
+  std::vector<std::pair<int32_t, size_t>>& placed = m.placed;
+  odd.clear();
+  placed.clear();
   placed.reserve(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
     const Item& it = items[i];

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/SortingLayers.h"
 
 namespace engine {
 
@@ -27,6 +28,8 @@ class SpriteRenderer : public Component {
   bool flipX = false, flipY = false;
 
  private:
+  friend class World;
+  mutable SortingLayers::Remembered layerSeen_;
   std::string spritePath_;
   SpriteRef sprite_;
   bool loaded_ = false;
@@ -43,6 +46,10 @@ class TextLabel : public Component {
   std::string alignment = "center";  // left, center, right
   std::string sortingLayer = "Default";
   int sortingOrder = 0;
+
+ private:
+  friend class World;
+  mutable SortingLayers::Remembered layerSeen_;
 };
 
 class Mixer;
@@ -119,6 +126,8 @@ class ParticleSystem : public Component {
   int sortingOrder = 0;
 
  private:
+  friend class World;
+  mutable SortingLayers::Remembered layerSeen_;
   std::vector<Particle> particles_;
   bool emitting_ = false;
   float carry_ = 0;

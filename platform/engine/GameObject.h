@@ -12,6 +12,12 @@ namespace engine {
 class World;
 class GameObject;
 class Rigidbody2D;
+class Collider2D;
+class CircleCollider2D;
+class Camera;
+class SpriteRenderer;
+class TextLabel;
+class ParticleSystem;
 
 // Position, local scale and rotation (Euler degrees; 2D turns about z).
 // World values compose through the parents.
@@ -72,14 +78,14 @@ class GameObject {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = as<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = as<T>(c.get())) out.push_back(t);
     return out;
   }
   // This object first, then its descendants depth first; inactive ones included when asked.
@@ -115,6 +121,28 @@ class GameObject {
   friend class World;
   friend class SceneLoader;
   friend struct Transform;
+  // The built-in kind a type stands for (0 for the others), as attach() recorded it.
+  template <class T>
+  static constexpr uint8_t builtinKind() {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<U, Rigidbody2D>) return Component::kBody;
+    if constexpr (std::is_same_v<U, Collider2D>) return Component::kCollider;
+    if constexpr (std::is_same_v<U, CircleCollider2D>) return Component::kCircle;
+    if constexpr (std::is_same_v<U, Camera>) return Component::kCamera;
+    if constexpr (std::is_same_v<U, SpriteRenderer>) return Component::kSprite;
+    if constexpr (std::is_same_v<U, TextLabel>) return Component::kText;
+    if constexpr (std::is_same_v<U, ParticleSystem>) return Component::kParticles;
+    return 0;
+  }
+  // The component as a T, or null: a built-in kind is read from the flags found when it was
+  // attached (the same answer as the cast, which the type never changes), the rest is cast.
+  template <class T>
+  static T* as(Component* c) {
+    if constexpr (builtinKind<T>() != 0)
+      return (c->kinds_ & builtinKind<T>()) ? static_cast<T*>(c) : nullptr;
+    else
+      return dynamic_cast<T*>(c);
+  }
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     for (auto* t : getComponents<T>()) out.push_back(t);

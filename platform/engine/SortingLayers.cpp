@@ -20,6 +20,7 @@ void SortingLayers::loadFile(const std::string& file) {
   }
   if (names.empty()) throw LoadError(file + ": no layers");
   names_ = std::move(names);
+  ++list_;
 }
 
 int SortingLayers::index(const std::string& name) const {

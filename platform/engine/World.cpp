@@ -1,6 +1,8 @@
 // The frame loop: starts, fixed ticks, presses, the frame tick, routines, end of frame, commit.
 #include "platform/engine/World.h"
 
+#include <atomic>
+
 #include "platform/engine/Broadphase.h"
 #include "platform/engine/CurrentWorld.h"
 
@@ -67,6 +69,23 @@ void World::guarded(Component& c, const char* hook, Hook&& run) {
   }
 }
 
+size_t World::nextInstanceSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
+template <class Hook>
+void World::runPhase(const std::vector<Component*>& list, bool Component::*skip, const char* hook,
+                     Hook&& run) {
+  scratch_ = list;
+  const uint64_t changes = structureChanges_;
+  for (Component* c : scratch_) {
+    if (!c->started_ || c->*skip || !c->enabled_) continue;
+    if (structureChanges_ != changes && !c->isActiveAndEnabled()) continue;
+    guarded(*c, hook, [&] { run(c); });
+  }
+}
+
 void World::frame(double dt) {
   CurrentScope scope(this);
   ++frame_;
@@ -97,9 +116,7 @@ void World::frame(double dt) {
 
   // 5. Frame tick, over the components live when it begins.
   refreshLists();
-  scratch_ = lists_.updates;
-  for (Component* c : scratch_)
-    if (c->started_ && !c->noUpdate_ && c->isActiveAndEnabled()) guarded(*c, "update", [c] { c->update(); });
+  runPhase(lists_.updates, &Component::noUpdate_, "update", [](Component* c) { c->update(); });
 
   // 6. Routines.
   runRoutines();
@@ -136,10 +153,7 @@ void World::runStarts() {
 void World::fixedTick() {
   inFixed_ = true;
   refreshLists();
-  scratch_ = lists_.fixed;
-  for (Component* c : scratch_)
-    if (c->started_ && !c->noFixedUpdate_ && c->isActiveAndEnabled())
-      guarded(*c, "fixedUpdate", [c] { c->fixedUpdate(); });
+  runPhase(lists_.fixed, &Component::noFixedUpdate_, "fixedUpdate", [](Component* c) { c->fixedUpdate(); });
   physicsStep();
   inFixed_ = false;
 }

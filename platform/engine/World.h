@@ -109,13 +109,16 @@ class World {
   void keepAcrossScenes(GameObject* object);
   bool alive(const GameObject* object) const;
 
-  // Static instance() caches, per world. A destroyed object clears its entries.
+  // Static instance() caches, per world, one slot a type. A destroyed object clears its entries.
   template <class T>
   T* instance() {
-    auto it = cache_.find(std::type_index(typeid(T)));
-    if (it != cache_.end()) return static_cast<T*>(it->second);
+    const size_t slot = instanceSlot<T>();
+    if (slot < cache_.size() && cache_[slot]) return static_cast<T*>(cache_[slot]);
     T* t = findFirst<T>();
-    if (t) cache_[std::type_index(typeid(T))] = t;
+    if (t) {
+      if (slot >= cache_.size()) cache_.resize(slot + 1, nullptr);
+      cache_[slot] = t;
+    }
     return t;
   }
 
@@ -143,6 +146,8 @@ class World {
 
   // Everything drawable, back to front.
   std::vector<Drawable> drawList() const;
+  // The same into `out` (cleared first), which keeps its room from frame to frame.
+  void drawList(std::vector<Drawable>& out) const;
 
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
@@ -165,10 +170,25 @@ class World {
   void queueStart(Component& c);
   void forget(const Component* c);
   // The tree changed: the phase lists are rebuilt before they are next walked.
-  void structureChanged() { listsDirty_ = true; }
+  void structureChanged() {
+    listsDirty_ = true;
+    ++structureChanges_;
+  }
 
  private:
   friend class SceneLoader;
+  // The instance cache's slot of a type, the same in every world.
+  static size_t nextInstanceSlot();
+  template <class T>
+  static size_t instanceSlot() {
+    static const size_t slot = nextInstanceSlot();
+    return slot;
+  }
+  // Runs a hook over a copy of a phase list. Until the tree next changes, every component of the
+  // copy is on an object active in the hierarchy, as the list was built, so only its own enabled
+  // flag is asked.
+  template <class Hook>
+  void runPhase(const std::vector<Component*>& list, bool Component::*skip, const char* hook, Hook&& run);
   GameObject* instantiateAt(const std::string& templatePath, const Vec3* position, GameObject* parent);
   void runStarts();
   void fixedTick();
@@ -222,10 +242,15 @@ class World {
   Vec2 pointerPos_;
   std::string lastPressTarget_;
 
-  std::set<std::pair<const Collider2D*, const Collider2D*>> contacts_;
+  // The touching pairs (lower address first), sorted; kept from tick to tick for enter and exit.
+  using ContactPair = std::pair<const Collider2D*, const Collider2D*>;
+  std::vector<ContactPair> contacts_;
   std::unique_ptr<Broadphase> broadphase_;
+  // Reused every tick, so that a steady tick allocates nothing.
   std::vector<Broadphase::Item> triggerItems_;
   std::vector<std::pair<size_t, size_t>> triggerPairs_;
+  std::vector<ContactPair> touching_;
+  std::vector<std::pair<Collider2D*, Collider2D*>> enters_, exits_;
 
   // What each phase touches, in scene order, for the objects active in the hierarchy.
   struct Lists {
@@ -233,14 +258,18 @@ class World {
     std::vector<Component*> fixed, updates;
     std::vector<Rigidbody2D*> bodies;
     std::vector<Collider2D*> colliders;
+    // By collider: whether it or one of its parents has a body. Bodies come only with a component
+    // added, and parents change only by a move or a destroy, all of which rebuild the lists.
+    std::vector<uint8_t> colliderHasBody;
     std::vector<size_t> pressable;  // indexes into objects of those with a collider
     std::vector<Camera*> cameras;   // each object's first camera
     std::vector<Component*> drawn;  // sprites, labels and particle systems
   };
   mutable Lists lists_;
   mutable bool listsDirty_ = true;
+  uint64_t structureChanges_ = 0;  // counts structureChanged()
   std::vector<Component*> scratch_;
-  std::map<std::type_index, Component*> cache_;
+  std::vector<Component*> cache_;  // by instanceSlot<T>(); null for none
   int building_ = 0;
   bool commitFailing_ = false;
   mutable std::set<std::string> missed_;

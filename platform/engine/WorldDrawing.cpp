@@ -1,13 +1,20 @@
 // The draw list: everything drawable on the active objects, back to front.
 #include <algorithm>
+#include <functional>
 
 #include "platform/engine/World.h"
 
 namespace engine {
 
 std::vector<Drawable> World::drawList() const {
-  refreshLists();
   std::vector<Drawable> out;
+  drawList(out);
+  return out;
+}
+
+void World::drawList(std::vector<Drawable>& out) const {
+  refreshLists();
+  out.clear();
   out.reserve(lists_.drawn.size());
   size_t seq = 0;
   for (Component* c : lists_.drawn) {
@@ -17,25 +24,28 @@ std::vector<Drawable> World::drawList() const {
     if (c->kinds_ & Component::kSprite) {
       auto* sr = static_cast<SpriteRenderer*>(c);
       if (sr->sprite())
-        out.push_back(
-            {Drawable::Kind::Sprite, &o, sr, layers_.index(sr->sortingLayer), sr->sortingOrder, seq});
+        out.push_back({Drawable::Kind::Sprite, &o, sr, layers_.index(sr->sortingLayer, sr->layerSeen_),
+                       sr->sortingOrder, seq});
     } else if (c->kinds_ & Component::kText) {
       auto* tl = static_cast<TextLabel*>(c);
       if (!tl->text.empty())
-        out.push_back({Drawable::Kind::Text, &o, tl, layers_.index(tl->sortingLayer), tl->sortingOrder, seq});
+        out.push_back({Drawable::Kind::Text, &o, tl, layers_.index(tl->sortingLayer, tl->layerSeen_),
+                       tl->sortingOrder, seq});
     } else {
       auto* ps = static_cast<ParticleSystem*>(c);
-      int layer = layers_.index(ps->sortingLayer);
+      int layer = layers_.index(ps->sortingLayer, ps->layerSeen_);
       for (auto& p : ps->particles())
         out.push_back({Drawable::Kind::Particle, &o, ps, layer, ps->sortingOrder, seq, &p});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const Drawable& a, const Drawable& b) {
+  // A total order, so that a sort needs no buffer: the sequence tells components apart, and the
+  // particles of one system, which share it, keep the order they have in the system.
+  std::sort(out.begin(), out.end(), [](const Drawable& a, const Drawable& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;
-    return a.sequence < b.sequence;
+    if (a.sequence != b.sequence) return a.sequence < b.sequence;
+    return std::less<const Particle*>()(a.particle, b.particle);
   });
-  return out;
 }
 
 }  // namespace engine

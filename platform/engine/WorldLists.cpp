@@ -33,6 +33,7 @@ void World::refreshLists() const {
   l.updates.clear();
   l.bodies.clear();
   l.colliders.clear();
+  l.colliderHasBody.clear();
   l.pressable.clear();
   l.cameras.clear();
   l.drawn.clear();
@@ -48,7 +49,9 @@ void World::refreshLists() const {
       uint8_t k = c->kinds_;
       if (k & Component::kBody) l.bodies.push_back(static_cast<Rigidbody2D*>(c));
       if (k & Component::kCollider) {
-        l.colliders.push_back(static_cast<Collider2D*>(c));
+        auto* collider = static_cast<Collider2D*>(c);
+        l.colliders.push_back(collider);
+        l.colliderHasBody.push_back(collider->attachedBody() != nullptr);
         pressable = true;
       }
       if ((k & Component::kCamera) && !camera) {

@@ -166,7 +166,8 @@ void World::destroy(GameObject* object, float delay) {
 }
 
 void World::forget(const Component* c) {
-  for (auto it = cache_.begin(); it != cache_.end();) it = it->second == c ? cache_.erase(it) : std::next(it);
+  for (Component*& slot : cache_)
+    if (slot == c) slot = nullptr;
 }
 
 void World::destroyNow(GameObject* root) {

@@ -1,4 +1,6 @@
 // Physics at the fixed tick: bodies move, then trigger enter and exit between the colliders.
+#include <algorithm>
+
 #include "platform/engine/Broadphase.h"
 #include "platform/engine/World.h"
 
@@ -19,28 +21,39 @@ void World::physicsStep() {
 
   std::vector<Broadphase::Item>& items = triggerItems_;
   items.clear();
-  for (Collider2D* c : lists_.colliders) {
+  for (size_t k = 0; k < lists_.colliders.size(); ++k) {
+    Collider2D* c = lists_.colliders[k];
     if (!c->enabled()) continue;
-    Broadphase::Item e{c, {}, {}, c->attachedBody() != nullptr};
+    Broadphase::Item e{c, {}, {}, lists_.colliderHasBody[k] != 0};
     c->bounds(e.lo, e.hi);
     items.push_back(e);
   }
   broadphase_->overlappingPairs(items, triggerPairs_);
-  std::set<std::pair<const Collider2D*, const Collider2D*>> now;
+  std::vector<ContactPair>& now = touching_;
+  now.clear();
   for (auto [i, j] : triggerPairs_) {
     const Collider2D* x = items[i].collider;
     const Collider2D* y = items[j].collider;
     if (&x->gameObject() == &y->gameObject()) continue;
     if (!shapesOverlap(*x, *y)) continue;  // the bounds touch already
-    now.insert(x < y ? std::make_pair(x, y) : std::make_pair(y, x));
+    now.push_back(x < y ? std::make_pair(x, y) : std::make_pair(y, x));
   }
-  std::vector<std::pair<Collider2D*, Collider2D*>> enters, exits;
-  for (auto& p : now)
-    if (!contacts_.count(p))
-      enters.push_back({const_cast<Collider2D*>(p.first), const_cast<Collider2D*>(p.second)});
-  for (auto& p : contacts_)
-    if (!now.count(p)) exits.push_back({const_cast<Collider2D*>(p.first), const_cast<Collider2D*>(p.second)});
-  contacts_ = std::move(now);
+  std::sort(now.begin(), now.end());
+  now.erase(std::unique(now.begin(), now.end()), now.end());
+  // Both sorted: what is new enters and what is gone exits, each in pair order.
+  auto differences = [](const std::vector<ContactPair>& from, const std::vector<ContactPair>& without,
+                        std::vector<std::pair<Collider2D*, Collider2D*>>& out) {
+    out.clear();
+    size_t k = 0;
+    for (const ContactPair& p : from) {
+      while (k < without.size() && without[k] < p) ++k;
+      if (k < without.size() && without[k] == p) continue;
+      out.push_back({const_cast<Collider2D*>(p.first), const_cast<Collider2D*>(p.second)});
+    }
+  };
+  differences(now, contacts_, enters_);
+  differences(contacts_, now, exits_);
+  contacts_.swap(now);
 
   // Only to the enabled components of a live object.
   auto send = [](Collider2D* to, Collider2D* other, bool enter) {
@@ -54,11 +67,11 @@ void World::physicsStep() {
         c->onTriggerExit(*other);
     }
   };
-  for (auto& [a, b] : exits) {
+  for (auto& [a, b] : exits_) {
     send(a, b, false);
     send(b, a, false);
   }
-  for (auto& [a, b] : enters) {
+  for (auto& [a, b] : enters_) {
     send(a, b, true);
     send(b, a, true);
   }

@@ -49,16 +49,19 @@ void World::runRoutines() {
     if (frame_ < t->wakeFrame || time_ + 1e-6 < t->wakeTime) continue;
     t->leaf.resume();
   }
-  // Ended and cancelled routines are freed here, when none of them is running.
-  std::vector<std::unique_ptr<RoutineTask>> keep;
-  keep.reserve(routines_.size());
-  for (auto& t : routines_) {
-    if (t->cancelled || t->failed || t->root.done())
+  // Ended and cancelled routines are freed here, when none of them is running; the others keep
+  // their order, moved up in place.
+  size_t kept = 0;
+  for (size_t i = 0; i < routines_.size(); ++i) {
+    auto& t = routines_[i];
+    if (t->cancelled || t->failed || t->root.done()) {
       t->root.destroy();
-    else
-      keep.push_back(std::move(t));
+      continue;
+    }
+    if (kept != i) routines_[kept] = std::move(t);
+    ++kept;
   }
-  routines_ = std::move(keep);
+  routines_.resize(kept);
 }
 
 }  // namespace engine

@@ -54,12 +54,12 @@ void World::unloadScene() {
   std::set<const GameObject*> dead;
   for (auto& o : owned_)
     if (o->destroyed_) dead.insert(o.get());
-  for (auto it = contacts_.begin(); it != contacts_.end();) {
-    if (dead.count(&it->first->gameObject()) || dead.count(&it->second->gameObject()))
-      it = contacts_.erase(it);
-    else
-      ++it;
-  }
+  contacts_.erase(std::remove_if(contacts_.begin(), contacts_.end(),
+                                 [&](const ContactPair& p) {
+                                   return dead.count(&p.first->gameObject()) ||
+                                          dead.count(&p.second->gameObject());
+                                 }),
+                  contacts_.end());
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
                                      [&](Component* c) { return dead.count(&c->gameObject()) != 0; }),
                       pendingStart_.end());

@@ -131,6 +131,47 @@ TEST(FrameOrder, InactiveObjectsWakeWhenFirstActivated) {
   EXPECT_EQ(env.lines("Off:onEnable").size(), 2u);
 }
 
+// Switches another object off (or on) from its own tick, in the phase it is told.
+class Switcher : public engine::Component {
+ public:
+  void fixedUpdate() override {
+    if (inFixed) target->setActive(on);
+  }
+  void update() override {
+    if (!inFixed) target->setActive(on);
+  }
+  engine::GameObject* target = nullptr;
+  bool inFixed = true;
+  bool on = false;
+};
+
+// An object switched off by an earlier component of the same phase is skipped in that phase,
+// its children too; switched back on, it ticks again from the next time the phase begins.
+TEST(FrameOrder, AnObjectSwitchedOffMidPhaseIsSkippedForTheRestOfIt) {
+  for (bool inFixed : {true, false}) {
+    Env env;
+    env.scene("S", R"({"objects": [
+      {"name": "A"},
+      {"name": "B", "components": [{"type": "Probe", "settings": {"logTicks": true}}],
+       "children": [{"name": "C", "components": [{"type": "Probe", "settings": {"logTicks": true}}]}]}]})");
+    auto& w = env.w();
+    w.loadSceneNow("S");
+    w.frame(0.02);
+    auto& s = w.find("A")->addComponent<Switcher>();
+    s.target = w.find("B");
+    s.inFixed = inFixed;
+    w.frame(0.02);  // the switcher starts, then switches B off in its first tick
+    const std::string phase = inFixed ? "fixed" : "update";
+    for (const char* name : {"B", "C"})
+      EXPECT_EQ(env.lines(std::string(name) + ":" + phase).size(), 1u) << name << " in " << phase;
+    s.on = true;
+    w.frame(0.02);  // on again after the phase copied its list: not in this one
+    w.frame(0.02);
+    for (const char* name : {"B", "C"})
+      EXPECT_EQ(env.lines(std::string(name) + ":" + phase).size(), 2u) << name << " in " << phase;
+  }
+}
+
 // A hook that throws is logged and disables its component; the rest of the frame goes on.
 TEST(FrameOrder, AThrowingHookDisablesOnlyItsComponent) {
   Env env;

@@ -206,3 +206,58 @@ TEST(Objects, AHalfTurnAboutYMirrors) {
 }
 
 }  // namespace
+
+// Back to front by layer, then order, then scene order; the particles of a system keep the order
+// they have in it. Filling a list the caller keeps gives the same list and drops what it held.
+TEST(Drawing, TheDrawListIsBackToFrontAndKeepsEachSystemsParticlesInOrder) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "Back", "components": [{"type": "TextLabel", "settings": {"text": "b", "sortingOrder": 5}}]},
+    {"name": "Sparks", "components": [{"type": "ParticleSystem"}]},
+    {"name": "Front", "components": [{"type": "TextLabel", "settings": {"text": "f", "sortingOrder": -1}}]},
+    {"name": "Smoke", "components": [{"type": "ParticleSystem"}]},
+    {"name": "Blank", "components": [{"type": "TextLabel", "settings": {"sortingOrder": -9}}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  auto* sparks = w.find("Sparks")->getComponent<engine::ParticleSystem>();
+  auto* smoke = w.find("Smoke")->getComponent<engine::ParticleSystem>();
+  sparks->emit(100);
+  smoke->emit(40);
+
+  std::vector<std::pair<std::string, const engine::Particle*>> want{{"Front", nullptr}};
+  for (auto& p : sparks->particles()) want.push_back({"Sparks", &p});
+  for (auto& p : smoke->particles()) want.push_back({"Smoke", &p});
+  want.push_back({"Back", nullptr});
+  auto seen = [](const std::vector<engine::Drawable>& list) {
+    std::vector<std::pair<std::string, const engine::Particle*>> out;
+    for (auto& d : list) out.push_back({d.object->name, d.particle});
+    return out;
+  };
+  EXPECT_EQ(seen(w.drawList()), want);
+  std::vector<engine::Drawable> kept(3, w.drawList().front());
+  w.drawList(kept);
+  EXPECT_EQ(seen(kept), want);
+}
+
+// A renamed layer on a component, or a new list of layers, reorders the next draw list.
+TEST(Drawing, TheDrawListFollowsLayerNamesAndTheListOfLayers) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "A", "components": [{"type": "TextLabel", "settings": {"text": "a", "sortingLayer": "Front"}}]},
+    {"name": "B", "components": [{"type": "TextLabel", "settings": {"text": "b", "sortingLayer": "Back"}}]}]})");
+  auto& w = env.w();
+  w.layers().set({"Default", "Back", "Front"});
+  w.loadSceneNow("S");
+  auto names = [&] {
+    std::string out;
+    for (auto& d : w.drawList()) out += d.object->name;
+    return out;
+  };
+  EXPECT_EQ(names(), "BA");
+  w.find("A")->getComponent<engine::TextLabel>()->sortingLayer = "Default";
+  EXPECT_EQ(names(), "AB");
+  w.find("A")->getComponent<engine::TextLabel>()->sortingLayer = "Front";
+  EXPECT_EQ(names(), "BA");
+  w.layers().set({"Default", "Front", "Back"});
+  EXPECT_EQ(names(), "AB");
+}

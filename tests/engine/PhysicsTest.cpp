@@ -101,6 +101,32 @@ TEST(Physics, TriggersReachOnlyEnabledComponents) {
   EXPECT_TRUE(env.lines("Box:exit").empty());
 }
 
+// Whether a collider has a body to ride on follows the tree: moved under an object with a body,
+// moved away from it, and given a body of its own, each takes effect at the next tick.
+TEST(Physics, TheBodyAColliderRidesOnFollowsMovesAndAddedBodies) {
+  Env env;
+  env.scene("S", R"({"objects": [
+    {"name": "Carrier", "position": [10, 0, 0], "components": [
+      {"type": "Rigidbody2D", "settings": {"gravityScale": 0}}]},
+    {"name": "Rider", "components": [{"type": "CircleCollider2D"}, {"type": "Probe"}]},
+    {"name": "Post", "components": [{"type": "BoxCollider2D"}, {"type": "Probe"}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  w.frame(0.02);
+  EXPECT_TRUE(env.lines("Rider:enter").empty()) << "neither has a body yet";
+  engine::GameObject* rider = w.find("Rider");
+  rider->setParent(w.find("Carrier"));
+  w.frame(0.02);
+  EXPECT_EQ(env.lines("Rider:enter Post").size(), 1u) << "on the carrier's body";
+  rider->setParent(nullptr);
+  w.frame(0.02);
+  EXPECT_EQ(env.lines("Rider:exit Post").size(), 1u) << "off the carrier, no body again";
+  rider->addComponent<engine::Rigidbody2D>().gravityScale = 0;
+  w.frame(0.02);
+  EXPECT_EQ(env.lines("Rider:enter Post").size(), 2u) << "a body of its own";
+  EXPECT_EQ(env.lines("Post:enter Rider").size(), 2u);
+}
+
 TEST(Physics, GravityPullsBodiesDownBySemiImplicitEuler) {
   Env env;
   env.scene("S", R"({"objects": [{"name": "Drop", "components": [{"type": "Rigidbody2D"}]}]})");
