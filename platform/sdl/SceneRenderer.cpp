@@ -322,7 +322,8 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   }
   engine::Vec3 c = cam->gameObject().transform.position();
   Projection proj{c.x, c.y, cam->orthographicSize, area};
-  const std::vector<engine::Drawable> list = world.drawList();
+  world.drawList(drawables_);
+  const std::vector<engine::Drawable>& list = drawables_;
   if (world.sceneName() != scene_) {
     scene_ = world.sceneName();
     dropAhead();

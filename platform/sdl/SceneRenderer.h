@@ -104,6 +104,7 @@ class SceneRenderer {
   Painter painter_;
   TextCache text_;
   std::map<std::string, Loaded> textures_;
+  std::vector<engine::Drawable> drawables_;  // this frame's draw list; its room kept between frames
   std::vector<Item> items_;
   struct HeldSprite {
     engine::SpriteRef keep;
