@@ -230,7 +230,7 @@ void BigEgg::start() {
   bool stageOver = false;
   if (startedOnPanel_) {
     ShowPanelStage(true, true);
-    gm->showPanel = false;
+    if (gm) gm->showPanel = false;
   } else {
     if (!hasGameplaySaves && backgroundClass) backgroundClass->ChooseBackground(GetBackgroundName());
     // A restored row with no unopened egg left (an altered store) is a finished stage.
