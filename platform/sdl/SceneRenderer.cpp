@@ -68,12 +68,17 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     Item& it = items[i];
     if (!it.sprite) continue;
     Loaded* found = held(it.sprite);
+    it.held = nullptr;
     PixelSize source{it.sprite->width, it.sprite->height};
     PixelSize have;
     if (found) {
       Loaded& l = *found;
       l.lastUsed = frame_;
-      if (!l.texture || uploadServes(l.size, l.source, it.drawnW, it.drawnH)) continue;
+      if (!l.texture) continue;  // could not be read: not tried again
+      if (uploadServes(l.size, l.source, it.drawnW, it.drawnH)) {
+        it.held = found;
+        continue;
+      }
       source = l.source;
       have = l.size;
     }
@@ -87,41 +92,41 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
       w = want.w <= 0 ? want : PixelSize{std::max(w.w, want.w), std::max(w.h, want.h)};
     }
   }
+  if (jobs.empty()) return;  // everything is held as it is drawn: the steady state
   takeAhead(jobs);
-  if (!jobs.empty()) {
-    // Decoding and shrinking run on helpers while this thread waits; making textures is not safe
-    // off the main thread, so that stays here.
-    {
-      std::lock_guard<std::mutex> turn(decodeTurn());
-      decodePictures(jobs, std::max(1u, std::thread::hardware_concurrency()));
-    }
-    for (PictureJob& job : jobs) {
-      if (auto old = textures_.find(job.file); old != textures_.end()) release(old);
-      DecodedPicture& pic = job.picture;
-      SDL_Texture* t = pic.surface ? SDL_CreateTextureFromSurface(renderer_, pic.surface) : nullptr;
-      Loaded l;
-      l.lastUsed = frame_;
-      if (!t) {
-        log_("Drawing: cannot read " + job.file + ": " + (pic.surface ? SDL_GetError() : pic.error));
-      } else {
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        l.texture = t;
-        l.size = {pic.surface->w, pic.surface->h};
-        l.source = pic.source;
-        l.opaque = pic.opaque;
-        l.uniform = pic.uniform;
-        l.colour = pic.colour;
-        stats_.textureBytes += static_cast<size_t>(l.size.w) * static_cast<size_t>(l.size.h) * 4;
-        stats_.sourceBytes += static_cast<size_t>(l.source.w) * static_cast<size_t>(l.source.h) * 4;
-        ++stats_.uploads;
-      }
-      if (pic.surface) SDL_FreeSurface(pic.surface);
-      pic.surface = nullptr;
-      textures_[job.file] = l;
-      bySprite_.clear();
-    }
+  // Decoding and shrinking run on helpers while this thread waits; making textures is not safe
+  // off the main thread, so that stays here.
+  {
+    std::lock_guard<std::mutex> turn(decodeTurn());
+    decodePictures(jobs, std::max(1u, std::thread::hardware_concurrency()));
   }
+  for (PictureJob& job : jobs) {
+    if (auto old = textures_.find(job.file); old != textures_.end()) release(old);
+    DecodedPicture& pic = job.picture;
+    SDL_Texture* t = pic.surface ? SDL_CreateTextureFromSurface(renderer_, pic.surface) : nullptr;
+    Loaded l;
+    l.lastUsed = frame_;
+    if (!t) {
+      log_("Drawing: cannot read " + job.file + ": " + (pic.surface ? SDL_GetError() : pic.error));
+    } else {
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+      l.texture = t;
+      l.size = {pic.surface->w, pic.surface->h};
+      l.source = pic.source;
+      l.opaque = pic.opaque;
+      l.uniform = pic.uniform;
+      l.colour = pic.colour;
+      stats_.textureBytes += static_cast<size_t>(l.size.w) * static_cast<size_t>(l.size.h) * 4;
+      stats_.sourceBytes += static_cast<size_t>(l.source.w) * static_cast<size_t>(l.source.h) * 4;
+      ++stats_.uploads;
+    }
+    if (pic.surface) SDL_FreeSurface(pic.surface);
+    pic.surface = nullptr;
+    textures_[job.file] = l;
+    bySprite_.clear();
+  }
+  // Uploads replaced entries: every item of the range looks its picture up again.
   for (size_t i = from; i < to; ++i)
     if (items[i].sprite) {
       Loaded* found = held(items[i].sprite);
@@ -332,8 +337,8 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   items_.clear();
   if (proj.pixelsPerUnit() > 0) {
     for (const engine::Drawable& d : list) {
-      Item item;
-      if (place(world, d, proj, item)) items_.push_back(item);
+      // Placed where it is kept; taken back off when it is not drawn.
+      if (!place(world, d, proj, items_.emplace_back())) items_.pop_back();
     }
   }
   size_t first = coverIndex(items_);
