@@ -195,6 +195,13 @@ void SqliteConnection::copyTo(SqliteConnection& target) {
 }
 
 SqliteConnection SqliteConnection::openWith(const std::string& name, int flags) {
+  // SQLite would otherwise give every page cache, a statement's short-lived temporary index among
+  // them, one bulk allocation of twenty pages up front: at the heap's top, handed back to the
+  // system on free and asked for again by the next statement, two system calls and a run of fresh
+  // page faults each time. Pages taken one by one come from the heap's free lists instead. Only
+  // possible before SQLite starts; if something else started it first, the default stays.
+  static const int pageCacheSet = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+  (void)pageCacheSet;
   SqliteConnection conn;
   int rc = sqlite3_open_v2(name.c_str(), &conn.db_, flags, nullptr);
   if (rc != SQLITE_OK) {
