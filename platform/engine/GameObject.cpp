@@ -10,12 +10,19 @@ namespace engine {
 
 namespace {
 Vec3 rotateZ(const Vec3& v, float degrees) {
-  float r = degrees * kDegToRad, c = std::cos(r), s = std::sin(r);
+  // Most objects are not turned: no turn gives the same numbers without the sine and cosine
+  // (cos 0 is 1, and the sine of a zero is that zero, sign and all).
+  float r = degrees * kDegToRad, c = 1.0f, s = r;
+  if (r != 0.0f) {
+    c = std::cos(r);
+    s = std::sin(r);
+  }
   return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }
 
 // A turn about y or x shows a 2D picture edge-on or mirrored: it acts as a scale of cos(angle).
 float edgeScale(float degrees) {
+  if (degrees == 0.0f) return 1.0f;  // what the cosine below gives, without it
   float c = std::cos(degrees * kDegToRad);
   if (std::fabs(c - 1.0f) < 1e-6f) return 1.0f;
   if (std::fabs(c + 1.0f) < 1e-6f) return -1.0f;
@@ -33,9 +40,20 @@ float planeRotation(const Transform& t) {
   return mirrored ? -t.localEulerAngles.z : t.localEulerAngles.z;
 }
 
-bool worldMirrored(const Transform& t) {
-  Vec3 s = t.lossyScale();
-  return (s.x < 0) != (s.y < 0);
+// The world turn about z and the world scale, in one walk up the parents: a parent's turn
+// depends on whether the scale above it mirrors.
+struct WorldTurn {
+  float rotation;
+  Vec3 scale;
+};
+WorldTurn worldTurn(const Transform& t) {
+  GameObject* p = t.owner ? t.owner->parent() : nullptr;
+  float own = planeRotation(t);
+  Vec3 sc = planeScale(t);
+  if (!p) return {own, sc};
+  WorldTurn up = worldTurn(p->transform);
+  bool mirrored = (up.scale.x < 0) != (up.scale.y < 0);
+  return {up.rotation + (mirrored ? -own : own), {sc.x * up.scale.x, sc.y * up.scale.y, sc.z * up.scale.z}};
 }
 }  // namespace
 
@@ -66,12 +84,7 @@ void Transform::setPosition(const Vec3& world) {
   localPosition = p ? p->transform.inverseTransformPoint(world) : world;
 }
 
-float Transform::rotationZ() const {
-  GameObject* p = owner ? owner->parent() : nullptr;
-  float own = planeRotation(*this);
-  if (!p) return own;
-  return p->transform.rotationZ() + (worldMirrored(p->transform) ? -own : own);
-}
+float Transform::rotationZ() const { return worldTurn(*this).rotation; }
 
 Vec3 Transform::eulerAngles() const {
   GameObject* p = owner ? owner->parent() : nullptr;

@@ -205,6 +205,27 @@ TEST(Objects, AHalfTurnAboutYMirrors) {
   EXPECT_LT(wing->transform.lossyScale().x, 0.0f) << "keeps looking mirrored once unparented";
 }
 
+// Whether a turn about z goes the other way depends on the mirrors of every parent above: two
+// mirrors, one about y and one about x, cancel out.
+TEST(Objects, MirrorsAboveAParentDecideWhichWayItsChildrenTurn) {
+  Env env;
+  env.scene("S", R"({"objects": [{"name": "Sky", "rotation": [0, 180, 0], "children": [
+                                  {"name": "Bird", "rotation": [180, 0, 20], "children": [
+                                    {"name": "Wing", "rotation": [0, 0, 10]}]}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");
+  struct Case {
+    const char* name;
+    float rotation, scaleX, scaleY;
+  };
+  for (const Case& c : {Case{"Sky", 0, -1, 1}, Case{"Bird", 20, -1, -1}, Case{"Wing", 30, -1, -1}}) {
+    const auto& t = w.find(c.name)->transform;
+    EXPECT_NEAR(t.rotationZ(), c.rotation, 1e-4) << c.name;
+    EXPECT_FLOAT_EQ(t.lossyScale().x, c.scaleX) << c.name;
+    EXPECT_FLOAT_EQ(t.lossyScale().y, c.scaleY) << c.name;
+  }
+}
+
 }  // namespace
 
 // Back to front by layer, then order, then scene order; the particles of a system keep the order
