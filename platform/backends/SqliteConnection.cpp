@@ -200,8 +200,7 @@ SqliteConnection SqliteConnection::openWith(const std::string& name, int flags) 
   // system on free and asked for again by the next statement, two system calls and a run of fresh
   // page faults each time. Pages taken one by one come from the heap's free lists instead. Only
   // possible before SQLite starts; if something else started it first, the default stays.
-  static const int pageCacheSet = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
-  (void)pageCacheSet;
+  [[maybe_unused]] static const int pageCacheSet = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
   SqliteConnection conn;
   int rc = sqlite3_open_v2(name.c_str(), &conn.db_, flags, nullptr);
   if (rc != SQLITE_OK) {
