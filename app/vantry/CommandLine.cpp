@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -37,119 +38,178 @@ std::string usage() {
          "  VANTRY_TREE_TOKEN, VANTRY_COLLECTOR_TOKEN\n";
 }
 
-bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error) {
-  out.app.seedFromEntropy = true;
-  auto need = [&](int& i, const std::string& flag, std::string& value) {
-    if (i + 1 >= argc) {
-      error = flag + " needs a value";
+namespace {
+
+// One pass over argv: the option being read, its value, and the first error.
+class Args {
+ public:
+  Args(int argc, char** argv, std::string& error) : argc_(argc), argv_(argv), error_(error) {}
+  bool next() { return ++i_ < argc_; }
+  std::string current() const { return argv_[i_]; }
+  std::string& error() { return error_; }
+  bool need(const std::string& flag, std::string& value) {
+    if (i_ + 1 >= argc_) {
+      error_ = flag + " needs a value";
       return false;
     }
-    value = argv[++i];
+    value = argv_[++i_];
     return true;
-  };
-  auto number = [&](const std::string& flag, const std::string& v, double& d) {
+  }
+  bool number(const std::string& flag, const std::string& v, double& d) {
     char* end = nullptr;
     d = std::strtod(v.c_str(), &end);
     if (v.empty() || *end != '\0') {
-      error = flag + ": not a number: " + v;
+      error_ = flag + ": not a number: " + v;
       return false;
     }
     return true;
-  };
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i], v;
-    double d = 0;
-    if (a == "--help" || a == "-h")
-      out.help = true;
-    else if (a == "--version")
-      out.version = true;
-    else if (a == "--headless")
-      out.app.headless = true;
-    else if (a == "--fullscreen")
-      out.fullscreen = true;
-    else if (a == "--mute")
-      out.mute = true;
-    else if (a == "--offline")
-      out.app.offline = true;
-    else if (a == "--data-dir") {
-      if (!need(i, a, out.app.dataDir)) return false;
-    } else if (a == "--seed") {
-      if (!need(i, a, v)) return false;
-      // Every seed the game logs must replay exactly, so all 64 bits are read as digits.
-      errno = 0;
-      char* end = nullptr;
-      unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-      if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || *end != '\0' ||
-          errno == ERANGE) {
-        error = "--seed takes a whole number from 0 to 18446744073709551615";
-        return false;
-      }
-      out.app.seed = n;
-      out.app.seedFromEntropy = false;
-    } else if (a == "--ads") {
-      if (!need(i, a, v)) return false;
-      if (v != "auto" && v != "manual") {
-        error = "--ads takes auto or manual";
-        return false;
-      }
-      out.app.ads = v;
-    } else if (a == "--ads-delay") {
-      if (!need(i, a, v) || !number(a, v, d)) return false;
-      out.app.adsLoadDelay = d;
-    } else if (a == "--ads-fill") {
-      if (!need(i, a, v) || !number(a, v, d)) return false;
-      if (d < 0 || d > 1) {
-        error = "--ads-fill takes a share from 0 to 1";
-        return false;
-      }
-      out.app.adsFillRate = d;
-    } else if (a == "--ads-length") {
-      if (!need(i, a, v) || !number(a, v, d)) return false;
-      out.app.adsVideoLength = d;
-    } else if (a == "--autoplay") {
-      if (!need(i, a, v) || !number(a, v, d) || d < 0) {
-        if (error.empty()) error = "--autoplay takes a count";
-        return false;
-      }
-      out.autoplay = static_cast<int>(d);
-    } else if (a == "--datetime-url") {
-      if (!need(i, a, out.app.datetimeUrl)) return false;
-    } else if (a == "--location-url") {
-      if (!need(i, a, out.app.locationUrl)) return false;
-    } else if (a == "--tree-url") {
-      if (!need(i, a, out.app.treeUrl)) return false;
-    } else if (a == "--collector-url") {
-      if (!need(i, a, out.app.collectorUrl)) return false;
-    } else if (a == "--assets") {
-      if (!need(i, a, v)) return false;
-      out.app.assetRoots.push_back(v);
-    } else if (a == "--size") {
-      if (!need(i, a, v)) return false;
-      int w = 0, h = 0;
-      if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 90 || h < 160 || w > 8000 || h > 8000) {
-        error = "--size takes WIDTHxHEIGHT";
-        return false;
-      }
-      out.app.screenWidth = w;
-      out.app.screenHeight = h;
-    } else if (a == "--screenshot") {
-      if (!need(i, a, out.screenshot)) return false;
-    } else if (a == "--scene") {
-      if (!need(i, a, out.startScene)) return false;
-    } else if (a == "--frame-stats")
-      out.frameStats = true;
-    else if (a == "--verbose")
-      out.app.verbose = true;
-    else if (a == "--exit-after-frames") {
-      if (!need(i, a, v) || !number(a, v, d) || !(d >= 1)) {
-        if (error.empty()) error = "--exit-after-frames takes a count";
-        return false;
-      }
-      out.exitAfterFrames = static_cast<int>(std::min(d, 1e9));
-    } else if (a == "--after") {
-      if (!need(i, a, v) || !number(a, v, d)) return false;
-      out.screenshotAfter = d;
-    } else {
+  }
+
+ private:
+  int argc_;
+  char** argv_;
+  int i_ = 0;
+  std::string& error_;
+};
+
+enum class Parsed { NotMine, Ok, Failed };
+
+Parsed ok(bool good) { return good ? Parsed::Ok : Parsed::Failed; }
+
+Parsed parseSwitch(const std::string& a, CommandLine& out) {
+  if (a == "--help" || a == "-h")
+    out.help = true;
+  else if (a == "--version")
+    out.version = true;
+  else if (a == "--headless")
+    out.app.headless = true;
+  else if (a == "--fullscreen")
+    out.fullscreen = true;
+  else if (a == "--mute")
+    out.mute = true;
+  else if (a == "--offline")
+    out.app.offline = true;
+  else if (a == "--frame-stats")
+    out.frameStats = true;
+  else if (a == "--verbose")
+    out.app.verbose = true;
+  else
+    return Parsed::NotMine;
+  return Parsed::Ok;
+}
+
+Parsed parseSeed(Args& args, const std::string& a, CommandLine& out) {
+  std::string v;
+  if (!args.need(a, v)) return Parsed::Failed;
+  // Every seed the game logs must replay exactly, so all 64 bits are read as digits.
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+  if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || *end != '\0' ||
+      errno == ERANGE) {
+    args.error() = "--seed takes a whole number from 0 to 18446744073709551615";
+    return Parsed::Failed;
+  }
+  out.app.seed = n;
+  out.app.seedFromEntropy = false;
+  return Parsed::Ok;
+}
+
+Parsed parseAds(Args& args, const std::string& a, CommandLine& out) {
+  std::string v;
+  double d = 0;
+  if (a == "--ads") {
+    if (!args.need(a, v)) return Parsed::Failed;
+    if (v != "auto" && v != "manual") {
+      args.error() = "--ads takes auto or manual";
+      return Parsed::Failed;
+    }
+    out.app.ads = v;
+  } else if (a == "--ads-delay") {
+    if (!args.need(a, v) || !args.number(a, v, d)) return Parsed::Failed;
+    out.app.adsLoadDelay = d;
+  } else if (a == "--ads-fill") {
+    if (!args.need(a, v) || !args.number(a, v, d)) return Parsed::Failed;
+    if (d < 0 || d > 1) {
+      args.error() = "--ads-fill takes a share from 0 to 1";
+      return Parsed::Failed;
+    }
+    out.app.adsFillRate = d;
+  } else if (a == "--ads-length") {
+    if (!args.need(a, v) || !args.number(a, v, d)) return Parsed::Failed;
+    out.app.adsVideoLength = d;
+  } else {
+    return Parsed::NotMine;
+  }
+  return Parsed::Ok;
+}
+
+// Options whose value is kept as it is given: folders, addresses, files, names.
+Parsed parseText(Args& args, const std::string& a, CommandLine& out) {
+  if (a == "--data-dir") return ok(args.need(a, out.app.dataDir));
+  if (a == "--datetime-url") return ok(args.need(a, out.app.datetimeUrl));
+  if (a == "--location-url") return ok(args.need(a, out.app.locationUrl));
+  if (a == "--tree-url") return ok(args.need(a, out.app.treeUrl));
+  if (a == "--collector-url") return ok(args.need(a, out.app.collectorUrl));
+  if (a == "--screenshot") return ok(args.need(a, out.screenshot));
+  if (a == "--scene") return ok(args.need(a, out.startScene));
+  if (a == "--assets") {
+    std::string v;
+    if (!args.need(a, v)) return Parsed::Failed;
+    out.app.assetRoots.push_back(v);
+    return Parsed::Ok;
+  }
+  return Parsed::NotMine;
+}
+
+// Counts, sizes and durations of a run.
+Parsed parseRun(Args& args, const std::string& a, CommandLine& out) {
+  std::string v;
+  double d = 0;
+  if (a == "--autoplay") {
+    if (!args.need(a, v) || !args.number(a, v, d) || d < 0) {
+      if (args.error().empty()) args.error() = "--autoplay takes a count";
+      return Parsed::Failed;
+    }
+    out.autoplay = static_cast<int>(d);
+  } else if (a == "--size") {
+    if (!args.need(a, v)) return Parsed::Failed;
+    int w = 0, h = 0;
+    if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 90 || h < 160 || w > 8000 || h > 8000) {
+      args.error() = "--size takes WIDTHxHEIGHT";
+      return Parsed::Failed;
+    }
+    out.app.screenWidth = w;
+    out.app.screenHeight = h;
+  } else if (a == "--exit-after-frames") {
+    if (!args.need(a, v) || !args.number(a, v, d) || !(d >= 1)) {
+      if (args.error().empty()) args.error() = "--exit-after-frames takes a count";
+      return Parsed::Failed;
+    }
+    out.exitAfterFrames = static_cast<int>(std::min(d, 1e9));
+  } else if (a == "--after") {
+    if (!args.need(a, v) || !args.number(a, v, d)) return Parsed::Failed;
+    out.screenshotAfter = d;
+  } else {
+    return Parsed::NotMine;
+  }
+  return Parsed::Ok;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error) {
+  out.app.seedFromEntropy = true;
+  Args args(argc, argv, error);
+  while (args.next()) {
+    std::string a = args.current();
+    Parsed p = parseSwitch(a, out);
+    if (p == Parsed::NotMine && a == "--seed") p = parseSeed(args, a, out);
+    if (p == Parsed::NotMine) p = parseAds(args, a, out);
+    if (p == Parsed::NotMine) p = parseText(args, a, out);
+    if (p == Parsed::NotMine) p = parseRun(args, a, out);
+    if (p == Parsed::Failed) return false;
+    if (p == Parsed::NotMine) {
       error = "unknown option: " + a;
       return false;
     }

@@ -65,32 +65,46 @@ platform::LocalTime nowLocal() {
 }  // namespace
 
 GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
-  auto logFn = [this](const std::string& s) { log(s); };
   dataDir_ = options_.dataDir.empty() ? platform::defaultDataDir() : options_.dataDir;
-  // Each install draws its own player id and its own run; the seed is said so that the run
-  // can be replayed with --seed.
-  if (options_.seedFromEntropy) {
-    options_.seed = entropySeed();
-    options_.seedFromEntropy = false;
-    // Said, not warned: the log keeps it, a player's terminal need not show it.
-    early_.emplace_back("Random draws seeded with " + std::to_string(options_.seed) +
-                            " (replay with --seed " + std::to_string(options_.seed) + ")",
-                        false);
-  }
+  drawSeed();
   bool haveDir = platform::ensureDir(dataDir_);
   if (!haveDir) log("Data folder " + dataDir_ + " cannot be created; progress is kept in memory");
+  platform::SqlitePreferencesBackend* store = openStore(haveDir);
+  makeDevice();
+  makeNetworkServices();
+  makeWorld();
+  openLogFile(haveDir);
+  if (store) store->keepLastGoodCopy([this] { return world_ ? world_->sceneName() : std::string(); });
+}
 
+void GameApp::drawSeed() {
+  // Each install draws its own player id and its own run; the seed is said so that the run
+  // can be replayed with --seed.
+  if (!options_.seedFromEntropy) return;
+  options_.seed = entropySeed();
+  options_.seedFromEntropy = false;
+  // Said, not warned: the log keeps it, a player's terminal need not show it.
+  early_.emplace_back("Random draws seeded with " + std::to_string(options_.seed) + " (replay with --seed " +
+                          std::to_string(options_.seed) + ")",
+                      false);
+}
+
+platform::SqlitePreferencesBackend* GameApp::openStore(bool haveDir) {
   std::unique_ptr<platform::PreferencesBackend> backend;
   platform::SqlitePreferencesBackend* store = nullptr;
   if (options_.memoryStore || !haveDir) {
     backend = std::make_unique<platform::MemoryPreferencesBackend>();
   } else {
-    auto sqlite = std::make_unique<platform::SqlitePreferencesBackend>(dataDir_ + "/prefs.sqlite3", logFn);
+    auto sqlite = std::make_unique<platform::SqlitePreferencesBackend>(
+        dataDir_ + "/prefs.sqlite3", [this](const std::string& s) { log(s); });
     store = sqlite.get();
     backend = std::move(sqlite);
   }
   prefs_ = std::make_unique<platform::Preferences>(std::move(backend));
+  return store;
+}
 
+void GameApp::makeDevice() {
   if (options_.headless) {
     auto d = std::make_unique<platform::ScriptedDevice>();
     d->time = nowLocal();
@@ -99,9 +113,13 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     scripted_ = d.get();
     device_ = std::move(d);
   } else {
-    device_ = std::make_unique<platform::DesktopDevice>(VANTRY_VERSION, !options_.offline, logFn);
+    device_ = std::make_unique<platform::DesktopDevice>(VANTRY_VERSION, !options_.offline,
+                                                        [this](const std::string& s) { log(s); });
   }
+}
 
+void GameApp::makeNetworkServices() {
+  auto logFn = [this](const std::string& s) { log(s); };
   if (options_.offline)
     http_ = std::make_unique<NoNetwork>();
   else
@@ -124,7 +142,9 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
                                                            options_.collectorToken, logFn);
   else
     analytics_ = std::make_unique<platform::FileAnalytics>(dataDir_ + "/analytics.jsonl", logFn);
+}
 
+void GameApp::makeWorld() {
   platform::Services services;
   services.prefs = prefs_.get();
   services.device = device_.get();
@@ -147,6 +167,9 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     for (const auto& [line, warning] : early_) std::fprintf(stderr, "%s\n", line.c_str());
     throw;
   }
+}
+
+void GameApp::openLogFile(bool haveDir) {
   // A player at a terminal sees what went wrong; everything else goes to the log file.
   world_->log().echoInfo = options_.headless || options_.verbose;
   if (haveDir && !options_.memoryStore) {
@@ -164,7 +187,6 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
       world_->log().write(line);
   }
   early_.clear();
-  if (store) store->keepLastGoodCopy([this] { return world_ ? world_->sceneName() : std::string(); });
 }
 
 GameApp::~GameApp() {

@@ -10,6 +10,7 @@ namespace platform {
 class LogFile;
 class ScriptedDevice;
 class LocalAdNetwork;
+class SqlitePreferencesBackend;
 }  // namespace platform
 
 namespace app {
@@ -70,6 +71,13 @@ class GameApp {
   platform::ScriptedDevice* scriptedDevice() { return scripted_; }
 
  private:
+  // The constructor's steps, in order: each fills the members the next ones use.
+  void drawSeed();
+  platform::SqlitePreferencesBackend* openStore(bool haveDir);
+  void makeDevice();
+  void makeNetworkServices();
+  void makeWorld();
+  void openLogFile(bool haveDir);
   void log(const std::string& line);
   AppOptions options_;
   std::string dataDir_;
