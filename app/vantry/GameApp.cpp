@@ -212,7 +212,7 @@ void GameApp::boot() {
 }
 
 void GameApp::quit() {
-  if (!world_->prefs().commit()) log("Preferences: the last commit failed");
+  if (!world_->commitPrefs()) log("Preferences: the last commit failed");
   if (http_) http_->shutdown();
 }
 

@@ -49,8 +49,8 @@ int int32Member(const json& cmd, const char* key) {
 }
 
 // The reply to a command that changed the store: it is only done once the store has it.
-json committed(platform::Preferences& prefs) {
-  if (!prefs.commit()) return {{"ok", false}, {"error", "not stored: " + prefs.lastError()}};
+json committed(engine::World& world) {
+  if (!world.commitPrefs()) return {{"ok", false}, {"error", "not stored: " + world.prefs().lastError()}};
   return {{"ok", true}};
 }
 
@@ -216,12 +216,12 @@ json HeadlessDriver::onSetpref(const Request& r) {
   } else {
     throw CommandError("setpref needs \"int\", \"float\" or \"string\"");
   }
-  return committed(prefs);
+  return committed(r.world);
 }
 
 json HeadlessDriver::onDelpref(const Request& r) {
   r.world.prefs().remove(stringMember(r.cmd, "key"));
-  return committed(r.world.prefs());
+  return committed(r.world);
 }
 
 json HeadlessDriver::onAds(const Request& r) {

@@ -4,9 +4,6 @@
 
 namespace engine {
 
-void Component::fixedUpdate() { noFixedUpdate_ = true; }
-void Component::update() { noUpdate_ = true; }
-
 Transform& Component::transform() const { return object_->transform; }
 World& Component::world() const { return object_->world(); }
 
@@ -15,12 +12,10 @@ void Component::setEnabled(bool on) {
   enabled_ = on;
   if (!object_ || !object_->activeInHierarchy() || object_->destroyed() || !awoken_) return;
   if (on) {
-    enableCalled_ = true;
-    onEnable();
+    world().awaken(*this);
     world().queueStart(*this);
-  } else if (enableCalled_) {
-    enableCalled_ = false;
-    onDisable();
+  } else {
+    world().disable(*this);
   }
 }
 

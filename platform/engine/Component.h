@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Fields.h"
@@ -31,10 +34,12 @@ class Component {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void fixedUpdate();
-  virtual void update();
+  // The world calls fixedUpdate, update and onPress only on the types that override them, as
+  // make() reads off the type; an override may call these bases, which do nothing.
+  virtual void fixedUpdate() {}
+  virtual void update() {}
   // A press on the object. Components that do not override it take no presses.
-  virtual void onPress() { pressUnhandled_ = true; }
+  virtual void onPress() {}
   // The back key (Esc) was pressed; true when this component took it, before the back buttons.
   virtual bool onBack() { return false; }
   virtual void onTriggerEnter(Collider2D& /*other*/) {}
@@ -61,6 +66,14 @@ class Component {
   T* getComponent() const;
   bool isCircleCollider() const { return (kinds_ & kCircle) != 0; }
 
+  // A new component of type T, knowing which of its hooks the world needs to call.
+  template <class T, class... Args>
+  static std::unique_ptr<T> make(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->overrides_ = overridesOf<T>();
+    return c;
+  }
+
   // Runs the routine at once up to its first wait; it ends with this component.
   RoutineId startRoutine(Routine r);
   void stopRoutine(RoutineId id);
@@ -86,7 +99,6 @@ class Component {
   bool awoken_ = false;
   bool started_ = false;
   bool enableCalled_ = false;
-  bool pressUnhandled_ = false;
   // What the world needs to know of the type, found once when attached.
   enum BuiltinKind : uint8_t {
     kBody = 1,
@@ -98,9 +110,19 @@ class Component {
     kCircle = 64,
   };
   uint8_t kinds_ = 0;
-  // Set by the base hooks, which do nothing: the phase lists leave such components out.
-  bool noFixedUpdate_ = false;
-  bool noUpdate_ = false;
+  // The hooks a type overrides; one made without make() is taken to override them all.
+  enum Hook : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kPressHook = 4 };
+  template <class T>
+  static constexpr uint8_t overridesOf() {
+    static_assert(std::is_base_of_v<Component, T>);
+    // A hook T does not override is still Component's own, so its pointer has Component's type.
+    uint8_t hooks = 0;
+    if (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) hooks |= kFixedUpdateHook;
+    if (!std::is_same_v<decltype(&T::update), void (Component::*)()>) hooks |= kUpdateHook;
+    if (!std::is_same_v<decltype(&T::onPress), void (Component::*)()>) hooks |= kPressHook;
+    return hooks;
+  }
+  uint8_t overrides_ = kFixedUpdateHook | kUpdateHook | kPressHook;
 };
 
 }  // namespace engine

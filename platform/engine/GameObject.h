@@ -108,7 +108,7 @@ class GameObject {
   // Adds a component in code; it wakes at once when the object is active.
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
-    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    auto c = Component::make<T>(std::forward<Args>(args)...);
     T& ref = *c;
     attach(std::move(c), typeid(T).name());
     return ref;

@@ -7,9 +7,9 @@
 #include <typeinfo>
 #include <vector>
 
-namespace engine {
+#include "platform/engine/Component.h"
 
-class Component;
+namespace engine {
 
 class Registry {
  public:
@@ -31,7 +31,7 @@ class Registry {
 template <class T>
 bool registerComponent(const char* name) {
   Registry::get().add(
-      name, [] { return std::unique_ptr<Component>(new T()); }, typeid(T));
+      name, [] { return std::unique_ptr<Component>(Component::make<T>()); }, typeid(T));
   return true;
 }
 

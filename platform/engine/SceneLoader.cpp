@@ -187,7 +187,7 @@ std::vector<GameObject*> SceneLoader::build(World& world, const json& doc, const
     for (auto& p : ctx.pending) p(r);
   } catch (...) {
     // A half-built tree must not linger in the scene.
-    for (auto* o : roots) world.destroyNowForLoader(o);
+    for (auto* o : roots) world.destroyNow(o);
     throw;
   }
   return roots;

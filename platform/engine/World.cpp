@@ -51,22 +51,21 @@ World::~World() {
 
 platform::Preferences& World::prefs() { return *services_.prefs; }
 
-template <class Hook>
-void World::guarded(Component& c, const char* hook, Hook&& run) {
+void World::hookFailed(Component& c, const char* hook, OnThrow then) {
+  std::string what;
   try {
-    run();
-    return;
+    throw;
   } catch (const std::exception& e) {
-    log_.warn(c.typeName() + " on '" + c.gameObject().name + "': " + hook +
-              " failed, component disabled: " + e.what());
+    what = std::string(": ") + e.what();
   } catch (...) {
-    log_.warn(c.typeName() + " on '" + c.gameObject().name + "': " + hook + " failed, component disabled");
   }
-  try {
-    c.setEnabled(false);
-  } catch (...) {
-    log_.warn(c.typeName() + " on '" + c.gameObject().name + "': onDisable failed as well");
+  const std::string who = c.typeName() + " on '" + c.gameObject().name + "': ";
+  if (then == OnThrow::Log) {
+    log_.warn(who + hook + " failed" + what);
+    return;
   }
+  log_.warn(who + hook + " failed, component disabled" + what);
+  c.setEnabled(false);
 }
 
 size_t World::nextInstanceSlot() {
@@ -75,14 +74,13 @@ size_t World::nextInstanceSlot() {
 }
 
 template <class Hook>
-void World::runPhase(const std::vector<Component*>& list, bool Component::*skip, const char* hook,
-                     Hook&& run) {
+void World::runPhase(const std::vector<Component*>& list, const char* hook, Hook&& run) {
   scratch_ = list;
   const uint64_t changes = structureChanges_;
   for (Component* c : scratch_) {
-    if (!c->started_ || c->*skip || !c->enabled_) continue;
+    if (!c->started_ || !c->enabled_) continue;
     if (structureChanges_ != changes && !c->isActiveAndEnabled()) continue;
-    guarded(*c, hook, [&] { run(c); });
+    guarded(*c, hook, OnThrow::Disable, [&] { run(c); });
   }
 }
 
@@ -116,7 +114,7 @@ void World::frame(double dt) {
 
   // 5. Frame tick, over the components live when it begins.
   refreshLists();
-  runPhase(lists_.updates, &Component::noUpdate_, "update", [](Component* c) { c->update(); });
+  runPhase(lists_.updates, "update", [](Component* c) { c->update(); });
 
   // 6. Routines.
   runRoutines();
@@ -126,13 +124,17 @@ void World::frame(double dt) {
 
   // 8. Commit what this frame wrote.
   mixer_.prune(time_);
-  if (services_.prefs->dirty()) {
-    bool ok = services_.prefs->commit();
-    // Said once until a commit goes through again, not sixty times a second.
-    if (!ok && !commitFailing_) log_.warn("Preferences: commit failed, kept in memory and retried");
-    if (ok && commitFailing_) log_.write("Preferences: committed again");
-    commitFailing_ = !ok;
-  }
+  commitPrefs();
+}
+
+bool World::commitPrefs() {
+  if (!services_.prefs->dirty()) return true;
+  bool ok = services_.prefs->commit();
+  // Said once until a commit goes through again, not sixty times a second.
+  if (!ok && !commitFailing_) log_.warn("Preferences: commit failed, kept in memory and retried");
+  if (ok && commitFailing_) log_.write("Preferences: committed again");
+  commitFailing_ = !ok;
+  return ok;
 }
 
 void World::queueStart(Component& c) {
@@ -146,14 +148,14 @@ void World::runStarts() {
     if (c->started_ || c->object_->destroyed()) continue;
     if (!c->isActiveAndEnabled()) continue;  // queued again when it becomes active
     c->started_ = true;
-    guarded(*c, "start", [c] { c->start(); });
+    guarded(*c, "start", OnThrow::Disable, [c] { c->start(); });
   }
 }
 
 void World::fixedTick() {
   inFixed_ = true;
   refreshLists();
-  runPhase(lists_.fixed, &Component::noFixedUpdate_, "fixedUpdate", [](Component* c) { c->fixedUpdate(); });
+  runPhase(lists_.fixed, "fixedUpdate", [](Component* c) { c->fixedUpdate(); });
   physicsStep();
   inFixed_ = false;
 }

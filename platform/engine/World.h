@@ -108,6 +108,8 @@ class World {
   void destroy(GameObject* object, float delay = 0.0f);
   void keepAcrossScenes(GameObject* object);
   bool alive(const GameObject* object) const;
+  // The object numbered `id` (GameObject::id()), or null once it is gone.
+  GameObject* findById(uint64_t id) const;
 
   // Static instance() caches, per world, one slot a type. A destroyed object clears its entries.
   template <class T>
@@ -135,6 +137,9 @@ class World {
   // ---- services and shared state ----
   platform::Services& services() { return services_; }
   platform::Preferences& prefs();
+  // Commits what the store holds uncommitted: every commit of the game goes through here. False
+  // when the store refused it (prefs().lastError() says why); the writes stay pending.
+  bool commitPrefs();
   Log& log() { return log_; }
   Random& random() { return random_; }
   Resources& resources() { return resources_; }
@@ -155,7 +160,12 @@ class World {
   // Walks the loaded objects depth first in scene order.
   void forEachObject(bool activeOnly, const std::function<void(GameObject&)>& fn) const;
 
-  // ---- used by GameObject and Component ----
+ private:
+  // The engine's own bookkeeping: objects, components and the loader keep the world's lists and
+  // routines in step through these; game code has no business with them.
+  friend class GameObject;
+  friend class Component;
+  friend class SceneLoader;
   RoutineId startRoutine(Component& owner, Routine r);
   void stopRoutine(RoutineId id);
   void stopRoutinesOf(const Component* owner);
@@ -165,8 +175,6 @@ class World {
   void componentAdded(Component& c);
   void reparented(GameObject& o, GameObject* oldParent);
   uint64_t nextObjectId() { return ++objectIds_; }
-  GameObject* findById(uint64_t id) const;
-  void destroyNowForLoader(GameObject* o) { destroyNow(o); }
   void queueStart(Component& c);
   void forget(const Component* c);
   // The tree changed: the phase lists are rebuilt before they are next walked.
@@ -175,8 +183,6 @@ class World {
     ++structureChanges_;
   }
 
- private:
-  friend class SceneLoader;
   // The instance cache's slot of a type, the same in every world.
   static size_t nextInstanceSlot();
   template <class T>
@@ -188,7 +194,7 @@ class World {
   // copy is on an object active in the hierarchy, as the list was built, so only its own enabled
   // flag is asked.
   template <class Hook>
-  void runPhase(const std::vector<Component*>& list, bool Component::*skip, const char* hook, Hook&& run);
+  void runPhase(const std::vector<Component*>& list, const char* hook, Hook&& run);
   GameObject* instantiateAt(const std::string& templatePath, const Vec3* position, GameObject* parent);
   void runStarts();
   void fixedTick();
@@ -200,10 +206,25 @@ class World {
   // Removes what a failed build made: every object made after the one numbered `lastId`.
   void discardCreatedAfter(uint64_t lastId);
   void unloadScene();
-  void wake(GameObject& o, bool includeInactiveChildren);
-  // Runs one hook of a component; an exception is logged and disables that component only.
+  void wake(GameObject& o);
+  // The first hooks of a component on an active object: awake once, then onEnable when enabled.
+  void awaken(Component& c);
+  // onDisable, once, for a component whose onEnable ran.
+  void disable(Component& c);
+  // Runs one hook of a component. An exception is logged; from the hooks that would throw again
+  // every frame (start, fixedUpdate, update) it also disables that component. Nothing a
+  // component throws leaves the world, so the frame goes on and its writes are committed.
+  enum class OnThrow { Log, Disable };
   template <class Hook>
-  void guarded(Component& c, const char* hook, Hook&& run);
+  void guarded(Component& c, const char* hook, OnThrow then, Hook&& run) {
+    try {
+      run();
+    } catch (...) {
+      hookFailed(c, hook, then);
+    }
+  }
+  // Says what the current exception was; disables the component when asked.
+  void hookFailed(Component& c, const char* hook, OnThrow then);
   void walk(GameObject& o, bool activeOnly, const std::function<void(GameObject&)>& fn) const;
   // The flat lists the phases walk, rebuilt from the tree only after it changed.
   void refreshLists() const;

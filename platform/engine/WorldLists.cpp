@@ -44,8 +44,8 @@ void World::refreshLists() const {
     bool pressable = false, camera = false;
     for (auto& up : o.components_) {
       Component* c = up.get();
-      if (!c->noFixedUpdate_) l.fixed.push_back(c);
-      if (!c->noUpdate_) l.updates.push_back(c);
+      if (c->overrides_ & Component::kFixedUpdateHook) l.fixed.push_back(c);
+      if (c->overrides_ & Component::kUpdateHook) l.updates.push_back(c);
       uint8_t k = c->kinds_;
       if (k & Component::kBody) l.bodies.push_back(static_cast<Rigidbody2D*>(c));
       if (k & Component::kCollider) {

@@ -42,18 +42,28 @@ void World::componentAdded(Component& c) {
   GameObject& o = c.gameObject();
   if (!o.activeInHierarchy()) return;
   CurrentScope scope(this);
-  if (!c.awoken_) {
-    c.awoken_ = true;
-    c.awake();
-  }
-  if (c.enabled_ && !c.enableCalled_ && o.activeInHierarchy()) {
-    c.enableCalled_ = true;
-    c.onEnable();
-  }
+  awaken(c);
   queueStart(c);
 }
 
-void World::wake(GameObject& root, bool /*includeInactiveChildren*/) {
+void World::awaken(Component& c) {
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    guarded(c, "awake", OnThrow::Log, [&c] { c.awake(); });
+  }
+  if (c.enabled_ && !c.enableCalled_ && c.gameObject().activeInHierarchy()) {
+    c.enableCalled_ = true;
+    guarded(c, "onEnable", OnThrow::Log, [&c] { c.onEnable(); });
+  }
+}
+
+void World::disable(Component& c) {
+  if (!c.enableCalled_) return;
+  c.enableCalled_ = false;
+  guarded(c, "onDisable", OnThrow::Log, [&c] { c.onDisable(); });
+}
+
+void World::wake(GameObject& root) {
   CurrentScope scope(this);
   std::vector<GameObject*> order;
   walk(root, true, [&](GameObject& o) { order.push_back(&o); });
@@ -63,14 +73,7 @@ void World::wake(GameObject& root, bool /*includeInactiveChildren*/) {
     for (auto& c : o->components()) comps.push_back(c.get());
     for (Component* c : comps) {
       if (!o->activeInHierarchy()) break;
-      if (!c->awoken_) {
-        c->awoken_ = true;
-        c->awake();
-      }
-      if (c->enabled_ && !c->enableCalled_ && o->activeInHierarchy()) {
-        c->enableCalled_ = true;
-        c->onEnable();
-      }
+      awaken(*c);
       if (c->enabled_) queueStart(*c);
     }
   }
@@ -79,7 +82,7 @@ void World::wake(GameObject& root, bool /*includeInactiveChildren*/) {
 void World::objectActivated(GameObject& o) {
   structureChanged();
   if (building_ > 0) return;
-  wake(o, false);
+  wake(o);
 }
 
 void World::objectDeactivated(GameObject& root) {
@@ -96,10 +99,7 @@ void World::objectDeactivated(GameObject& root) {
   for (GameObject* o : order) {
     for (auto& c : o->components()) {
       stopRoutinesOf(c.get());
-      if (c->enableCalled_) {
-        c->enableCalled_ = false;
-        c->onDisable();
-      }
+      disable(*c);
     }
   }
 }
@@ -133,7 +133,7 @@ GameObject* World::instantiateAt(const std::string& templatePath, const Vec3* po
     throw;
   }
   --building_;
-  for (auto* r : roots) wake(*r, false);
+  for (auto* r : roots) wake(*r);
   return roots.empty() ? nullptr : roots.front();
 }
 
@@ -150,7 +150,7 @@ GameObject* World::clone(const GameObject& source, GameObject* parent) {
     throw;
   }
   --building_;
-  wake(*copy, false);
+  wake(*copy);
   return copy;
 }
 
@@ -184,11 +184,8 @@ void World::destroyNow(GameObject* root) {
     bool wasActive = o->activeInHierarchy();
     for (auto& c : o->components()) {
       stopRoutinesOf(c.get());
-      if (wasActive && c->enableCalled_) {
-        c->enableCalled_ = false;
-        c->onDisable();
-      }
-      if (c->awoken_) c->onDestroy();
+      if (wasActive) disable(*c);
+      if (c->awoken_) guarded(*c, "onDestroy", OnThrow::Log, [&c] { c->onDestroy(); });
       forget(c.get());
     }
   }

@@ -56,15 +56,15 @@ void World::physicsStep() {
   contacts_.swap(now);
 
   // Only to the enabled components of a live object.
-  auto send = [](Collider2D* to, Collider2D* other, bool enter) {
+  auto send = [this](Collider2D* to, Collider2D* other, bool enter) {
     GameObject& o = to->gameObject();
     if (o.destroyed()) return;
     for (auto& c : o.components()) {
       if (!c->isActiveAndEnabled()) continue;
       if (enter)
-        c->onTriggerEnter(*other);
+        guarded(*c, "onTriggerEnter", OnThrow::Log, [&] { c->onTriggerEnter(*other); });
       else
-        c->onTriggerExit(*other);
+        guarded(*c, "onTriggerExit", OnThrow::Log, [&] { c->onTriggerExit(*other); });
     }
   };
   for (auto& [a, b] : exits_) {

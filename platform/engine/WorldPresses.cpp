@@ -60,11 +60,9 @@ void World::dispatchPresses() {
       std::vector<Component*> comps;
       for (auto& c : cand.o->components()) comps.push_back(c.get());
       for (Component* c : comps) {
-        if (!c->isActiveAndEnabled()) continue;
-        c->pressUnhandled_ = false;
-        c->onPress();
-        if (!c->pressUnhandled_) handled = true;
-        c->pressUnhandled_ = false;
+        if (!(c->overrides_ & Component::kPressHook) || !c->isActiveAndEnabled()) continue;
+        handled = true;
+        guarded(*c, "onPress", OnThrow::Log, [c] { c->onPress(); });
       }
       if (handled) {
         lastPressTarget_ = cand.o->name;

@@ -76,7 +76,7 @@ void World::loadSceneNow(const std::string& name) {
   if (!sceneExists(name)) throw LoadError("scenes/" + name + ".json: no such scene");
   const nlohmann::json& doc = resources_.json("scenes/" + name);
   SceneLoader::validate(doc, "scenes/" + name + ".json");
-  if (services_.prefs->dirty()) services_.prefs->commit();
+  commitPrefs();
   unloadScene();
   scene_ = name;
   ++sceneLoads_;
@@ -92,7 +92,7 @@ void World::loadSceneNow(const std::string& name) {
   }
   --building_;
   for (auto* r : roots)
-    if (!r->destroyed_) wake(*r, false);
+    if (!r->destroyed_) wake(*r);
 }
 
 }  // namespace engine
