@@ -35,8 +35,8 @@ std::map<std::string, std::string> commandsByTarget() {
   return byTarget;
 }
 
-// Compiles `#include <header>` (or "header") with `entry`'s flags, the source read from stdin.
-Compiled compileWith(const std::string& entry, const std::string& include) {
+// Compiles `source` with `entry`'s flags, the source read from stdin.
+Compiled compileWith(const std::string& entry, const std::string& source) {
   std::string dir = entry.substr(0, entry.find('\n'));
   std::istringstream words(entry.substr(entry.find('\n') + 1));
   std::string cmd, w;
@@ -48,9 +48,8 @@ Compiled compileWith(const std::string& entry, const std::string& include) {
     if (w == "-MD") continue;
     cmd += w + " ";
   }
-  std::string line = "#include " + include;
   std::string shell =
-      "cd '" + dir + "' && printf '%s\\n' '" + line + "' | " + cmd + "-fsyntax-only -x c++ -c - 2>&1";
+      "cd '" + dir + "' && printf '%s\\n' '" + source + "' | " + cmd + "-fsyntax-only -x c++ -c - 2>&1";
   Compiled r;
   FILE* p = popen(shell.c_str(), "r");
   if (!p) return r;
@@ -94,6 +93,7 @@ const Case kCases[] = {
     {"vantry_engine", "<SDL2/SDL.h>", false},
     {"vantry_engine", "<sqlite3.h>", false},
     {"vantry_engine", "<curl/curl.h>", false},
+    {"vantry_engine", "<httplib.h>", false},
 
     {"vantry_services", "\"platform/services/Http.h\"", true},
     {"vantry_services", "\"platform/engine/World.h\"", false},
@@ -101,6 +101,8 @@ const Case kCases[] = {
     {"vantry_services", "<sqlite3.h>", false},
     {"vantry_services", "<curl/curl.h>", false},
     {"vantry_services", "<box2d/box2d.h>", false},
+    {"vantry_services", "<SDL2/SDL.h>", false},
+    {"vantry_services", "<httplib.h>", false},
 
     {"vantry_backends", "\"platform/backends/DataDir.h\"", true},
     {"vantry_backends", "<sqlite3.h>", true},
@@ -108,21 +110,39 @@ const Case kCases[] = {
     {"vantry_backends", "\"platform/engine/World.h\"", false},
     {"vantry_backends", "\"game/core/GameManager.h\"", false},
     {"vantry_backends", "\"platform/sdl/Window.h\"", false},
+    {"vantry_backends", "<SDL2/SDL.h>", false},
+    {"vantry_backends", "<box2d/box2d.h>", false},
+    {"vantry_backends", "<httplib.h>", false},
 
     {"vantry_sdl", "\"platform/engine/World.h\"", true},
     {"vantry_sdl", "<SDL.h>", true},
     {"vantry_sdl", "\"game/core/GameManager.h\"", false},
     {"vantry_sdl", "\"platform/backends/DataDir.h\"", false},
     {"vantry_sdl", "\"app/vantry/GameApp.h\"", false},
+    {"vantry_sdl", "<sqlite3.h>", false},
+    {"vantry_sdl", "<curl/curl.h>", false},
+    {"vantry_sdl", "<box2d/box2d.h>", false},
+    {"vantry_sdl", "<httplib.h>", false},
 
     {"vantry_app", "\"platform/backends/DataDir.h\"", true},
     {"vantry_app", "\"game/core/GameManager.h\"", true},
     {"vantry_app", "\"platform/sdl/Window.h\"", false},
     {"vantry_app", "\"app/service/Server.h\"", false},
+    {"vantry_app", "<SDL.h>", false},
+    {"vantry_app", "<SDL2/SDL.h>", false},
+    {"vantry_app", "<sqlite3.h>", false},
+    {"vantry_app", "<curl/curl.h>", false},
+    {"vantry_app", "<box2d/box2d.h>", false},
+    {"vantry_app", "<httplib.h>", false},
 
     {"vantry_service_core", "\"app/service/Server.h\"", true},
     {"vantry_service_core", "\"platform/engine/World.h\"", false},
     {"vantry_service_core", "\"game/core/GameManager.h\"", false},
+    {"vantry_service_core", "\"platform/backends/DataDir.h\"", false},
+    {"vantry_service_core", "<sqlite3.h>", true},
+    {"vantry_service_core", "<SDL2/SDL.h>", false},
+    {"vantry_service_core", "<curl/curl.h>", false},
+    {"vantry_service_core", "<box2d/box2d.h>", false},
 };
 
 TEST(Layers, EachLibraryIncludesOnlyWhatItStandsOn) {
@@ -135,7 +155,7 @@ TEST(Layers, EachLibraryIncludesOnlyWhatItStandsOn) {
       ADD_FAILURE() << "no compile command for target " << c.target;
       continue;
     }
-    Compiled r = compileWith(it->second, c.include);
+    Compiled r = compileWith(it->second, std::string("#include ") + c.include);
     if (c.allowed) {
       EXPECT_TRUE(r.ok) << r.output;
     } else {
@@ -144,6 +164,24 @@ TEST(Layers, EachLibraryIncludesOnlyWhatItStandsOn) {
       std::string name(c.include + 1, std::string(c.include).size() - 2);
       EXPECT_NE(r.output.find(name), std::string::npos) << r.output;
     }
+  }
+}
+
+// The world's own bookkeeping is the engine's: a game source that reaches it does not build.
+TEST(Layers, TheWorldsBookkeepingIsTheEnginesOnly) {
+  const auto commands = commandsByTarget();
+  auto game = commands.find("vantry_game");
+  ASSERT_NE(game, commands.end());
+  const std::string head =
+      "#include \"platform/engine/World.h\"\nvoid f(engine::World& w, engine::GameObject& o) { ";
+  Compiled allowed = compileWith(game->second, head + "w.findById(o.id()); w.commitPrefs(); }");
+  EXPECT_TRUE(allowed.ok) << allowed.output;
+  for (const char* call : {"w.structureChanged();", "w.destroyNow(&o);", "w.objectActivated(o);",
+                           "w.queueStart(*o.components()[0]);"}) {
+    SCOPED_TRACE(call);
+    Compiled r = compileWith(game->second, head + call + " }");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.output.find("private"), std::string::npos) << r.output;
   }
 }
 
