@@ -41,7 +41,7 @@ void AdsController::awake() {
   adapter_ = std::make_unique<AdsAdapter>(world());
 }
 
-void AdsController::describe(engine::Fields& f) { f.field("rewardedVideoFinished", rewardedVideoFinished); }
+void AdsController::describe(engine::Fields& f) { ENGINE_FIELD(f, rewardedVideoFinished); }
 
 void AdsController::RequestRewarded() {
   try {

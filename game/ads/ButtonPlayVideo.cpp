@@ -15,21 +15,21 @@ namespace game {
 ENGINE_COMPONENT(ButtonPlayVideo)
 
 void ButtonPlayVideo::describe(engine::Fields& f) {
-  f.field("showVideo", showVideo);
-  f.field("showPanelBlack", showPanelBlack);
-  f.field("makeZoom", makeZoom);
-  f.field("maximizeButton", maximizeButton);
-  f.field("videosWatched", videosWatched);
-  f.field("scaleButtonDefault", scaleButtonDefault);
-  f.field("scaleMaxButton", scaleMaxButton);
-  f.field("scaleMinbutton", scaleMinbutton);
-  f.field("velocidadeButton", velocidadeButton);
-  f.field("hourClicked", hourClicked);
-  f.field("panelBlack", panelBlack);
-  f.field("videoNumber1", videoNumber1);
-  f.field("videoNumber2", videoNumber2);
-  f.field("videoNumber3", videoNumber3);
-  f.field("videoNumbers", videoNumbers);
+  ENGINE_FIELD(f, showVideo);
+  ENGINE_FIELD(f, showPanelBlack);
+  ENGINE_FIELD(f, makeZoom);
+  ENGINE_FIELD(f, maximizeButton);
+  ENGINE_FIELD(f, videosWatched);
+  ENGINE_FIELD(f, scaleButtonDefault);
+  ENGINE_FIELD(f, scaleMaxButton);
+  ENGINE_FIELD(f, scaleMinbutton);
+  ENGINE_FIELD(f, velocidadeButton);
+  ENGINE_FIELD(f, hourClicked);
+  ENGINE_FIELD(f, panelBlack);
+  ENGINE_FIELD(f, videoNumber1);
+  ENGINE_FIELD(f, videoNumber2);
+  ENGINE_FIELD(f, videoNumber3);
+  ENGINE_FIELD(f, videoNumbers);
 }
 
 void ButtonPlayVideo::awake() {

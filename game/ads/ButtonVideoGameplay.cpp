@@ -32,23 +32,23 @@ void MoveLocalX(engine::GameObject* o, float x) {
 }  // namespace
 
 void ButtonVideoGameplay::describe(engine::Fields& f) {
-  f.field("showVideo", showVideo);
-  f.field("videoFinished", videoFinished);
-  f.field("rewarded", rewarded);
-  f.field("qtdCoins", qtdCoins);
-  f.field("qtdGems", qtdGems);
-  f.field("hourClicked", hourClicked);
-  f.field("btClose", btClose);
-  f.field("textCoins", textCoins);
-  f.field("plus", plus);
-  f.field("iconPlayVideo", iconPlayVideo);
-  f.field("labelPlayVideo", labelPlayVideo);
-  f.field("textGems", textGems);
-  f.field("numDoubleGems", numDoubleGems);
-  f.field("coinDouble", coinDouble);
-  f.field("gemDouble", gemDouble);
-  f.field("interrogation", interrogation);
-  f.field("panelCoinsGameplayClass", panelCoinsGameplayClass);
+  ENGINE_FIELD(f, showVideo);
+  ENGINE_FIELD(f, videoFinished);
+  ENGINE_FIELD(f, rewarded);
+  ENGINE_FIELD(f, qtdCoins);
+  ENGINE_FIELD(f, qtdGems);
+  ENGINE_FIELD(f, hourClicked);
+  ENGINE_FIELD(f, btClose);
+  ENGINE_FIELD(f, textCoins);
+  ENGINE_FIELD(f, plus);
+  ENGINE_FIELD(f, iconPlayVideo);
+  ENGINE_FIELD(f, labelPlayVideo);
+  ENGINE_FIELD(f, textGems);
+  ENGINE_FIELD(f, numDoubleGems);
+  ENGINE_FIELD(f, coinDouble);
+  ENGINE_FIELD(f, gemDouble);
+  ENGINE_FIELD(f, interrogation);
+  ENGINE_FIELD(f, panelCoinsGameplayClass);
 }
 
 void ButtonVideoGameplay::start() { startRoutine(CheckVideo()); }

@@ -15,23 +15,23 @@ namespace game {
 ENGINE_COMPONENT(Videos)
 
 void Videos::describe(engine::Fields& f) {
-  f.field("backgroundDay", backgroundDay);
-  f.field("backgroundNight", backgroundNight);
-  f.field("panelBlack", panelBlack);
-  f.field("buttonPlay", buttonPlay);
-  f.field("buttonBack", buttonBack);
-  f.field("videoNumber1", videoNumber1);
-  f.field("videoNumber2", videoNumber2);
-  f.field("videoNumber3", videoNumber3);
-  f.field("videoNumbers", videoNumbers);
-  f.field("showPanelBlack", showPanelBlack);
-  f.field("faseBonusReady", faseBonusReady);
-  f.field("videosWatched", videosWatched);
-  f.field("numLastVideo", numLastVideo);
-  f.field("scaleButtonDefault", scaleButtonDefault);
-  f.field("hourTested", hourTested);
-  f.field("hourStartScreen", hourStartScreen);
-  f.field("hourFinishScreen", hourFinishScreen);
+  ENGINE_FIELD(f, backgroundDay);
+  ENGINE_FIELD(f, backgroundNight);
+  ENGINE_FIELD(f, panelBlack);
+  ENGINE_FIELD(f, buttonPlay);
+  ENGINE_FIELD(f, buttonBack);
+  ENGINE_FIELD(f, videoNumber1);
+  ENGINE_FIELD(f, videoNumber2);
+  ENGINE_FIELD(f, videoNumber3);
+  ENGINE_FIELD(f, videoNumbers);
+  ENGINE_FIELD(f, showPanelBlack);
+  ENGINE_FIELD(f, faseBonusReady);
+  ENGINE_FIELD(f, videosWatched);
+  ENGINE_FIELD(f, numLastVideo);
+  ENGINE_FIELD(f, scaleButtonDefault);
+  ENGINE_FIELD(f, hourTested);
+  ENGINE_FIELD(f, hourStartScreen);
+  ENGINE_FIELD(f, hourFinishScreen);
 }
 
 ButtonPlayVideo* Videos::buttonPlayVideo() const { return engine::componentOf<ButtonPlayVideo>(buttonPlay); }

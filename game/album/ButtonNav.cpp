@@ -34,11 +34,11 @@ void ButtonNav::onPress() {
 }
 
 void ButtonNav::describe(engine::Fields& f) {
-  f.field("paginaClass", paginaClass);
-  f.field("buttonLeft", buttonLeft);
-  f.field("buttonRight", buttonRight);
-  f.field("trovaryClass", trovaryClass);
-  f.field("som", som);
+  ENGINE_FIELD(f, paginaClass);
+  ENGINE_FIELD(f, buttonLeft);
+  ENGINE_FIELD(f, buttonRight);
+  ENGINE_FIELD(f, trovaryClass);
+  ENGINE_FIELD(f, som);
 }
 
 }  // namespace game

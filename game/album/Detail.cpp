@@ -193,39 +193,39 @@ void Detail::AtualizaContadorCount() {
 }
 
 void Detail::describe(engine::Fields& f) {
-  f.field("maximize", maximize);
-  f.field("maximized", maximized);
-  f.field("maximizing", maximizing);
-  f.field("minimize", minimize);
-  f.field("shake", shake);
-  f.field("movendoEsquerda", movendoEsquerda);
-  f.field("alreadySpeaked", alreadySpeaked);
-  f.field("speaking", speaking);
-  f.field("btLeftEnabled", btLeftEnabled);
-  f.field("btRightEnabled", btRightEnabled);
-  f.field("velocidadeZoom", velocidadeZoom);
-  f.field("velocidadeShake", velocidadeShake);
-  f.field("angle", angle);
-  f.field("tempoVoice", tempoVoice);
-  f.field("horaVoice", horaVoice);
-  f.field("scaleMax", scaleMax);
-  f.field("sizeXOriginal", sizeXOriginal);
-  f.field("sizeYOriginal", sizeYOriginal);
-  f.field("posXOriginal", posXOriginal);
-  f.field("posYOriginal", posYOriginal);
-  f.field("numZibbet", numZibbet);
-  f.field("buttonLeft", buttonLeft);
-  f.field("buttonRight", buttonRight);
-  f.field("buttonBack", buttonBack);
-  f.field("buttonHome", buttonHome);
-  f.field("led", led);
-  f.field("ledClass", ledClass);
-  f.field("nomeZibbet", nomeZibbet);
+  ENGINE_FIELD(f, maximize);
+  ENGINE_FIELD(f, maximized);
+  ENGINE_FIELD(f, maximizing);
+  ENGINE_FIELD(f, minimize);
+  ENGINE_FIELD(f, shake);
+  ENGINE_FIELD(f, movendoEsquerda);
+  ENGINE_FIELD(f, alreadySpeaked);
+  ENGINE_FIELD(f, speaking);
+  ENGINE_FIELD(f, btLeftEnabled);
+  ENGINE_FIELD(f, btRightEnabled);
+  ENGINE_FIELD(f, velocidadeZoom);
+  ENGINE_FIELD(f, velocidadeShake);
+  ENGINE_FIELD(f, angle);
+  ENGINE_FIELD(f, tempoVoice);
+  ENGINE_FIELD(f, horaVoice);
+  ENGINE_FIELD(f, scaleMax);
+  ENGINE_FIELD(f, sizeXOriginal);
+  ENGINE_FIELD(f, sizeYOriginal);
+  ENGINE_FIELD(f, posXOriginal);
+  ENGINE_FIELD(f, posYOriginal);
+  ENGINE_FIELD(f, numZibbet);
+  ENGINE_FIELD(f, buttonLeft);
+  ENGINE_FIELD(f, buttonRight);
+  ENGINE_FIELD(f, buttonBack);
+  ENGINE_FIELD(f, buttonHome);
+  ENGINE_FIELD(f, led);
+  ENGINE_FIELD(f, ledClass);
+  ENGINE_FIELD(f, nomeZibbet);
   contNumbers.describe(f, "contNumber", "contNumbers");
-  f.field("paginaClass", paginaClass);
-  f.field("trovaryClass", trovaryClass);
-  f.field("animalClass", animalClass);
-  f.field("star", star);
+  ENGINE_FIELD(f, paginaClass);
+  ENGINE_FIELD(f, trovaryClass);
+  ENGINE_FIELD(f, animalClass);
+  ENGINE_FIELD(f, star);
 }
 
 }  // namespace game

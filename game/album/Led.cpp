@@ -30,11 +30,11 @@ void Led::fixedUpdate() {
 }
 
 void Led::describe(engine::Fields& f) {
-  f.field("piscar", piscar);
-  f.field("horaAceso", horaAceso);
-  f.field("horaApagado", horaApagado);
-  f.field("tempoLed", tempoLed);
-  f.field("nameLayer", nameLayer);
+  ENGINE_FIELD(f, piscar);
+  ENGINE_FIELD(f, horaAceso);
+  ENGINE_FIELD(f, horaApagado);
+  ENGINE_FIELD(f, tempoLed);
+  ENGINE_FIELD(f, nameLayer);
 }
 
 }  // namespace game

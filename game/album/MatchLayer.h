@@ -8,7 +8,7 @@ namespace game {
 class MatchLayer : public engine::Component {
  public:
   void update() override;
-  void describe(engine::Fields& f) override { f.field("target", target); }
+  void describe(engine::Fields& f) override { ENGINE_FIELD(f, target); }
 
   engine::GameObject* target = nullptr;
 };

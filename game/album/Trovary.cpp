@@ -209,27 +209,27 @@ void Trovary::ExitHome() {
 }
 
 void Trovary::describe(engine::Fields& f) {
-  f.field("maxPagina", maxPagina);
-  f.field("qtdCharacters", qtdCharacters);
-  f.field("listAnimalsFull", listAnimalsFull);
-  f.field("listAnimalsUser", listAnimalsUser);
-  f.field("animalClass", animalClass);
-  f.field("paginaClass", paginaClass);
-  f.field("buttonLeft", buttonLeft);
-  f.field("buttonRight", buttonRight);
-  f.field("buttonBack", buttonBack);
-  f.field("buttonHome", buttonHome);
-  f.field("panelBlack", panelBlack);
-  f.field("showPanelBlack", showPanelBlack);
-  f.field("stars", stars);
-  f.field("contTotal1Class", contTotal1Class);
-  f.field("contTotal2Class", contTotal2Class);
-  f.field("contTotal3Class", contTotal3Class);
-  f.field("countTotal", countTotal);
-  f.field("backgroundDay", backgroundDay);
-  f.field("backgroundNight", backgroundNight);
-  f.field("hourStartScreen", hourStartScreen);
-  f.field("hourFinishScreen", hourFinishScreen);
+  ENGINE_FIELD(f, maxPagina);
+  ENGINE_FIELD(f, qtdCharacters);
+  ENGINE_FIELD(f, listAnimalsFull);
+  ENGINE_FIELD(f, listAnimalsUser);
+  ENGINE_FIELD(f, animalClass);
+  ENGINE_FIELD(f, paginaClass);
+  ENGINE_FIELD(f, buttonLeft);
+  ENGINE_FIELD(f, buttonRight);
+  ENGINE_FIELD(f, buttonBack);
+  ENGINE_FIELD(f, buttonHome);
+  ENGINE_FIELD(f, panelBlack);
+  ENGINE_FIELD(f, showPanelBlack);
+  ENGINE_FIELD(f, stars);
+  ENGINE_FIELD(f, contTotal1Class);
+  ENGINE_FIELD(f, contTotal2Class);
+  ENGINE_FIELD(f, contTotal3Class);
+  ENGINE_FIELD(f, countTotal);
+  ENGINE_FIELD(f, backgroundDay);
+  ENGINE_FIELD(f, backgroundNight);
+  ENGINE_FIELD(f, hourStartScreen);
+  ENGINE_FIELD(f, hourFinishScreen);
 }
 
 }  // namespace game

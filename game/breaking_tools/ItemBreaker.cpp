@@ -128,23 +128,23 @@ void ItemBreaker::onTriggerEnter(engine::Collider2D& other) {
 }
 
 void ItemBreaker::describe(engine::Fields& f) {
-  f.field("weaponName", weaponName);
-  f.field("posXIni", posXIni);
-  f.field("posYIni", posYIni);
-  f.field("velocity", velocity);
-  f.field("velocityDefault", velocityDefault);
-  f.field("angle", angle);
-  f.field("angleMax", angleMax);
-  f.field("angleIni180", angleIni180);
-  f.field("factorMove", factorMove);
-  f.field("velocityXBreaker", velocityXBreaker);
-  f.field("velocityYBreaker", velocityYBreaker);
-  f.field("move", move);
-  f.field("backing", backing);
-  f.field("power1", power1);
-  f.field("power2", power2);
-  f.field("layerDefault", layerDefault);
-  f.field("particlesEgg", particlesEgg);
+  ENGINE_FIELD(f, weaponName);
+  ENGINE_FIELD(f, posXIni);
+  ENGINE_FIELD(f, posYIni);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, velocityDefault);
+  ENGINE_FIELD(f, angle);
+  ENGINE_FIELD(f, angleMax);
+  ENGINE_FIELD(f, angleIni180);
+  ENGINE_FIELD(f, factorMove);
+  ENGINE_FIELD(f, velocityXBreaker);
+  ENGINE_FIELD(f, velocityYBreaker);
+  ENGINE_FIELD(f, move);
+  ENGINE_FIELD(f, backing);
+  ENGINE_FIELD(f, power1);
+  ENGINE_FIELD(f, power2);
+  ENGINE_FIELD(f, layerDefault);
+  ENGINE_FIELD(f, particlesEgg);
 }
 
 }  // namespace game

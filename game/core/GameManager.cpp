@@ -33,39 +33,39 @@ void GameManager::StartScene() {
 }
 
 void GameManager::describe(engine::Fields& f) {
-  f.field("sentidoBackground", sentidoBackground);
-  f.field("linkFacebook", linkFacebook);
-  f.field("emailContato", emailContato);
-  f.field("linkPlayStore", linkPlayStore);
-  f.field("subjectEmail", subjectEmail);
-  f.field("linkPrivacyPolicy", linkPrivacyPolicy);
-  f.field("gameStarted", gameStarted);
-  f.field("showPanel", showPanel);
-  f.field("showSplash", showSplash);
-  f.field("isFirstAccess", isFirstAccess);
-  f.field("locationUrl", locationUrl);
-  f.field("datetimeUrl", datetimeUrl);
-  f.field("gameLink", gameLink);
-  f.field("country", country);
-  f.field("countryCode", countryCode);
-  f.field("countryFormatted", countryFormatted);
-  f.field("region", region);
-  f.field("regionName", regionName);
-  f.field("city", city);
-  f.field("serverDatetime", serverDatetime);
-  f.field("date", date);
-  f.field("dateFormatted", dateFormatted);
-  f.field("dateTimeRealFormatted", dateTimeRealFormatted);
-  f.field("hour", hour);
-  f.field("lat", lat);
-  f.field("lon", lon);
-  f.field("makeZoomCoinOut", makeZoomCoinOut);
-  f.field("makeZoomCoinIn", makeZoomCoinIn);
-  f.field("playingCoin", playingCoin);
-  f.field("flyingCoins", flyingCoins);
-  f.field("makeZoomGemOut", makeZoomGemOut);
-  f.field("makeZoomGemIn", makeZoomGemIn);
-  f.field("minVersion", minVersion);
+  ENGINE_FIELD(f, sentidoBackground);
+  ENGINE_FIELD(f, linkFacebook);
+  ENGINE_FIELD(f, emailContato);
+  ENGINE_FIELD(f, linkPlayStore);
+  ENGINE_FIELD(f, subjectEmail);
+  ENGINE_FIELD(f, linkPrivacyPolicy);
+  ENGINE_FIELD(f, gameStarted);
+  ENGINE_FIELD(f, showPanel);
+  ENGINE_FIELD(f, showSplash);
+  ENGINE_FIELD(f, isFirstAccess);
+  ENGINE_FIELD(f, locationUrl);
+  ENGINE_FIELD(f, datetimeUrl);
+  ENGINE_FIELD(f, gameLink);
+  ENGINE_FIELD(f, country);
+  ENGINE_FIELD(f, countryCode);
+  ENGINE_FIELD(f, countryFormatted);
+  ENGINE_FIELD(f, region);
+  ENGINE_FIELD(f, regionName);
+  ENGINE_FIELD(f, city);
+  ENGINE_FIELD(f, serverDatetime);
+  ENGINE_FIELD(f, date);
+  ENGINE_FIELD(f, dateFormatted);
+  ENGINE_FIELD(f, dateTimeRealFormatted);
+  ENGINE_FIELD(f, hour);
+  ENGINE_FIELD(f, lat);
+  ENGINE_FIELD(f, lon);
+  ENGINE_FIELD(f, makeZoomCoinOut);
+  ENGINE_FIELD(f, makeZoomCoinIn);
+  ENGINE_FIELD(f, playingCoin);
+  ENGINE_FIELD(f, flyingCoins);
+  ENGINE_FIELD(f, makeZoomGemOut);
+  ENGINE_FIELD(f, makeZoomGemIn);
+  ENGINE_FIELD(f, minVersion);
 }
 
 }  // namespace game

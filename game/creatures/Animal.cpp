@@ -222,19 +222,19 @@ void Animal::StopVoice() {
 bool Animal::EhEspecial() const { return contains(listSpecial, animalChoosed); }
 
 void Animal::describe(engine::Fields& f) {
-  f.field("animalChoosed", animalChoosed);
-  f.field("spRenderer", spRenderer);
-  f.field("difficultEgg", difficultEgg);
-  f.field("typesAnimal", typesAnimal);
-  f.field("typeEgg", typeEgg);
-  f.field("listCommon", listCommon);
-  f.field("listMiddle", listMiddle);
-  f.field("listRare", listRare);
-  f.field("listSpecial", listSpecial);
-  f.field("listFull", listFull);
-  f.field("listAnimalsUser", listAnimalsUser);
-  f.field("timeEffect", timeEffect);
-  f.field("numEgg", numEgg);
+  ENGINE_FIELD(f, animalChoosed);
+  ENGINE_FIELD(f, spRenderer);
+  ENGINE_FIELD(f, difficultEgg);
+  ENGINE_FIELD(f, typesAnimal);
+  ENGINE_FIELD(f, typeEgg);
+  ENGINE_FIELD(f, listCommon);
+  ENGINE_FIELD(f, listMiddle);
+  ENGINE_FIELD(f, listRare);
+  ENGINE_FIELD(f, listSpecial);
+  ENGINE_FIELD(f, listFull);
+  ENGINE_FIELD(f, listAnimalsUser);
+  ENGINE_FIELD(f, timeEffect);
+  ENGINE_FIELD(f, numEgg);
 }
 
 }  // namespace game

@@ -10,13 +10,13 @@ namespace game {
 ENGINE_COMPONENT(Zibbet)
 
 void Zibbet::describe(engine::Fields& f) {
-  f.field("angle", angle);
-  f.field("angleMax", angleMax);
-  f.field("velocity", velocity);
-  f.field("movingLeft", movingLeft);
-  f.field("shake", shake);
-  f.field("copia", copia);
-  f.field("numZibbet", numZibbet);
+  ENGINE_FIELD(f, angle);
+  ENGINE_FIELD(f, angleMax);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, movingLeft);
+  ENGINE_FIELD(f, shake);
+  ENGINE_FIELD(f, copia);
+  ENGINE_FIELD(f, numZibbet);
 }
 
 void Zibbet::awake() { InitializeVariables(); }

@@ -55,13 +55,13 @@ void BigCoin::fixedUpdate() {
 }
 
 void BigCoin::describe(engine::Fields& f) {
-  f.field("sizeDefault", sizeDefault);
-  f.field("velocity", velocity);
-  f.field("sizeMax", sizeMax);
-  f.field("sizeMaxGem", sizeMaxGem);
-  f.field("spRenderer", spRenderer);
-  f.field("gemImage", gemImage);
-  f.field("coinImage", coinImage);
+  ENGINE_FIELD(f, sizeDefault);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, sizeMax);
+  ENGINE_FIELD(f, sizeMaxGem);
+  ENGINE_FIELD(f, spRenderer);
+  ENGINE_FIELD(f, gemImage);
+  ENGINE_FIELD(f, coinImage);
 }
 
 }  // namespace game

@@ -22,9 +22,9 @@ void ButtonCloseCoinsPanel::onPress() {
 }
 
 void ButtonCloseCoinsPanel::describe(engine::Fields& f) {
-  f.field("panelCoinsGameplay", panelCoinsGameplay);
-  f.field("buttonVideoGameplayClass", buttonVideoGameplayClass);
-  f.field("panelCoinsGameplayClass", panelCoinsGameplayClass);
+  ENGINE_FIELD(f, panelCoinsGameplay);
+  ENGINE_FIELD(f, buttonVideoGameplayClass);
+  ENGINE_FIELD(f, panelCoinsGameplayClass);
 }
 
 }  // namespace game

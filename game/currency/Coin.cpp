@@ -126,26 +126,26 @@ void Coin::UpdateQtdeTotalGems(int value) {
 }
 
 void Coin::describe(engine::Fields& f) {
-  f.field("gameCoins", gameCoins);
-  f.field("gameGems", gameGems);
-  f.field("bigCoin", bigCoin);
-  f.field("destination", destination);
-  f.field("origin", origin);
-  f.field("velocity", velocity);
-  f.field("accelY", accelY);
-  f.field("angle", angle);
-  f.field("sounds", sounds);
-  f.field("particleCoinsIni", particleCoinsIni);
-  f.field("particleCoinsEnd", particleCoinsEnd);
-  f.field("particleGemsIni", particleGemsIni);
-  f.field("particleGemsEnd", particleGemsEnd);
-  f.field("rightDirection", rightDirection);
-  f.field("increaseValue", increaseValue);
-  f.field("spin", spin);
-  f.field("move", move);
-  f.field("gameCoinsClass", gameCoinsClass);
-  f.field("gameGemsClass", gameGemsClass);
-  f.field("typeCoin", typeCoin);
+  ENGINE_FIELD(f, gameCoins);
+  ENGINE_FIELD(f, gameGems);
+  ENGINE_FIELD(f, bigCoin);
+  ENGINE_FIELD(f, destination);
+  ENGINE_FIELD(f, origin);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, accelY);
+  ENGINE_FIELD(f, angle);
+  ENGINE_FIELD(f, sounds);
+  ENGINE_FIELD(f, particleCoinsIni);
+  ENGINE_FIELD(f, particleCoinsEnd);
+  ENGINE_FIELD(f, particleGemsIni);
+  ENGINE_FIELD(f, particleGemsEnd);
+  ENGINE_FIELD(f, rightDirection);
+  ENGINE_FIELD(f, increaseValue);
+  ENGINE_FIELD(f, spin);
+  ENGINE_FIELD(f, move);
+  ENGINE_FIELD(f, gameCoinsClass);
+  ENGINE_FIELD(f, gameGemsClass);
+  ENGINE_FIELD(f, typeCoin);
 }
 
 }  // namespace game

@@ -121,14 +121,14 @@ engine::Routine GameCoins::CreateCoins(int qtdeCoins, engine::GameObject* origin
 
 void GameCoins::describe(engine::Fields& f) {
   coinNumbers.describe(f, "coinNumber", "coinNumbers");
-  f.field("coinNumber5", coinNumber5);
-  f.field("coinNumbers5Class", coinNumbers5Class);
-  f.field("qtdeCoinsTotal", qtdeCoinsTotal);
-  f.field("versionWithCoins", versionWithCoins);
-  f.field("shakeClass", shakeClass);
-  f.field("layerGameCoinDefault", layerGameCoinDefault);
-  f.field("layerCoinDefault", layerCoinDefault);
-  f.field("panelCoins", panelCoins);
+  ENGINE_FIELD(f, coinNumber5);
+  ENGINE_FIELD(f, coinNumbers5Class);
+  ENGINE_FIELD(f, qtdeCoinsTotal);
+  ENGINE_FIELD(f, versionWithCoins);
+  ENGINE_FIELD(f, shakeClass);
+  ENGINE_FIELD(f, layerGameCoinDefault);
+  ENGINE_FIELD(f, layerCoinDefault);
+  ENGINE_FIELD(f, panelCoins);
 }
 
 }  // namespace game

@@ -40,11 +40,11 @@ void GameGems::SetGameGemsLayer(const std::string& layerGameGem, const std::stri
 
 void GameGems::describe(engine::Fields& f) {
   gemNumbers.describe(f, "gemNumber", "gemNumbers");
-  f.field("qtdeGemsTotal", qtdeGemsTotal);
-  f.field("versionWithGems", versionWithGems);
-  f.field("shakeClass", shakeClass);
-  f.field("layerGameGemDefault", layerGameGemDefault);
-  f.field("layerGemDefault", layerGemDefault);
+  ENGINE_FIELD(f, qtdeGemsTotal);
+  ENGINE_FIELD(f, versionWithGems);
+  ENGINE_FIELD(f, shakeClass);
+  ENGINE_FIELD(f, layerGameGemDefault);
+  ENGINE_FIELD(f, layerGemDefault);
 }
 
 }  // namespace game

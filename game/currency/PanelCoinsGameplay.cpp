@@ -102,19 +102,19 @@ void PanelCoinsGameplay::fixedUpdate() {
 }
 
 void PanelCoinsGameplay::describe(engine::Fields& f) {
-  f.field("sizeXDefault", sizeXDefault);
-  f.field("turnVisible", turnVisible);
-  f.field("closePanel", closePanel);
-  f.field("isVisible", isVisible);
-  f.field("winningCoins", winningCoins);
-  f.field("panelWhiteClass", panelWhiteClass);
-  f.field("buttonVideoGameplay", buttonVideoGameplay);
-  f.field("numDoubleCoins1", numDoubleCoins1);
-  f.field("numDoubleCoins2", numDoubleCoins2);
-  f.field("numDoubleCoins3", numDoubleCoins3);
-  f.field("btClose", btClose);
-  f.field("particlesGems", particlesGems);
-  f.field("bigEggClass", bigEggClass);
+  ENGINE_FIELD(f, sizeXDefault);
+  ENGINE_FIELD(f, turnVisible);
+  ENGINE_FIELD(f, closePanel);
+  ENGINE_FIELD(f, isVisible);
+  ENGINE_FIELD(f, winningCoins);
+  ENGINE_FIELD(f, panelWhiteClass);
+  ENGINE_FIELD(f, buttonVideoGameplay);
+  ENGINE_FIELD(f, numDoubleCoins1);
+  ENGINE_FIELD(f, numDoubleCoins2);
+  ENGINE_FIELD(f, numDoubleCoins3);
+  ENGINE_FIELD(f, btClose);
+  ENGINE_FIELD(f, particlesGems);
+  ENGINE_FIELD(f, bigEggClass);
 }
 
 }  // namespace game

@@ -40,12 +40,12 @@ void Blink::fixedUpdate() {
 }
 
 void Blink::describe(engine::Fields& f) {
-  f.field("active", active);
-  f.field("blinkChildren", blinkChildren);
-  f.field("blinkParent", blinkParent);
-  f.field("velocity", velocity);
-  f.field("hourBlink", hourBlink);
-  f.field("hourShow", hourShow);
+  ENGINE_FIELD(f, active);
+  ENGINE_FIELD(f, blinkChildren);
+  ENGINE_FIELD(f, blinkParent);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, hourBlink);
+  ENGINE_FIELD(f, hourShow);
 }
 
 }  // namespace game

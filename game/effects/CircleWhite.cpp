@@ -61,15 +61,15 @@ void CircleWhite::fixedUpdate() {
 }
 
 void CircleWhite::describe(engine::Fields& f) {
-  f.field("colorPanelWhite", colorPanelWhite);
-  f.field("showWithFade", showWithFade);
-  f.field("showWithoutFade", showWithoutFade);
-  f.field("velocity", velocity);
-  f.field("posX", posX);
-  f.field("posY", posY);
-  f.field("alpha", alpha);
-  f.field("sortingOrder", sortingOrder);
-  f.field("sortingLayerName", sortingLayerName);
+  ENGINE_FIELD(f, colorPanelWhite);
+  ENGINE_FIELD(f, showWithFade);
+  ENGINE_FIELD(f, showWithoutFade);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, posX);
+  ENGINE_FIELD(f, posY);
+  ENGINE_FIELD(f, alpha);
+  ENGINE_FIELD(f, sortingOrder);
+  ENGINE_FIELD(f, sortingLayerName);
 }
 
 }  // namespace game

@@ -68,16 +68,16 @@ bool Folha::BelowView() const {
 }
 
 void Folha::describe(engine::Fields& f) {
-  f.field("folha1", folha1);
-  f.field("folha2", folha2);
-  f.field("folha3", folha3);
-  f.field("spRenderer", spRenderer);
-  f.field("posXInicial", posXInicial);
-  f.field("velocidade1", velocidade1);
-  f.field("velocidade2", velocidade2);
-  f.field("angle", angle);
-  f.field("rightDirection", rightDirection);
-  f.field("cameraClass", cameraClass);
+  ENGINE_FIELD(f, folha1);
+  ENGINE_FIELD(f, folha2);
+  ENGINE_FIELD(f, folha3);
+  ENGINE_FIELD(f, spRenderer);
+  ENGINE_FIELD(f, posXInicial);
+  ENGINE_FIELD(f, velocidade1);
+  ENGINE_FIELD(f, velocidade2);
+  ENGINE_FIELD(f, angle);
+  ENGINE_FIELD(f, rightDirection);
+  ENGINE_FIELD(f, cameraClass);
 }
 
 }  // namespace game

@@ -35,11 +35,11 @@ void Leaves::SetQtdLeaves(int level) {
 }
 
 void Leaves::describe(engine::Fields& f) {
-  f.field("particlesLeavesObject", particlesLeavesObject);
-  f.field("particlesLeaves", particlesLeaves);
-  f.field("bigEggClass", bigEggClass);
-  f.field("levelLeaves", levelLeaves);
-  f.field("somFolhas", somFolhas);
+  ENGINE_FIELD(f, particlesLeavesObject);
+  ENGINE_FIELD(f, particlesLeaves);
+  ENGINE_FIELD(f, bigEggClass);
+  ENGINE_FIELD(f, levelLeaves);
+  ENGINE_FIELD(f, somFolhas);
 }
 
 }  // namespace game

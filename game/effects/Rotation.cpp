@@ -29,13 +29,13 @@ void Rotation::fixedUpdate() {
 }
 
 void Rotation::describe(engine::Fields& f) {
-  f.field("active", active);
-  f.field("rightDirection", rightDirection);
-  f.field("angle", angle);
-  f.field("velocity", velocity);
-  f.field("acel", acel);
-  f.field("acelFactor", acelFactor);
-  f.field("typeRotation", typeRotation);
+  ENGINE_FIELD(f, active);
+  ENGINE_FIELD(f, rightDirection);
+  ENGINE_FIELD(f, angle);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, acel);
+  ENGINE_FIELD(f, acelFactor);
+  ENGINE_FIELD(f, typeRotation);
 }
 
 }  // namespace game

@@ -54,18 +54,18 @@ void Shake::fixedUpdate() {
 }
 
 void Shake::describe(engine::Fields& f) {
-  f.field("active", active);
-  f.field("movingLeft", movingLeft);
-  f.field("positionRight", positionRight);
-  f.field("passedZeroPos", passedZeroPos);
-  f.field("angleMax", angleMax);
-  f.field("velocity", velocity);
-  f.field("qtdeMovsMax", qtdeMovsMax);
-  f.field("angle", angle);
-  f.field("qtdeMovs", qtdeMovs);
-  f.field("hourStop", hourStop);
-  f.field("timeStoped", timeStoped);
-  f.field("startStop", startStop);
+  ENGINE_FIELD(f, active);
+  ENGINE_FIELD(f, movingLeft);
+  ENGINE_FIELD(f, positionRight);
+  ENGINE_FIELD(f, passedZeroPos);
+  ENGINE_FIELD(f, angleMax);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, qtdeMovsMax);
+  ENGINE_FIELD(f, angle);
+  ENGINE_FIELD(f, qtdeMovs);
+  ENGINE_FIELD(f, hourStop);
+  ENGINE_FIELD(f, timeStoped);
+  ENGINE_FIELD(f, startStop);
 }
 
 }  // namespace game

@@ -47,14 +47,14 @@ void Spawner::fixedUpdate() {
 }
 
 void Spawner::describe(engine::Fields& f) {
-  f.field("horaFolha", horaFolha);
-  f.field("tempoFolha", tempoFolha);
-  f.field("cameraClass", cameraClass);
-  f.field("folha", folha);
-  f.field("folhaPai", folhaPai);
-  f.field("newFolhaClass", newFolhaClass);
-  f.field("bigEgg", bigEgg);
-  f.field("bigEggClass", bigEggClass);
+  ENGINE_FIELD(f, horaFolha);
+  ENGINE_FIELD(f, tempoFolha);
+  ENGINE_FIELD(f, cameraClass);
+  ENGINE_FIELD(f, folha);
+  ENGINE_FIELD(f, folhaPai);
+  ENGINE_FIELD(f, newFolhaClass);
+  ENGINE_FIELD(f, bigEgg);
+  ENGINE_FIELD(f, bigEggClass);
 }
 
 }  // namespace game

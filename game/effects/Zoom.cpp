@@ -34,16 +34,16 @@ void Zoom::fixedUpdate() {
 }
 
 void Zoom::describe(engine::Fields& f) {
-  f.field("sizeXDefault", sizeXDefault);
-  f.field("sizeYDefault", sizeYDefault);
-  f.field("sizeXMax", sizeXMax);
-  f.field("sizeYMax", sizeYMax);
-  f.field("sizeXMin", sizeXMin);
-  f.field("sizeYMin", sizeYMin);
-  f.field("percent", percent);
-  f.field("velocity", velocity);
-  f.field("active", active);
-  f.field("maximize", maximize);
+  ENGINE_FIELD(f, sizeXDefault);
+  ENGINE_FIELD(f, sizeYDefault);
+  ENGINE_FIELD(f, sizeXMax);
+  ENGINE_FIELD(f, sizeYMax);
+  ENGINE_FIELD(f, sizeXMin);
+  ENGINE_FIELD(f, sizeYMin);
+  ENGINE_FIELD(f, percent);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, active);
+  ENGINE_FIELD(f, maximize);
 }
 
 }  // namespace game

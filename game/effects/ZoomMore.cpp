@@ -37,11 +37,11 @@ void ZoomMore::fixedUpdate() {
 }
 
 void ZoomMore::describe(engine::Fields& f) {
-  f.field("sizeXDefault", sizeXDefault);
-  f.field("sizeYDefault", sizeYDefault);
-  f.field("velocity", velocity);
-  f.field("active", active);
-  f.field("zooming", zooming);
+  ENGINE_FIELD(f, sizeXDefault);
+  ENGINE_FIELD(f, sizeYDefault);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, active);
+  ENGINE_FIELD(f, zooming);
 }
 
 }  // namespace game

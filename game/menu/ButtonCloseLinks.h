@@ -8,7 +8,7 @@ class ButtonCloseLinks : public engine::Component {
  public:
   void awake() override;
   void onPress() override;
-  void describe(engine::Fields& f) override { f.field("buttonLink", buttonLink); }
+  void describe(engine::Fields& f) override { ENGINE_FIELD(f, buttonLink); }
 
   engine::GameObject* buttonLink = nullptr;
 };

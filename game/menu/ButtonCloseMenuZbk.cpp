@@ -7,7 +7,7 @@ namespace game {
 
 ENGINE_COMPONENT(ButtonCloseMenuZbk)
 
-void ButtonCloseMenuZbk::describe(engine::Fields& f) { f.field("menuZbkClass", menuZbkClass); }
+void ButtonCloseMenuZbk::describe(engine::Fields& f) { ENGINE_FIELD(f, menuZbkClass); }
 
 void ButtonCloseMenuZbk::awake() {
   if (menuZbkClass) return;

@@ -8,7 +8,7 @@ namespace game {
 ENGINE_COMPONENT(ButtonCloseNewVersion)
 
 void ButtonCloseNewVersion::describe(engine::Fields& f) {
-  f.field("panelNewVersionClass", panelNewVersionClass);
+  ENGINE_FIELD(f, panelNewVersionClass);
 }
 
 void ButtonCloseNewVersion::onPress() {

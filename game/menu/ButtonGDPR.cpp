@@ -8,9 +8,9 @@ namespace game {
 ENGINE_COMPONENT(ButtonGDPR)
 
 void ButtonGDPR::describe(engine::Fields& f) {
-  f.field("panelGdpr", panelGdpr);
-  f.field("sounds", sounds);
-  f.field("gdprClass", gdprClass);
+  ENGINE_FIELD(f, panelGdpr);
+  ENGINE_FIELD(f, sounds);
+  ENGINE_FIELD(f, gdprClass);
 }
 
 void ButtonGDPR::awake() {

@@ -11,7 +11,7 @@ ENGINE_COMPONENT(ButtonHome)
 
 void ButtonHome::describe(engine::Fields& f) {
   describeFade(f);
-  f.field("bigEgg", bigEgg);
+  ENGINE_FIELD(f, bigEgg);
 }
 
 void ButtonHome::awake() {

@@ -11,8 +11,8 @@ namespace game {
 ENGINE_COMPONENT(ButtonLinks)
 
 void ButtonLinks::describe(engine::Fields& f) {
-  f.field("splashClass", splashClass);
-  f.field("som", som);
+  ENGINE_FIELD(f, splashClass);
+  ENGINE_FIELD(f, som);
 }
 
 void ButtonLinks::awake() {

@@ -7,12 +7,12 @@ namespace game {
 ENGINE_COMPONENT(ButtonOtherGames)
 
 void ButtonOtherGames::describe(engine::Fields& f) {
-  f.field("image1", image1);
-  f.field("image2", image2);
-  f.field("image3", image3);
-  f.field("image4", image4);
-  f.field("numImage", numImage);
-  f.field("hourChange", hourChange);
+  ENGINE_FIELD(f, image1);
+  ENGINE_FIELD(f, image2);
+  ENGINE_FIELD(f, image3);
+  ENGINE_FIELD(f, image4);
+  ENGINE_FIELD(f, numImage);
+  ENGINE_FIELD(f, hourChange);
 }
 
 void ButtonOtherGames::fixedUpdate() {

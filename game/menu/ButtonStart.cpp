@@ -10,7 +10,7 @@ ENGINE_COMPONENT(ButtonStart)
 
 void ButtonStart::describe(engine::Fields& f) {
   describeFade(f);
-  f.field("splashClass", splashClass);
+  ENGINE_FIELD(f, splashClass);
 }
 
 void ButtonStart::start() { FindPanelBlack(false); }

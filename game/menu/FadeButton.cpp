@@ -11,18 +11,18 @@ namespace game {
 ENGINE_COMPONENT(FadeButton)
 
 void FadeButton::describeFade(engine::Fields& f) {
-  f.field("panelBlack", panelBlack);
-  f.field("showPanelBlack", showPanelBlack);
-  f.field("som", som);
+  ENGINE_FIELD(f, panelBlack);
+  ENGINE_FIELD(f, showPanelBlack);
+  ENGINE_FIELD(f, som);
 }
 
 void FadeButton::describe(engine::Fields& f) {
   describeFade(f);
-  f.field("nameNextScene", nameNextScene);
-  f.field("onlyWhenOpaque", onlyWhenOpaque);
-  f.field("blockedByNewVersion", blockedByNewVersion);
-  f.field("addMenuTime", addMenuTime);
-  f.field("splashClass", splashClass);
+  ENGINE_FIELD(f, nameNextScene);
+  ENGINE_FIELD(f, onlyWhenOpaque);
+  ENGINE_FIELD(f, blockedByNewVersion);
+  ENGINE_FIELD(f, addMenuTime);
+  ENGINE_FIELD(f, splashClass);
 }
 
 void FadeButton::awake() {

@@ -7,12 +7,12 @@ namespace game {
 ENGINE_COMPONENT(FlyingBird)
 
 void FlyingBird::describe(engine::Fields& f) {
-  f.field("posXDefault", posXDefault);
-  f.field("posYDefault", posYDefault);
-  f.field("velocityDefault", velocityDefault);
-  f.field("posXEndDefault", posXEndDefault);
-  f.field("sizeDefault", sizeDefault);
-  f.field("anim", anim);
+  ENGINE_FIELD(f, posXDefault);
+  ENGINE_FIELD(f, posYDefault);
+  ENGINE_FIELD(f, velocityDefault);
+  ENGINE_FIELD(f, posXEndDefault);
+  ENGINE_FIELD(f, sizeDefault);
+  ENGINE_FIELD(f, anim);
 }
 
 void FlyingBird::awake() {

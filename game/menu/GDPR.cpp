@@ -24,20 +24,20 @@ void CentreX(engine::GameObject* o) {
 }  // namespace
 
 void GDPR::describe(engine::Fields& f) {
-  f.field("textGDPR", textGDPR);
-  f.field("textGDPRYes", textGDPRYes);
-  f.field("textGDPRNo", textGDPRNo);
-  f.field("buttonGDPRYes", buttonGDPRYes);
-  f.field("buttonGDPRNo", buttonGDPRNo);
-  f.field("buttonGDPRClose", buttonGDPRClose);
-  f.field("canvasGDPR", canvasGDPR);
-  f.field("buttonPlay", buttonPlay);
-  f.field("buttonTrovary", buttonTrovary);
-  f.field("buttonPolicy", buttonPolicy);
-  f.field("buttonFacebook", buttonFacebook);
-  f.field("buttonMail", buttonMail);
-  f.field("started", started);
-  f.field("splashClass", splashClass);
+  ENGINE_FIELD(f, textGDPR);
+  ENGINE_FIELD(f, textGDPRYes);
+  ENGINE_FIELD(f, textGDPRNo);
+  ENGINE_FIELD(f, buttonGDPRYes);
+  ENGINE_FIELD(f, buttonGDPRNo);
+  ENGINE_FIELD(f, buttonGDPRClose);
+  ENGINE_FIELD(f, canvasGDPR);
+  ENGINE_FIELD(f, buttonPlay);
+  ENGINE_FIELD(f, buttonTrovary);
+  ENGINE_FIELD(f, buttonPolicy);
+  ENGINE_FIELD(f, buttonFacebook);
+  ENGINE_FIELD(f, buttonMail);
+  ENGINE_FIELD(f, started);
+  ENGINE_FIELD(f, splashClass);
 }
 
 void GDPR::awake() { StartVariables(); }

@@ -18,18 +18,18 @@ void SetShown(engine::GameObject* o, bool shown) {
 }  // namespace
 
 void MenuZbk::describe(engine::Fields& f) {
-  f.field("panelWhiteClass", panelWhiteClass);
-  f.field("move", move);
-  f.field("moveBack", moveBack);
-  f.field("menuZbkSmall", menuZbkSmall);
-  f.field("bigEgg", bigEgg);
-  f.field("itemBreaker", itemBreaker);
-  f.field("sizeDefault", sizeDefault);
-  f.field("velocity", velocity);
-  f.field("targetY", targetY);
-  f.field("zoomValue", zoomValue);
-  f.field("itemBreakerLayer", itemBreakerLayer);
-  f.field("sounds", sounds);
+  ENGINE_FIELD(f, panelWhiteClass);
+  ENGINE_FIELD(f, move);
+  ENGINE_FIELD(f, moveBack);
+  ENGINE_FIELD(f, menuZbkSmall);
+  ENGINE_FIELD(f, bigEgg);
+  ENGINE_FIELD(f, itemBreaker);
+  ENGINE_FIELD(f, sizeDefault);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, targetY);
+  ENGINE_FIELD(f, zoomValue);
+  ENGINE_FIELD(f, itemBreakerLayer);
+  ENGINE_FIELD(f, sounds);
 }
 
 void MenuZbk::awake() {

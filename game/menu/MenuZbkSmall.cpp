@@ -8,8 +8,8 @@ namespace game {
 ENGINE_COMPONENT(MenuZbkSmall)
 
 void MenuZbkSmall::describe(engine::Fields& f) {
-  f.field("menuZbk", menuZbk);
-  f.field("menuZbkClass", menuZbkClass);
+  ENGINE_FIELD(f, menuZbk);
+  ENGINE_FIELD(f, menuZbkClass);
 }
 
 void MenuZbkSmall::awake() {

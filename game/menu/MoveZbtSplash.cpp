@@ -11,17 +11,17 @@ namespace game {
 ENGINE_COMPONENT(MoveZbtSplash)
 
 void MoveZbtSplash::describe(engine::Fields& f) {
-  f.field("velocity", velocity);
-  f.field("hourWait", hourWait);
-  f.field("timeWait", timeWait);
-  f.field("moveLeft", moveLeft);
-  f.field("shakeClass", shakeClass);
-  f.field("zbtClass", zbtClass);
-  f.field("splashClass", splashClass);
-  f.field("listNotZbts", listNotZbts);
-  f.field("zibStart", zibStart);
-  f.field("zibTarget", zibTarget);
-  f.field("numZbtNight", numZbtNight);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, hourWait);
+  ENGINE_FIELD(f, timeWait);
+  ENGINE_FIELD(f, moveLeft);
+  ENGINE_FIELD(f, shakeClass);
+  ENGINE_FIELD(f, zbtClass);
+  ENGINE_FIELD(f, splashClass);
+  ENGINE_FIELD(f, listNotZbts);
+  ENGINE_FIELD(f, zibStart);
+  ENGINE_FIELD(f, zibTarget);
+  ENGINE_FIELD(f, numZbtNight);
 }
 
 void MoveZbtSplash::awake() {

@@ -8,13 +8,13 @@ namespace game {
 ENGINE_COMPONENT(PanelBlack)
 
 void PanelBlack::describe(engine::Fields& f) {
-  f.field("colorPanelBlack", colorPanelBlack);
-  f.field("showPanelBlack", showPanelBlack);
-  f.field("finalize", finalize);
-  f.field("velocityFade", velocityFade);
-  f.field("buttonBack", buttonBack);
-  f.field("nameNextScene", nameNextScene);
-  f.field("showAds", showAds);
+  ENGINE_FIELD(f, colorPanelBlack);
+  ENGINE_FIELD(f, showPanelBlack);
+  ENGINE_FIELD(f, finalize);
+  ENGINE_FIELD(f, velocityFade);
+  ENGINE_FIELD(f, buttonBack);
+  ENGINE_FIELD(f, nameNextScene);
+  ENGINE_FIELD(f, showAds);
 }
 
 void PanelBlack::awake() {

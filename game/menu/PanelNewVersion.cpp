@@ -31,16 +31,16 @@ engine::GameObject* PanelNewVersion::ShowIfOutdated(engine::World& world) {
 }
 
 void PanelNewVersion::describe(engine::Fields& f) {
-  f.field("sizeXDefault", sizeXDefault);
-  f.field("sizeYDefault", sizeYDefault);
-  f.field("turnVisible", turnVisible);
-  f.field("closePanel", closePanel);
-  f.field("panelWhiteClass", panelWhiteClass);
-  f.field("character", character);
-  f.field("fireworks1", fireworks1);
-  f.field("fireworks2", fireworks2);
-  f.field("sounds", sounds);
-  f.field("splashClass", splashClass);
+  ENGINE_FIELD(f, sizeXDefault);
+  ENGINE_FIELD(f, sizeYDefault);
+  ENGINE_FIELD(f, turnVisible);
+  ENGINE_FIELD(f, closePanel);
+  ENGINE_FIELD(f, panelWhiteClass);
+  ENGINE_FIELD(f, character);
+  ENGINE_FIELD(f, fireworks1);
+  ENGINE_FIELD(f, fireworks2);
+  ENGINE_FIELD(f, sounds);
+  ENGINE_FIELD(f, splashClass);
 }
 
 void PanelNewVersion::awake() {

@@ -8,12 +8,12 @@ namespace game {
 ENGINE_COMPONENT(PanelWhite)
 
 void PanelWhite::describe(engine::Fields& f) {
-  f.field("colorPanelWhite", colorPanelWhite);
-  f.field("showWithFade", showWithFade);
-  f.field("showWithoutFade", showWithoutFade);
-  f.field("velocity", velocity);
-  f.field("sortingOrder", sortingOrder);
-  f.field("sortingLayerName", sortingLayerName);
+  ENGINE_FIELD(f, colorPanelWhite);
+  ENGINE_FIELD(f, showWithFade);
+  ENGINE_FIELD(f, showWithoutFade);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, sortingOrder);
+  ENGINE_FIELD(f, sortingLayerName);
 }
 
 void PanelWhite::awake() {

@@ -16,34 +16,34 @@ namespace game {
 ENGINE_COMPONENT(Splash)
 
 void Splash::describe(engine::Fields& f) {
-  f.field("titulo", titulo);
-  f.field("buttonPlay", buttonPlay);
-  f.field("gdpr", gdpr);
-  f.field("gdprClass", gdprClass);
-  f.field("som", som);
-  f.field("velocidadeTituloBotao", velocidadeTituloBotao);
-  f.field("scaleMaxTituloBotao", scaleMaxTituloBotao);
-  f.field("scaleMinTituloBotao", scaleMinTituloBotao);
-  f.field("maximize", maximize);
-  f.field("posYBackgroundDay", posYBackgroundDay);
-  f.field("isDay", isDay);
-  f.field("panelNewVersionVisible", panelNewVersionVisible);
-  f.field("animationsPlaying", animationsPlaying);
-  f.field("backgroundDay", backgroundDay);
-  f.field("backgroundNight", backgroundNight);
-  f.field("monkeyImage", monkeyImage);
-  f.field("parrotImage", parrotImage);
-  f.field("lionImage", lionImage);
-  f.field("deerImage", deerImage);
-  f.field("alligatorImage", alligatorImage);
-  f.field("elephantImage", elephantImage);
-  f.field("hippoImage", hippoImage);
-  f.field("animalTree", animalTree);
-  f.field("animalWall", animalWall);
-  f.field("particlesLeafs", particlesLeafs);
-  f.field("hourStartScreen", hourStartScreen);
-  f.field("hourFinishScreen", hourFinishScreen);
-  f.field("lastWallAnimal", lastWallAnimal);
+  ENGINE_FIELD(f, titulo);
+  ENGINE_FIELD(f, buttonPlay);
+  ENGINE_FIELD(f, gdpr);
+  ENGINE_FIELD(f, gdprClass);
+  ENGINE_FIELD(f, som);
+  ENGINE_FIELD(f, velocidadeTituloBotao);
+  ENGINE_FIELD(f, scaleMaxTituloBotao);
+  ENGINE_FIELD(f, scaleMinTituloBotao);
+  ENGINE_FIELD(f, maximize);
+  ENGINE_FIELD(f, posYBackgroundDay);
+  ENGINE_FIELD(f, isDay);
+  ENGINE_FIELD(f, panelNewVersionVisible);
+  ENGINE_FIELD(f, animationsPlaying);
+  ENGINE_FIELD(f, backgroundDay);
+  ENGINE_FIELD(f, backgroundNight);
+  ENGINE_FIELD(f, monkeyImage);
+  ENGINE_FIELD(f, parrotImage);
+  ENGINE_FIELD(f, lionImage);
+  ENGINE_FIELD(f, deerImage);
+  ENGINE_FIELD(f, alligatorImage);
+  ENGINE_FIELD(f, elephantImage);
+  ENGINE_FIELD(f, hippoImage);
+  ENGINE_FIELD(f, animalTree);
+  ENGINE_FIELD(f, animalWall);
+  ENGINE_FIELD(f, particlesLeafs);
+  ENGINE_FIELD(f, hourStartScreen);
+  ENGINE_FIELD(f, hourFinishScreen);
+  ENGINE_FIELD(f, lastWallAnimal);
 }
 
 void Splash::awake() {

@@ -100,12 +100,12 @@ void Background::update() {
 }
 
 void Background::describe(engine::Fields& f) {
-  f.field("listNames", listNames);
-  f.field("nameBackground", nameBackground);
-  f.field("numBackground", numBackground);
-  f.field("velocidadeTela", velocidadeTela);
-  f.field("backgroundDay", backgroundDay);
-  f.field("backgroundNight", backgroundNight);
+  ENGINE_FIELD(f, listNames);
+  ENGINE_FIELD(f, nameBackground);
+  ENGINE_FIELD(f, numBackground);
+  ENGINE_FIELD(f, velocidadeTela);
+  ENGINE_FIELD(f, backgroundDay);
+  ENGINE_FIELD(f, backgroundNight);
 }
 
 }  // namespace game

@@ -9,8 +9,8 @@ ENGINE_COMPONENT(CameraScript)
 float CameraScript::PosXCenterTela() const { return transform().position().x; }
 
 void CameraScript::describe(engine::Fields& f) {
-  f.field("velocidadeTela", velocidadeTela);
-  f.field("velocidadeDefault", velocidadeDefault);
+  ENGINE_FIELD(f, velocidadeTela);
+  ENGINE_FIELD(f, velocidadeDefault);
 }
 
 }  // namespace game

@@ -91,14 +91,14 @@ void EggMovements::Land() {
 }
 
 void EggMovements::describe(engine::Fields& f) {
-  f.field("scaleYInicial", scaleYInicial);
-  f.field("qtdeScaleYMax", qtdeScaleYMax);
-  f.field("velocityScale", velocityScale);
-  f.field("velocityZoomMenos", velocityZoomMenos);
-  f.field("velocityZoomMais", velocityZoomMais);
-  f.field("jump", jump);
-  f.field("zoomMenos", zoomMenos);
-  f.field("zoomMais", zoomMais);
+  ENGINE_FIELD(f, scaleYInicial);
+  ENGINE_FIELD(f, qtdeScaleYMax);
+  ENGINE_FIELD(f, velocityScale);
+  ENGINE_FIELD(f, velocityZoomMenos);
+  ENGINE_FIELD(f, velocityZoomMais);
+  ENGINE_FIELD(f, jump);
+  ENGINE_FIELD(f, zoomMenos);
+  ENGINE_FIELD(f, zoomMais);
 }
 
 }  // namespace game

@@ -13,13 +13,13 @@ const std::string* EggPictures::For(TypeEgg type) const {
 }
 
 void EggPictures::describe(engine::Fields& f) {
-  f.field("imageAir", imageAir);
-  f.field("imageGrass", imageGrass);
-  f.field("imageIce", imageIce);
-  f.field("imageLand", imageLand);
-  f.field("imageSea", imageSea);
-  f.field("imageWater", imageWater);
-  f.field("imageDesert", imageDesert);
+  ENGINE_FIELD(f, imageAir);
+  ENGINE_FIELD(f, imageGrass);
+  ENGINE_FIELD(f, imageIce);
+  ENGINE_FIELD(f, imageLand);
+  ENGINE_FIELD(f, imageSea);
+  ENGINE_FIELD(f, imageWater);
+  ENGINE_FIELD(f, imageDesert);
 }
 
 }  // namespace game

@@ -79,18 +79,18 @@ void ProgressBar::fixedUpdate() {
 }
 
 void ProgressBar::describe(engine::Fields& f) {
-  f.field("colorProgress_r", colorProgress_r);
-  f.field("colorProgress_g", colorProgress_g);
-  f.field("colorProgress_b", colorProgress_b);
-  f.field("colorProgress_a", colorProgress_a);
-  f.field("imageBar", imageBar);
-  f.field("xEggDefault", xEggDefault);
-  f.field("yEggDefault", yEggDefault);
-  f.field("posXIni", posXIni);
-  f.field("factorScale", factorScale);
-  f.field("factorPosition", factorPosition);
-  f.field("changeColor", changeColor);
-  f.field("changeDown", changeDown);
+  ENGINE_FIELD(f, colorProgress_r);
+  ENGINE_FIELD(f, colorProgress_g);
+  ENGINE_FIELD(f, colorProgress_b);
+  ENGINE_FIELD(f, colorProgress_a);
+  ENGINE_FIELD(f, imageBar);
+  ENGINE_FIELD(f, xEggDefault);
+  ENGINE_FIELD(f, yEggDefault);
+  ENGINE_FIELD(f, posXIni);
+  ENGINE_FIELD(f, factorScale);
+  ENGINE_FIELD(f, factorPosition);
+  ENGINE_FIELD(f, changeColor);
+  ENGINE_FIELD(f, changeDown);
 }
 
 }  // namespace game

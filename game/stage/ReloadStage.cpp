@@ -107,6 +107,6 @@ void ReloadStage::ClearObjects() {
     }
 }
 
-void ReloadStage::describe(engine::Fields& f) { f.field("eggs", eggs); }
+void ReloadStage::describe(engine::Fields& f) { ENGINE_FIELD(f, eggs); }
 
 }  // namespace game

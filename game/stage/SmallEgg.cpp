@@ -146,22 +146,22 @@ void SmallEgg::ShakeFast() {
 }
 
 void SmallEgg::describe(engine::Fields& f) {
-  f.field("animalChoosed", animalChoosed);
-  f.field("difficultEgg", difficultEgg);
-  f.field("typeEgg", typeEgg);
-  f.field("qtdeClicksOpen", qtdeClicksOpen);
-  f.field("qtdeCoins", qtdeCoins);
-  f.field("opened", opened);
-  f.field("shakeSelected", shakeSelected);
-  f.field("movingLeft", movingLeft);
-  f.field("angle", angle);
-  f.field("velocity", velocity);
-  f.field("qtdMovs", qtdMovs);
-  f.field("hourStart", hourStart);
-  f.field("timeToMove", timeToMove);
-  f.field("particlesDifObject", particlesDifObject);
-  f.field("animalSmall", animalSmall);
-  f.field("zibbetSmall", zibbetSmall);
+  ENGINE_FIELD(f, animalChoosed);
+  ENGINE_FIELD(f, difficultEgg);
+  ENGINE_FIELD(f, typeEgg);
+  ENGINE_FIELD(f, qtdeClicksOpen);
+  ENGINE_FIELD(f, qtdeCoins);
+  ENGINE_FIELD(f, opened);
+  ENGINE_FIELD(f, shakeSelected);
+  ENGINE_FIELD(f, movingLeft);
+  ENGINE_FIELD(f, angle);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, qtdMovs);
+  ENGINE_FIELD(f, hourStart);
+  ENGINE_FIELD(f, timeToMove);
+  ENGINE_FIELD(f, particlesDifObject);
+  ENGINE_FIELD(f, animalSmall);
+  ENGINE_FIELD(f, zibbetSmall);
   pictures.describe(f);
 }
 

@@ -33,18 +33,18 @@ void StageNumbers::ApplyDigit() {
 }
 
 void StageNumbers::describe(engine::Fields& f) {
-  f.field("numero0", numero0);
-  f.field("numero1", numero1);
-  f.field("numero2", numero2);
-  f.field("numero3", numero3);
-  f.field("numero4", numero4);
-  f.field("numero5", numero5);
-  f.field("numero6", numero6);
-  f.field("numero7", numero7);
-  f.field("numero8", numero8);
-  f.field("numero9", numero9);
-  f.field("numeroEscolhido", numeroEscolhido);
-  f.field("numeroOld", numeroOld);
+  ENGINE_FIELD(f, numero0);
+  ENGINE_FIELD(f, numero1);
+  ENGINE_FIELD(f, numero2);
+  ENGINE_FIELD(f, numero3);
+  ENGINE_FIELD(f, numero4);
+  ENGINE_FIELD(f, numero5);
+  ENGINE_FIELD(f, numero6);
+  ENGINE_FIELD(f, numero7);
+  ENGINE_FIELD(f, numero8);
+  ENGINE_FIELD(f, numero9);
+  ENGINE_FIELD(f, numeroEscolhido);
+  ENGINE_FIELD(f, numeroOld);
 }
 
 }  // namespace game

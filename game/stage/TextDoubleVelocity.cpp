@@ -39,6 +39,6 @@ engine::Routine TextDoubleVelocity::Move() {
   }
 }
 
-void TextDoubleVelocity::describe(engine::Fields& f) { f.field("velocity", velocity); }
+void TextDoubleVelocity::describe(engine::Fields& f) { ENGINE_FIELD(f, velocity); }
 
 }  // namespace game

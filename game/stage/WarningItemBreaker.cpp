@@ -39,8 +39,8 @@ engine::Routine WarningItemBreaker::Deliver() {
 }
 
 void WarningItemBreaker::describe(engine::Fields& f) {
-  f.field("bigEggClass", bigEggClass);
-  f.field("posX", posX);
+  ENGINE_FIELD(f, bigEggClass);
+  ENGINE_FIELD(f, posX);
 }
 
 }  // namespace game

@@ -73,17 +73,17 @@ void FbDatabase::update() {
 }
 
 void FbDatabase::describe(engine::Fields& f) {
-  f.field("userId", userId);
-  f.field("userIdTest", userIdTest);
-  f.field("nodeUsersName", nodeUsersName);
-  f.field("nodeOnlineName", nodeOnlineName);
-  f.field("nodeCountryName", nodeCountryName);
-  f.field("smallWindow", smallWindow);
+  ENGINE_FIELD(f, userId);
+  ENGINE_FIELD(f, userIdTest);
+  ENGINE_FIELD(f, nodeUsersName);
+  ENGINE_FIELD(f, nodeOnlineName);
+  ENGINE_FIELD(f, nodeCountryName);
+  ENGINE_FIELD(f, smallWindow);
   if (!f.loading()) {
     bool t = testing, e = execSave, connectedToTree = mDatabaseRef.get() != nullptr;
     f.field("testing", t);
     f.field("execSave", e);
-    f.field("checkNewVersion", checkNewVersion);
+    ENGINE_FIELD(f, checkNewVersion);
     f.field("mDatabaseRef", connectedToTree);
   }
 }

@@ -69,9 +69,9 @@ void FirebaseController::awake() {
 }
 
 void FirebaseController::describe(engine::Fields& f) {
-  f.field("userId", userId);
-  f.field("startFire", startFire);
-  f.field("connected", connected);
+  ENGINE_FIELD(f, userId);
+  ENGINE_FIELD(f, startFire);
+  ENGINE_FIELD(f, connected);
   if (!f.loading()) {
     std::string status = DependencyStatusName(dependencyStatus);
     f.field("dependencyStatus", status);

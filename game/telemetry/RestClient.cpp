@@ -10,7 +10,7 @@ ENGINE_COMPONENT(RestClient)
 
 void RestClient::awake() { world().keepAcrossScenes(&gameObject()); }
 
-void RestClient::describe(engine::Fields& f) { f.field("jsonResult", jsonResult); }
+void RestClient::describe(engine::Fields& f) { ENGINE_FIELD(f, jsonResult); }
 
 bool RestClient::IsConnectionError(const platform::HttpResponse& response) {
   if (response.ok) return false;

@@ -8,9 +8,9 @@
 namespace engine {
 
 void Animator::describe(Fields& f) {
-  f.field("states", states);
-  f.field("initial", initial);
-  f.field("speed", speed);
+  ENGINE_FIELD(f, states);
+  ENGINE_FIELD(f, initial);
+  ENGINE_FIELD(f, speed);
   if (f.loading()) {
     parsed_.clear();
     if (!states.is_array()) f.fail("states", "expected a list of states");

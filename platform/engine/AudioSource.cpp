@@ -22,10 +22,10 @@ void AudioSource::describe(Fields& f) {
     clipPath_ = path;
     clip_.reset();
   }
-  f.field("volume", volume);
-  f.field("loop", loop);
-  f.field("playOnAwake", playOnAwake);
-  f.field("mute", mute);
+  ENGINE_FIELD(f, volume);
+  ENGINE_FIELD(f, loop);
+  ENGINE_FIELD(f, playOnAwake);
+  ENGINE_FIELD(f, mute);
   if (!f.loading()) {
     bool playing = isPlaying();
     double t = time();

@@ -7,7 +7,7 @@ namespace engine {
 
 void BoxCollider2D::describe(Fields& f) {
   Collider2D::describe(f);
-  f.field("size", size);
+  ENGINE_FIELD(f, size);
 }
 
 bool BoxCollider2D::overlapPoint(Vec2 p) const {

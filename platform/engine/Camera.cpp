@@ -8,8 +8,8 @@
 namespace engine {
 
 void Camera::describe(Fields& f) {
-  f.field("orthographicSize", orthographicSize);
-  f.field("background", background);
+  ENGINE_FIELD(f, orthographicSize);
+  ENGINE_FIELD(f, background);
 }
 
 float Camera::halfWidth() const {

@@ -10,7 +10,7 @@ namespace engine {
 
 void CircleCollider2D::describe(Fields& f) {
   Collider2D::describe(f);
-  f.field("radius", radius);
+  ENGINE_FIELD(f, radius);
 }
 
 float CircleCollider2D::worldRadius() const {

@@ -6,8 +6,8 @@
 namespace engine {
 
 void Collider2D::describe(Fields& f) {
-  f.field("offset", offset);
-  f.field("isTrigger", isTrigger);
+  ENGINE_FIELD(f, offset);
+  ENGINE_FIELD(f, isTrigger);
   bool on = enabled();
   f.field("enabled", on);
   if (f.loading()) setEnabled(on);

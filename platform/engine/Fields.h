@@ -116,3 +116,7 @@ class Fields {
 };
 
 }  // namespace engine
+
+// Binds a member under its own name, so that the name is written once:
+// ENGINE_FIELD(f, speed) is f.field("speed", speed).
+#define ENGINE_FIELD(fields, member) (fields).field(#member, member)

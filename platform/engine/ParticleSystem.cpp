@@ -12,24 +12,24 @@ void ParticleSystem::awake() {
 }
 
 void ParticleSystem::describe(Fields& f) {
-  f.field("sprite", sprite);
-  f.field("emissionRate", emissionRate);
-  f.field("lifetime", lifetime);
-  f.field("speed", speed);
-  f.field("direction", direction);
-  f.field("spread", spread);
-  f.field("gravity", gravity);
-  f.field("size", size);
-  f.field("spinSpeed", spinSpeed);
-  f.field("area", area);
-  f.field("fade", fade);
-  f.field("playOnAwake", playOnAwake);
-  f.field("loop", loop);
-  f.field("duration", duration);
-  f.field("maxParticles", maxParticles);
-  f.field("color", color);
-  f.field("sortingLayer", sortingLayer);
-  f.field("sortingOrder", sortingOrder);
+  ENGINE_FIELD(f, sprite);
+  ENGINE_FIELD(f, emissionRate);
+  ENGINE_FIELD(f, lifetime);
+  ENGINE_FIELD(f, speed);
+  ENGINE_FIELD(f, direction);
+  ENGINE_FIELD(f, spread);
+  ENGINE_FIELD(f, gravity);
+  ENGINE_FIELD(f, size);
+  ENGINE_FIELD(f, spinSpeed);
+  ENGINE_FIELD(f, area);
+  ENGINE_FIELD(f, fade);
+  ENGINE_FIELD(f, playOnAwake);
+  ENGINE_FIELD(f, loop);
+  ENGINE_FIELD(f, duration);
+  ENGINE_FIELD(f, maxParticles);
+  ENGINE_FIELD(f, color);
+  ENGINE_FIELD(f, sortingLayer);
+  ENGINE_FIELD(f, sortingOrder);
   if (!f.loading()) {
     bool playing = emitting_;
     int count = static_cast<int>(particles_.size());

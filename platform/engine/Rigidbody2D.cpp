@@ -5,10 +5,10 @@
 namespace engine {
 
 void Rigidbody2D::describe(Fields& f) {
-  f.field("velocity", velocity);
-  f.field("gravityScale", gravityScale);
-  f.field("angularVelocity", angularVelocity);
-  f.field("simulated", simulated);
+  ENGINE_FIELD(f, velocity);
+  ENGINE_FIELD(f, gravityScale);
+  ENGINE_FIELD(f, angularVelocity);
+  ENGINE_FIELD(f, simulated);
 }
 
 }  // namespace engine

@@ -16,11 +16,11 @@ void SpriteRenderer::describe(Fields& f) {
     loaded_ = false;
     sprite_.reset();
   }
-  f.field("color", color);
-  f.field("sortingLayer", sortingLayer);
-  f.field("sortingOrder", sortingOrder);
-  f.field("flipX", flipX);
-  f.field("flipY", flipY);
+  ENGINE_FIELD(f, color);
+  ENGINE_FIELD(f, sortingLayer);
+  ENGINE_FIELD(f, sortingOrder);
+  ENGINE_FIELD(f, flipX);
+  ENGINE_FIELD(f, flipY);
 }
 
 void SpriteRenderer::setSprite(const std::string& path) {

@@ -5,14 +5,14 @@
 namespace engine {
 
 void TextLabel::describe(Fields& f) {
-  f.field("text", text);
-  f.field("font", font);
-  f.field("size", size);
-  f.field("color", color);
-  f.field("outlineColor", outlineColor);
-  f.field("alignment", alignment);
-  f.field("sortingLayer", sortingLayer);
-  f.field("sortingOrder", sortingOrder);
+  ENGINE_FIELD(f, text);
+  ENGINE_FIELD(f, font);
+  ENGINE_FIELD(f, size);
+  ENGINE_FIELD(f, color);
+  ENGINE_FIELD(f, outlineColor);
+  ENGINE_FIELD(f, alignment);
+  ENGINE_FIELD(f, sortingLayer);
+  ENGINE_FIELD(f, sortingOrder);
 }
 
 }  // namespace engine

@@ -27,8 +27,8 @@ class HookThrower : public engine::Component {
   void onDisable() override { hit("onDisable"); }
   void onDestroy() override { hit("onDestroy"); }
   void describe(engine::Fields& f) override {
-    f.field("throwIn", throwIn);
-    f.field("then", then);
+    ENGINE_FIELD(f, throwIn);
+    ENGINE_FIELD(f, then);
   }
   void hit(const std::string& hook) {
     if (hook != throwIn) return;

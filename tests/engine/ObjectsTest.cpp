@@ -15,8 +15,8 @@ class Solo : public engine::Component {
     if (keep) world().keepAcrossScenes(&gameObject());
   }
   void describe(engine::Fields& f) override {
-    f.field("keep", keep);
-    f.field("count", count);
+    ENGINE_FIELD(f, keep);
+    ENGINE_FIELD(f, count);
   }
   bool keep = false;
   int count = 0;

@@ -20,9 +20,9 @@ class Probe : public engine::Component {
   void onTriggerEnter(engine::Collider2D& other) override { note("enter " + other.gameObject().name); }
   void onTriggerExit(engine::Collider2D& other) override { note("exit " + other.gameObject().name); }
   void describe(engine::Fields& f) override {
-    f.field("logTicks", logTicks);
-    f.field("value", value);
-    f.field("other", other);
+    ENGINE_FIELD(f, logTicks);
+    ENGINE_FIELD(f, value);
+    ENGINE_FIELD(f, other);
   }
   void note(const std::string& what) { log(gameObject().name + ":" + what); }
   bool logTicks = false;
@@ -47,7 +47,7 @@ class Thrower : public engine::Component {
   void fixedUpdate() override { hit("fixedUpdate"); }
   void update() override { hit("update"); }
   void onDisable() override { log(gameObject().name + ":onDisable"); }
-  void describe(engine::Fields& f) override { f.field("throwIn", throwIn); }
+  void describe(engine::Fields& f) override { ENGINE_FIELD(f, throwIn); }
   void hit(const std::string& hook) {
     ++calls;
     if (hook == throwIn) throw std::runtime_error("broken " + hook);
