@@ -7,9 +7,7 @@ namespace game {
 
 ENGINE_COMPONENT(ButtonCloseNewVersion)
 
-void ButtonCloseNewVersion::describe(engine::Fields& f) {
-  ENGINE_FIELD(f, panelNewVersionClass);
-}
+void ButtonCloseNewVersion::describe(engine::Fields& f) { ENGINE_FIELD(f, panelNewVersionClass); }
 
 void ButtonCloseNewVersion::onPress() {
   if (panelNewVersionClass) panelNewVersionClass->ClosePanel(true);
