@@ -1,5 +1,4 @@
 #pragma once
-// game/creatures: the animal catalogue, name plates, animal voices and the numbered creatures.
 #include <string>
 #include <vector>
 

@@ -204,7 +204,6 @@ class BoxCollider2D : public Collider2D {
 // Keeps the built-ins' registrations in a static link.
 void linkBuiltins();
 
-bool collidersOverlap(const Collider2D& a, const Collider2D& b);
 // The shapes alone, for callers that have compared the bounds already.
 bool shapesOverlap(const Collider2D& a, const Collider2D& b);
 
@@ -213,7 +212,7 @@ class Camera : public Component {
   void describe(Fields& f) override;
   float orthographicSize = 7.0f;  // half-height in world units
   Color background{0, 0, 0, 1};
-  // Screen pixels (origin top-left) to world, using the world's screen size.
+  // Screen pixels (origin bottom-left) to world, using the world's screen size.
   Vec3 screenToWorld(float px, float py) const;
   Vec2 worldToScreen(const Vec3& p) const;
   float halfWidth() const;

@@ -19,14 +19,6 @@ Rigidbody2D* Collider2D::attachedBody() const {
   return nullptr;
 }
 
-bool collidersOverlap(const Collider2D& a, const Collider2D& b) {
-  Vec2 alo, ahi, blo, bhi;
-  a.bounds(alo, ahi);
-  b.bounds(blo, bhi);
-  if (ahi.x < blo.x || bhi.x < alo.x || ahi.y < blo.y || bhi.y < alo.y) return false;
-  return shapesOverlap(a, b);
-}
-
 bool shapesOverlap(const Collider2D& a, const Collider2D& b) {
   auto shapeOf = [](const Collider2D& c, b2CircleShape& circle, b2PolygonShape& poly) -> const b2Shape* {
     if (c.isCircleCollider()) {

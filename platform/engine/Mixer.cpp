@@ -55,10 +55,4 @@ void Mixer::prune(double now) {
       voices_.end());
 }
 
-void Mixer::stopAll() {
-  for (auto& v : voices_)
-    if (sink_) sink_->voiceStopped(v.id);
-  voices_.clear();
-}
-
 }  // namespace engine

@@ -38,7 +38,6 @@ class Mixer {
   double position(const AudioSource* src, double now) const;
   // Drops voices that have ended.
   void prune(double now);
-  void stopAll();
   const std::vector<Voice>& voices() const { return voices_; }
   void setSink(AudioSink* sink) { sink_ = sink; }
 

@@ -91,7 +91,7 @@ void World::frame(double dt) {
   time_ += dt;
   pointerDownThisFrame_ = false;
 
-  // 1. Input and services.
+  // 1. Services: network replies and the ad network's clock.
   if (services_.http) services_.http->poll();
   if (services_.ads) services_.ads->update(time_);
 
@@ -153,11 +153,9 @@ void World::runStarts() {
 }
 
 void World::fixedTick() {
-  inFixed_ = true;
   refreshLists();
   runPhase(lists_.fixed, "fixedUpdate", [](Component* c) { c->fixedUpdate(); });
   physicsStep();
-  inFixed_ = false;
 }
 
 }  // namespace engine

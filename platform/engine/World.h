@@ -62,7 +62,6 @@ class World {
   double deltaTime() const { return dt_; }
   uint64_t frameCount() const { return frame_; }
   int fixedTicksLastFrame() const { return ticksLastFrame_; }
-  bool inFixedTick() const { return inFixed_; }
 
   // ---- scenes ----
   // Loads at the end of this frame, as the game does.
@@ -130,7 +129,6 @@ class World {
   // Screen pixels, origin bottom-left.
   void pointerDownScreen(float px, float py);
   bool primaryPointerDown() const { return pointerDownThisFrame_; }
-  Vec2 pointerPosition() const { return pointerPos_; }
   // Name of the object that took the last press ("" for none).
   const std::string& lastPressTarget() const { return lastPressTarget_; }
 
@@ -241,7 +239,6 @@ class World {
   double time_ = 0, dt_ = 0, accumulator_ = 0;
   uint64_t frame_ = 0;
   int ticksLastFrame_ = 0;
-  bool inFixed_ = false;
   std::string scene_;
   std::string pendingScene_;
   uint64_t sceneLoads_ = 0;
@@ -260,7 +257,6 @@ class World {
 
   std::vector<Vec2> presses_;
   bool pointerDownThisFrame_ = false;
-  Vec2 pointerPos_;
   std::string lastPressTarget_;
 
   // The touching pairs (lower address first), sorted; kept from tick to tick for enter and exit.

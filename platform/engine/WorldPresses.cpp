@@ -20,7 +20,6 @@ void World::dispatchPresses() {
   presses_.clear();
   for (Vec2 p : list) {
     pointerDownThisFrame_ = true;
-    pointerPos_ = p;
     lastPressTarget_.clear();
     struct Cand {
       GameObject* o;

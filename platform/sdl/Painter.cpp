@@ -27,7 +27,6 @@ void Painter::flush() {
     if (texture_) SDL_SetTextureBlendMode(texture_, blend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()),
                        indices_.data(), static_cast<int>(indices_.size()));
-    ++calls_;
   }
   vertices_.clear();
   indices_.clear();

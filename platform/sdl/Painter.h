@@ -26,8 +26,6 @@ class Painter {
   void line(float x0, float y0, float x1, float y1, float width, SDL_Color color);
   // Sends what is batched; call before anything draws outside the painter.
   void flush();
-  size_t drawCalls() const { return calls_; }
-  void resetStats() { calls_ = 0; }
 
  private:
   void use(SDL_Texture* texture, bool blend = true);
@@ -38,7 +36,6 @@ class Painter {
   bool blend_ = true;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
-  size_t calls_ = 0;
 };
 
 }  // namespace platform

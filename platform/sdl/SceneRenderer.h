@@ -40,7 +40,6 @@ class SceneRenderer {
 
   Painter& painter() { return painter_; }
   TextCache& text() { return text_; }
-  size_t lastDrawn() const { return stats_.drawn; }
 
   struct Stats {
     size_t drawn = 0;          // last frame: pictures, texts and particles drawn

@@ -67,11 +67,6 @@ void Preferences::remove(const std::string& key) {
   removed_[key] = true;
 }
 
-void Preferences::removeAll() {
-  for (auto& [k, v] : values_) removed_[k] = true;
-  values_.clear();
-  changed_.clear();
-}
 
 bool Preferences::commit() {
   if (!dirty()) return true;

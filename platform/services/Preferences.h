@@ -50,7 +50,6 @@ class Preferences {
   int addInt(const std::string& key, int delta);
   bool has(const std::string& key) const;
   void remove(const std::string& key);
-  void removeAll();
   std::optional<PrefValue> get(const std::string& key) const;
   const PrefMap& all() const { return values_; }
 

@@ -39,9 +39,6 @@ bool exists(const std::string& path) {
   return fs::exists(kGenerated + "/" + path + ext);
 }
 
-// Paths that are named but not drawn or heard on purpose.
-const std::map<std::string, std::string> kMissingOnPurpose = {};
-
 TEST(ResourcePaths, EveryPathTheScenesAndTemplatesNameIsGenerated) {
   std::map<std::string, std::string> named;
   for (auto& e : fs::recursive_directory_iterator(kSource + "/assets")) {
@@ -55,7 +52,6 @@ TEST(ResourcePaths, EveryPathTheScenesAndTemplatesNameIsGenerated) {
   }
   ASSERT_GT(named.size(), 50u) << "the scenes name far more resources than this";
   for (auto& [path, where] : named) {
-    if (kMissingOnPurpose.count(path)) continue;
     EXPECT_TRUE(exists(path)) << path << " (named in " << where << ") is not generated";
   }
 }
@@ -75,7 +71,6 @@ TEST(ResourcePaths, EveryLiteralPathInTheCodeIsGenerated) {
     }
   }
   for (auto& [path, where] : named) {
-    if (kMissingOnPurpose.count(path)) continue;
     EXPECT_TRUE(exists(path)) << path << " (named in " << where << ") is not generated";
   }
 }
