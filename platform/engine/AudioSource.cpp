@@ -12,8 +12,8 @@ void AudioSource::awake() {
   if (playOnAwake) play();
 }
 
-void AudioSource::onDestroy() { world().mixer().stopSource(this); }
-void AudioSource::onDisable() { world().mixer().stopSource(this); }
+void AudioSource::onDestroy() { world().soundLedger().stopSource(this); }
+void AudioSource::onDisable() { world().soundLedger().stopSource(this); }
 
 void AudioSource::describe(Fields& f) {
   std::string path = clipPath_;
@@ -50,25 +50,25 @@ double AudioSource::clipLength() const { return clip_ ? clip_->length : 0.0; }
 
 void AudioSource::play() {
   if (!clip_ && !clipPath_.empty()) clip_ = world().resources().clip(clipPath_);
-  world().mixer().start(this, clip_, world().time(), 0.0, mute ? 0.0f : volume, loop, true);
+  world().soundLedger().start(this, clip_, world().time(), 0.0, mute ? 0.0f : volume, loop, true);
 }
 
 void AudioSource::playOneShot(const ClipRef& c, float volumeScale) {
-  world().mixer().start(this, c, world().time(), 0.0, mute ? 0.0f : volume * volumeScale, false, false);
+  world().soundLedger().start(this, c, world().time(), 0.0, mute ? 0.0f : volume * volumeScale, false, false);
 }
 
-void AudioSource::stop() { world().mixer().stopSource(this); }
+void AudioSource::stop() { world().soundLedger().stopSource(this); }
 
-bool AudioSource::isPlaying() const { return world().mixer().playing(this, world().time()); }
+bool AudioSource::isPlaying() const { return world().soundLedger().playing(this, world().time()); }
 
-double AudioSource::time() const { return world().mixer().position(this, world().time()); }
+double AudioSource::time() const { return world().soundLedger().position(this, world().time()); }
 
 void AudioSource::setTime(double t) {
   if (!clip_) return;
   double len = clip_->length;
   if (t < 0) t = 0;
   if (len > 0 && t > len) t = loop ? std::fmod(t, len) : len;
-  world().mixer().start(this, clip_, world().time(), t, mute ? 0.0f : volume, loop, true);
+  world().soundLedger().start(this, clip_, world().time(), t, mute ? 0.0f : volume, loop, true);
 }
 
 }  // namespace engine

@@ -52,7 +52,7 @@ class TextLabel : public Component {
   mutable SortingLayers::Remembered layerSeen_;
 };
 
-class Mixer;
+class SoundLedger;
 
 class AudioSource : public Component {
  public:

@@ -1,12 +1,12 @@
-#include "platform/engine/Mixer.h"
+#include "platform/engine/SoundLedger.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace engine {
 
-uint64_t Mixer::start(const AudioSource* src, const ClipRef& clip, double now, double offset, float volume,
-                      bool loop, bool main) {
+uint64_t SoundLedger::start(const AudioSource* src, const ClipRef& clip, double now, double offset,
+                            float volume, bool loop, bool main) {
   if (!clip) return 0;
   if (main) stopMain(src);
   Voice v{next_++, src, clip, now - offset, loop, main};
@@ -15,7 +15,7 @@ uint64_t Mixer::start(const AudioSource* src, const ClipRef& clip, double now, d
   return v.id;
 }
 
-void Mixer::stopSource(const AudioSource* src) {
+void SoundLedger::stopSource(const AudioSource* src) {
   for (auto& v : voices_)
     if (v.source == src && sink_) sink_->voiceStopped(v.id);
   voices_.erase(
@@ -23,7 +23,7 @@ void Mixer::stopSource(const AudioSource* src) {
       voices_.end());
 }
 
-void Mixer::stopMain(const AudioSource* src) {
+void SoundLedger::stopMain(const AudioSource* src) {
   for (auto& v : voices_)
     if (v.source == src && v.main && sink_) sink_->voiceStopped(v.id);
   voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
@@ -31,15 +31,17 @@ void Mixer::stopMain(const AudioSource* src) {
                 voices_.end());
 }
 
-bool Mixer::alive(const Voice& v, double now) const { return v.loop || now - v.startTime < v.clip->length; }
+bool SoundLedger::alive(const Voice& v, double now) const {
+  return v.loop || now - v.startTime < v.clip->length;
+}
 
-bool Mixer::playing(const AudioSource* src, double now) const {
+bool SoundLedger::playing(const AudioSource* src, double now) const {
   for (auto& v : voices_)
     if (v.source == src && alive(v, now)) return true;
   return false;
 }
 
-double Mixer::position(const AudioSource* src, double now) const {
+double SoundLedger::position(const AudioSource* src, double now) const {
   for (auto& v : voices_) {
     if (v.source != src || !v.main || !alive(v, now)) continue;
     double t = now - v.startTime;
@@ -49,7 +51,7 @@ double Mixer::position(const AudioSource* src, double now) const {
   return 0.0;
 }
 
-void Mixer::prune(double now) {
+void SoundLedger::prune(double now) {
   voices_.erase(
       std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return !alive(v, now); }),
       voices_.end());

@@ -18,7 +18,7 @@ class AudioSink {
   virtual void voiceStopped(uint64_t voice) = 0;
 };
 
-class Mixer {
+class SoundLedger {
  public:
   struct Voice {
     uint64_t id;

@@ -42,7 +42,7 @@ World::~World() {
     for (auto& t : routines_)
       if (t->root) t->root.destroy();
     routines_.clear();
-    mixer_.setSink(nullptr);
+    soundLedger_.setSink(nullptr);
     owned_.clear();
   }
   // No thread keeps pointing at a world that is gone.
@@ -123,7 +123,7 @@ void World::frame(double dt) {
   endOfFrame();
 
   // 8. Commit what this frame wrote.
-  mixer_.prune(time_);
+  soundLedger_.prune(time_);
   commitPrefs();
 }
 

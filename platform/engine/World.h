@@ -13,11 +13,11 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/Mixer.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/SortingLayers.h"
+#include "platform/engine/SoundLedger.h"
 #include "platform/services/Services.h"
 
 namespace engine {
@@ -141,7 +141,7 @@ class World {
   Log& log() { return log_; }
   Random& random() { return random_; }
   Resources& resources() { return resources_; }
-  Mixer& mixer() { return mixer_; }
+  SoundLedger& soundLedger() { return soundLedger_; }
   SortingLayers& layers() { return layers_; }
   Camera* mainCamera() const;
   int screenWidth = 540;
@@ -233,7 +233,7 @@ class World {
   Log log_;
   Random random_;
   Resources resources_;
-  Mixer mixer_;
+  SoundLedger soundLedger_;
   SortingLayers layers_;
 
   double time_ = 0, dt_ = 0, accumulator_ = 0;

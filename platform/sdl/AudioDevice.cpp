@@ -7,7 +7,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/sdl/DecodeTurn.h"
+#include "platform/sdl/LargeDecodeLock.h"
 
 namespace platform {
 
@@ -159,7 +159,7 @@ void AudioDevice::decodeLater(const std::string& file, Decoding& d) {
   d.wanted = std::make_shared<std::atomic<bool>>(true);
   d.result = std::async(std::launch::async,
                         [file, wanted = d.wanted, channels = int{spec_.channels}, rate = spec_.freq] {
-                          std::lock_guard<std::mutex> turn(decodeTurn());
+                          std::lock_guard<std::mutex> turn(largeDecodeLock());
                           Decoded out;
                           // Once nothing waits for it, it is given up, and let go before the next decode
                           // takes its turn.

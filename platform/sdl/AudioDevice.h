@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Mixer.h"
+#include "platform/engine/SoundLedger.h"
 #include "platform/sdl/AudioMix.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-inline std::mutex& decodeTurn() {
+inline std::mutex& largeDecodeLock() {
   static std::mutex turn;
   return turn;
 }

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/sdl/DecodeTurn.h"
+#include "platform/sdl/LargeDecodeLock.h"
 #include "platform/sdl/Quad.h"
 
 namespace platform {
@@ -97,7 +97,7 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
   // Decoding and shrinking run on helpers while this thread waits; making textures is not safe
   // off the main thread, so that stays here.
   {
-    std::lock_guard<std::mutex> turn(decodeTurn());
+    std::lock_guard<std::mutex> turn(largeDecodeLock());
     decodePictures(jobs, std::max(1u, std::thread::hardware_concurrency()));
   }
   for (PictureJob& job : jobs) {
@@ -246,7 +246,7 @@ void SceneRenderer::decodeAhead(const std::vector<Item>& items, size_t cover) {
     PixelSize want = source.w > 0 && source.h > 0 ? uploadSize(source, it.drawnW, it.drawnH) : PixelSize{};
     Ahead a{it.sprite->file, want, {}};
     a.result = std::async(std::launch::async, [file = a.file, want] {
-      std::lock_guard<std::mutex> turn(decodeTurn());
+      std::lock_guard<std::mutex> turn(largeDecodeLock());
       return decodePicture(file, want);
     });
     ahead_ = std::move(a);

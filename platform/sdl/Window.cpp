@@ -260,10 +260,10 @@ void GameWindow::attachSound() {
   audio_->setLog([this](const std::string& s) { warn(s); });
   audio_->setMuted(muted_);
   audio_->setClock([this] { return world_.time(); });
-  world_.mixer().setSink(audio_.get());
+  world_.soundLedger().setSink(audio_.get());
   // Voices started before the window opened (music on the first scene's awake) join in where they are.
   double now = world_.time();
-  for (const auto& v : world_.mixer().voices()) {
+  for (const auto& v : world_.soundLedger().voices()) {
     if (!v.clip) continue;
     double offset = now - v.startTime;
     if (!v.loop && offset >= v.clip->length) continue;
@@ -273,7 +273,7 @@ void GameWindow::attachSound() {
 }
 
 void GameWindow::finishSound() {
-  world_.mixer().setSink(nullptr);
+  world_.soundLedger().setSink(nullptr);
   if (audio_) audio_->setClock(nullptr);  // the world is not the closing thread's to read
   // A device still opening is waited for, so SDL shuts down after it.
   std::vector<std::string> lines;

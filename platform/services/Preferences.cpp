@@ -67,7 +67,6 @@ void Preferences::remove(const std::string& key) {
   removed_[key] = true;
 }
 
-
 bool Preferences::commit() {
   if (!dirty()) return true;
   if (!backend_) {

@@ -1,8 +1,8 @@
 // The whole bonus cycle through the real play scene: videos watched, the bonus egg played, and
 // back in the videos scene.
+#include "ads/VideosFixture.h"
 #include "game/core/GameManager.h"
 #include "game/stage/BigEgg.h"
-#include "videos/VideosFixture.h"
 
 namespace videos_test {
 namespace {

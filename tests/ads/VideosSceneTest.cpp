@@ -2,9 +2,9 @@
 // bonus-egg pulse and the ways out.
 #include <algorithm>
 
+#include "ads/VideosFixture.h"
 #include "game/ads/AdsController.h"
 #include "game/core/GameManager.h"
-#include "videos/VideosFixture.h"
 
 namespace videos_test {
 namespace {

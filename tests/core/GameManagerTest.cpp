@@ -10,12 +10,6 @@ using testing_support::testOptions;
 
 namespace {
 
-int countLines(engine::World& w, const std::string& text) {
-  int n = 0;
-  for (auto& l : w.log().lines()) n += l == text;
-  return n;
-}
-
 TEST(GameManager, FirstAndSecondLaunchDates) {
   std::string dir = testing_support::makeTempDir();
   auto opts = testOptions();
@@ -57,11 +51,10 @@ TEST(GameManager, LoadingHandsOverToTheMenuAndKeepsTheLongLivedObjects) {
 TEST(GameManager, EachSceneStartAsksForOneVideoATenthOfASecondLaterReplacingTheLastOne) {
   TestGame g;  // manual ads: a load completes only when told
   g.step();
-  auto& w = g.world();
-  int loadingStart = countLines(w, "ReloadRewarded!");
+  int loadingStart = g.logCount("ReloadRewarded!");
   EXPECT_EQ(loadingStart, 0) << "not before 0.1 s";
   g.advance(0.5);  // the requests of "Loading" and of the menu have run
-  int base = countLines(w, "ReloadRewarded!");
+  int base = g.logCount("ReloadRewarded!");
   EXPECT_EQ(base, 2) << "one request for each of the two scene starts";
   auto* ads = game::AdsController::instance();
   g.cmd({{"cmd", "ads"}, {"event", "loaded"}});
@@ -72,79 +65,10 @@ TEST(GameManager, EachSceneStartAsksForOneVideoATenthOfASecondLaterReplacingTheL
   game::GameManager::instance()->StartScene();
   EXPECT_TRUE(ads->RewardedIsLoaded()) << "the old video stays until the reload runs";
   g.advance(0.2);
-  EXPECT_EQ(countLines(w, "ReloadRewarded!"), base + 2);
+  EXPECT_EQ(g.logCount("ReloadRewarded!"), base + 2);
   EXPECT_FALSE(ads->RewardedIsLoaded());
   g.cmd({{"cmd", "ads"}, {"event", "loaded"}});
   EXPECT_TRUE(ads->RewardedIsLoaded());
-}
-
-struct AdsFixture : ::testing::Test {
-  TestGame g;
-  game::AdsController* ads = nullptr;
-  void SetUp() override {
-    g.step();
-    g.advance(0.15);
-    ads = game::AdsController::instance();
-    ASSERT_NE(ads, nullptr);
-  }
-  int reloads() { return countLines(g.world(), "ReloadRewarded!"); }
-};
-
-TEST_F(AdsFixture, ARewardWatchedToTheEndRaisesTheFlagOnce) {
-  g.cmd({{"cmd", "ads"}, {"event", "loaded"}});
-  ads->ShowRewardedVideo();
-  g.cmd({{"cmd", "ads"}, {"event", "reward"}});
-  EXPECT_TRUE(ads->rewardedVideoFinished);
-  EXPECT_EQ(countLines(g.world(), "Win Reward!"), 1);
-  g.cmd({{"cmd", "ads"}, {"event", "closed"}});
-  EXPECT_FALSE(ads->RewardedIsLoaded()) << "the next video is loading";
-  EXPECT_TRUE(ads->rewardedVideoFinished) << "pending until a caller pays it";
-}
-
-TEST_F(AdsFixture, AVideoClosedEarlyPaysNothingAndLoadsTheNext) {
-  g.cmd({{"cmd", "ads"}, {"event", "loaded"}});
-  ads->ShowRewardedVideo();
-  g.cmd({{"cmd", "ads"}, {"event", "closed"}});
-  EXPECT_FALSE(ads->rewardedVideoFinished);
-  EXPECT_FALSE(ads->RewardedIsLoaded());
-  g.cmd({{"cmd", "ads"}, {"event", "loaded"}});
-  EXPECT_TRUE(ads->RewardedIsLoaded()) << "a new video took the old one's place";
-}
-
-TEST_F(AdsFixture, LoadAndShowFailuresStartANewLoadAtOnce) {
-  g.cmd({{"cmd", "ads"}, {"event", "failload"}});
-  EXPECT_FALSE(ads->RewardedIsLoaded());
-  g.cmd({{"cmd", "ads"}, {"event", "loaded"}});
-  EXPECT_TRUE(ads->RewardedIsLoaded());
-  ads->ShowRewardedVideo();
-  g.cmd({{"cmd", "ads"}, {"event", "failshow"}});
-  EXPECT_FALSE(ads->RewardedIsLoaded());
-  EXPECT_FALSE(ads->rewardedVideoFinished);
-  EXPECT_TRUE(g.cmd({{"cmd", "ads"}, {"event", "loaded"}})["ok"].get<bool>());
-}
-
-TEST_F(AdsFixture, ShowingWithNothingLoadedDoesNothing) {
-  EXPECT_FALSE(ads->RewardedIsLoaded());
-  ads->ShowRewardedVideo();
-  EXPECT_FALSE(g.world().services().ads->view().showing);
-  EXPECT_FALSE(ads->rewardedVideoFinished);
-}
-
-TEST(Ads, AutoModePlaysTheWholeVideoAndPays) {
-  auto opts = testOptions();
-  opts.ads = "auto";
-  opts.adsLoadDelay = 0.5;
-  opts.adsVideoLength = 1.0;
-  TestGame g(opts);
-  g.step();
-  g.advance(0.7);
-  auto* ads = game::AdsController::instance();
-  EXPECT_TRUE(ads->RewardedIsLoaded());
-  ads->ShowRewardedVideo();
-  g.advance(0.5);
-  EXPECT_FALSE(ads->rewardedVideoFinished);
-  g.advance(0.6);
-  EXPECT_TRUE(ads->rewardedVideoFinished);
 }
 
 }  // namespace

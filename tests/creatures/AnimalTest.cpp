@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "creatures/SmallWorld.h"
 #include "game/creatures/Animal.h"
+#include "support/SmallWorld.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ const char* kScene = R"([
 ])";
 
 struct AnimalTest : ::testing::Test {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   Animal* big = nullptr;
   Animal* egg = nullptr;
   void SetUp() override {

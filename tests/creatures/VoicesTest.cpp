@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "creatures/SmallWorld.h"
 #include "game/creatures/Animal.h"
 #include "game/creatures/Nomes.h"
 #include "game/creatures/Voices.h"
+#include "support/SmallWorld.h"
 
 namespace {
 
@@ -11,13 +11,13 @@ using game::Voices;
 
 int voicesOn(engine::World& w, const engine::AudioSource* src) {
   int n = 0;
-  for (auto& v : w.mixer().voices())
+  for (auto& v : w.soundLedger().voices())
     if (v.source == src && v.startTime + v.clip->length > w.time()) ++n;
   return n;
 }
 
 struct VoicesTest : ::testing::Test {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   void SetUp() override {
     sw.wav("Sounds/Animals/lion-0001-L", 1.2);
     sw.wav("Sounds/Animals/whale-0001-S", 6.0);
@@ -88,7 +88,7 @@ TEST(Nomes, NumberAndPlate) {
       {"Zibbet25", 25, "Sprites/Names/000025"},        {"Zibbet123456", 123456, "Sprites/Names/123456"},
       {"Zibbet", 0, "Sprites/Names/000000"},           {"Zibbetabc", 0, "Sprites/Names/000000"},
       {"Zibbet99999999999", 0, "Sprites/Names/000000"}};
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   sw.scene(R"([{"name": "Nomes", "components": [{"type": "SpriteRenderer"}, {"type": "Nomes"}]}])");
   auto* plate = sw.comp<game::Nomes>("Nomes");
   for (auto& c : cases) {

@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "MenuTestSupport.h"
 #include "game/creatures/Zibbet.h"
 #include "game/menu/MoveZbtSplash.h"
+#include "support/MenuTestSupport.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "game/currency/GameGems.h"
 #include "platform/engine/Registry.h"
 
-namespace cce {
+namespace currency_test {
 ENGINE_COMPONENT(FakeVideoButton)
 }
 
 namespace {
 
-using cce::SmallWorld;
+using testing_support::SmallWorld;
 
 // Runs bursts on a component of its own, as the stage controller does.
 struct BurstTest : ::testing::Test {
@@ -26,7 +26,7 @@ struct BurstTest : ::testing::Test {
   engine::Component* runner = nullptr;
 
   void load(const std::string& extra = "", bool withGems = true, bool withBigGem = true) {
-    sw.scene(cce::coinScene(
+    sw.scene(currency_test::coinScene(
         R"(, {"name": "Runner", "components": [{"type": "Shake", "settings": {"active": false}}]})" + extra,
         withGems, withBigGem));
     sw.ticks(1);
@@ -195,7 +195,7 @@ TEST_F(BurstTest, ACoinWhoseDestinationVanishedIsStillCounted) {
 TEST_F(BurstTest, TheVideoButtonCountsDownAsTheObjectsLeave) {
   load(R"(, {"name": "ButtonPlayAd", "components": [{"type": "FakeVideoButton"}]},
             {"name": "NumDoubleCoins1"}, {"name": "NumDoubleCoins2"}, {"name": "NumDoubleCoins3"})");
-  auto* button = sw.comp<cce::FakeVideoButton>("ButtonPlayAd");
+  auto* button = sw.comp<currency_test::FakeVideoButton>("ButtonPlayAd");
   runner->startRoutine(counter->CreateCoins(2, sw.obj("Origin"), sw.obj("BigCoin"), true, 1, nullptr));
   settle();
   ASSERT_EQ(button->calls.size(), 3u);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using cce::SmallWorld;
+using testing_support::SmallWorld;
 
 std::string shown(SmallWorld& sw, const std::string& prefix, int count) {
   std::string out;
@@ -31,7 +31,7 @@ TEST(GameCoins, FourDigitsAndAFifthAboveNineThousand) {
                {100, "0100", 0},        {1000, "1000", 0},      {9999, "9999", 0}, {10000, "10000", 0.5f},
                {123456, "23456", 0.5f}, {99999, "99999", 0.5f}, {9998, "9998", 0}, {5, "0005", 0}};
   SmallWorld sw;
-  sw.scene(cce::coinScene());
+  sw.scene(currency_test::coinScene());
   auto* counter = sw.comp<game::GameCoins>("GameCoins");
   EXPECT_FALSE(sw.obj("CoinNumber5")->activeSelf());  // hidden by the first refresh at 0
   for (auto& c : cases) {
@@ -48,7 +48,7 @@ TEST(GameGems, FourDigitsOnly) {
     const char* digits;
   } cases[] = {{0, "0000"}, {1, "0001"}, {42, "0042"}, {1234, "1234"}, {12345, "2345"}};
   SmallWorld sw;
-  sw.scene(cce::coinScene());
+  sw.scene(currency_test::coinScene());
   auto* counter = sw.comp<game::GameGems>("GameGems");
   for (auto& c : cases) {
     counter->RefreshGemsCounter(c.total);
@@ -60,7 +60,7 @@ TEST(GameCoins, ShowsTheStoredTotalsWhenCreated) {
   SmallWorld sw;
   sw.prefs().setInt("TOTALCOINS", 10321);
   sw.prefs().setInt("TOTALGEMS", 3);
-  sw.scene(cce::coinScene());
+  sw.scene(currency_test::coinScene());
   EXPECT_EQ(shown(sw, "CoinNumber", 5), "10321");
   EXPECT_EQ(shown(sw, "GemNumber", 4), "0003");
   EXPECT_EQ(sw.comp<game::GameCoins>("GameCoins")->layerGameCoinDefault, "Panel");
@@ -73,7 +73,7 @@ TEST(GameCoins, ShowsTheStoredTotalsWhenCreated) {
 TEST(GameCoins, WithoutCoinsTheCounterDoesNothing) {
   SmallWorld sw;
   sw.prefs().setInt("TOTALCOINS", 77);
-  std::string scene = cce::coinScene();
+  std::string scene = currency_test::coinScene();
   scene.replace(scene.find(R"("coinNumber5")"), 0, R"("versionWithCoins": false, )");
   sw.scene(scene);
   auto* counter = sw.comp<game::GameCoins>("GameCoins");
@@ -84,7 +84,7 @@ TEST(GameCoins, WithoutCoinsTheCounterDoesNothing) {
 
 TEST(GameCoins, LayersShakeAndDefaults) {
   SmallWorld sw;
-  sw.scene(cce::coinScene());
+  sw.scene(currency_test::coinScene());
   auto* counter = sw.comp<game::GameCoins>("GameCoins");
   auto layer = [&](const char* n) { return sw.obj(n)->getComponent<engine::SpriteRenderer>()->sortingLayer; };
   counter->SetGameCoinsLayer("Star", "PanelBlack");
@@ -106,7 +106,7 @@ struct PulseTest : ::testing::Test {
   game::GameManager* gm = nullptr;
   game::BigCoin* icon = nullptr;
   void SetUp() override {
-    sw.scene(cce::coinScene());
+    sw.scene(currency_test::coinScene());
     sw.ticks(1);
     gm = game::GameManager::instance();
     icon = sw.comp<game::BigCoin>("BigCoin");

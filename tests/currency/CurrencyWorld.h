@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "creatures/SmallWorld.h"
 #include "game/core/GameManager.h"
 #include "game/currency/DoubleCoinsButton.h"
+#include "support/SmallWorld.h"
 
-namespace cce {
+namespace currency_test {
 
 inline std::string digitObject(const std::string& name, float x) {
   return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(x) +
@@ -65,4 +65,4 @@ class FakeVideoButton : public game::DoubleCoinsButton {
   std::vector<Call> calls;
 };
 
-}  // namespace cce
+}  // namespace currency_test

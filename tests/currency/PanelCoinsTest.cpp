@@ -8,13 +8,13 @@
 
 namespace {
 
-using cce::SmallWorld;
+using testing_support::SmallWorld;
 
 struct PanelTest : ::testing::Test {
   SmallWorld sw;
   game::PanelCoinsGameplay* panel = nullptr;
   game::PanelWhite* white = nullptr;
-  cce::FakeVideoButton* button = nullptr;
+  currency_test::FakeVideoButton* button = nullptr;
   game::GameManager* gm = nullptr;
   engine::GameObject* panelObject = nullptr;
 
@@ -29,7 +29,7 @@ struct PanelTest : ::testing::Test {
     ASSERT_NE(panelObject, nullptr);
     panel = panelObject->getComponent<game::PanelCoinsGameplay>();
     white = panel->panelWhiteClass;
-    button = sw.comp<cce::FakeVideoButton>("VideoButton");
+    button = sw.comp<currency_test::FakeVideoButton>("VideoButton");
     panel->buttonVideoGameplay = sw.obj("VideoButton");
     panel->btClose->getComponent<game::ButtonCloseCoinsPanel>()->buttonVideoGameplayClass = button;
   }

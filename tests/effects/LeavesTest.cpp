@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "creatures/SmallWorld.h"
 #include "game/effects/CircleWhite.h"
 #include "game/effects/Folha.h"
 #include "game/effects/Leaves.h"
 #include "game/effects/Spawner.h"
+#include "support/SmallWorld.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ const char* kLeafScene = R"([
 ])";
 
 struct LeafTest : ::testing::Test {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   void SetUp() override {
     sw.scene(kLeafScene);
     sw.ticks(1);
@@ -103,7 +103,7 @@ TEST_F(LeafTest, CopiesThatFellBelowTheViewAreDestroyed) {
 }
 
 TEST(Folha, PictureGravityAndAngleOdds) {
-  cce::SmallWorld sw(11);
+  testing_support::SmallWorld sw(11);
   std::string objects = "[";
   for (int i = 0; i < 600; ++i)
     objects += std::string(i ? "," : "") +
@@ -129,7 +129,7 @@ TEST(Folha, PictureGravityAndAngleOdds) {
 }
 
 TEST(CircleWhite, FlashAndFade) {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   sw.scene(R"([{"name": "CircleWhite", "components": [{"type": "SpriteRenderer"},
                  {"type": "CircleWhite", "settings": {"posX": 1, "posY": 2}}]}])");
   auto* circle = sw.comp<game::CircleWhite>("CircleWhite");
@@ -167,7 +167,7 @@ TEST(CircleWhite, FlashAndFade) {
 }
 
 TEST(Leaves, LevelStepsSetTheRateAndRustleAboveOne) {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   sw.wav("Sounds/Effects/Rustle", 1.0);
   sw.scene(R"([{"name": "SpawnLeaves", "components": [
                  {"type": "AudioSource", "settings": {"clip": "Sounds/Effects/Rustle"}}, {"type": "Leaves"}],

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <vector>
 
-#include "creatures/SmallWorld.h"
 #include "game/effects/Blink.h"
 #include "game/effects/Rotation.h"
 #include "game/effects/Shake.h"
 #include "game/effects/Zoom.h"
 #include "game/effects/ZoomMore.h"
+#include "support/SmallWorld.h"
 
 namespace {
 
 engine::Color colorOf(engine::GameObject* o) { return o->getComponent<engine::SpriteRenderer>()->color; }
 
 TEST(Blink, HidesAndShowsChildrenInTurn) {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   sw.scene(R"([{"name": "Led", "components": [{"type": "SpriteRenderer"},
                  {"type": "Blink", "settings": {"active": true, "blinkParent": true}}],
                "children": [{"name": "A", "components": [{"type": "SpriteRenderer"}]},
@@ -54,7 +54,7 @@ struct ShakeRun {
 };
 
 TEST(Shake, RocksToTheFirstStepBeyondTheAmplitude) {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   sw.scene(R"([{"name": "S", "components": [{"type": "Shake", "settings": {"positionRight": false}}]}])");
   auto* shake = sw.comp<game::Shake>("S");
   ShakeRun run;
@@ -72,7 +72,7 @@ TEST(Shake, RocksToTheFirstStepBeyondTheAmplitude) {
 }
 
 TEST(Shake, LimitedSwingsRestAndStartAgain) {
-  cce::SmallWorld sw(7);
+  testing_support::SmallWorld sw(7);
   sw.scene(R"([{"name": "S", "components": [{"type": "Shake",
                  "settings": {"qtdeMovsMax": 2, "startStop": true, "active": false}}]}])");
   auto* shake = sw.comp<game::Shake>("S");
@@ -117,7 +117,7 @@ TEST(Shake, LimitedSwingsRestAndStartAgain) {
 }
 
 TEST(Shake, UnlimitedSwingsNeverStop) {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   sw.scene(R"([{"name": "S", "components": [{"type": "Shake"}]}])");
   sw.ticks(500);
   EXPECT_TRUE(sw.comp<game::Shake>("S")->active);
@@ -125,7 +125,7 @@ TEST(Shake, UnlimitedSwingsNeverStop) {
 }
 
 TEST(Rotation, ConstantAcceleratingAndUnknown) {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   sw.scene(R"([
     {"name": "C", "components": [{"type": "Rotation", "settings": {"active": true}}]},
     {"name": "A", "components": [{"type": "Rotation"}]},
@@ -148,7 +148,7 @@ TEST(Rotation, ConstantAcceleratingAndUnknown) {
 }
 
 TEST(Rotation, HalfTurnEachWay) {
-  cce::SmallWorld sw(3);
+  testing_support::SmallWorld sw(3);
   std::string objects = "[";
   for (int i = 0; i < 400; ++i)
     objects += std::string(i ? "," : "") + R"({"name": "R", "components": [{"type": "Rotation"}]})";
@@ -160,7 +160,7 @@ TEST(Rotation, HalfTurnEachWay) {
 }
 
 TEST(Zoom, BreathesAroundItsOwnSize) {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   sw.scene(R"([{"name": "Z", "scale": [1, 2, 1], "components": [{"type": "Zoom"}]}])");
   auto* zoom = sw.comp<game::Zoom>("Z");
   EXPECT_FLOAT_EQ(zoom->sizeXMax, 1.05f);
@@ -183,7 +183,7 @@ TEST(Zoom, BreathesAroundItsOwnSize) {
 }
 
 TEST(ZoomMore, GrowsInOnceToItsTargetExactly) {
-  cce::SmallWorld sw;
+  testing_support::SmallWorld sw;
   sw.scene(R"([{"name": "Z", "scale": [1, 0.5, 1], "components": [{"type": "ZoomMore"}]}])");
   auto* zm = sw.comp<game::ZoomMore>("Z");
   auto& s = sw.obj("Z")->transform.localScale;

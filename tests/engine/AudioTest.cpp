@@ -71,11 +71,11 @@ TEST(Audio, OneShotsOverlapAndStopStopsAllOnTheSource) {
   e.src->playOneShot(shortClip);
   e.src->play();
   size_t voices = 0;
-  for (auto& v : e.w().mixer().voices()) voices += v.source == e.src;
+  for (auto& v : e.w().soundLedger().voices()) voices += v.source == e.src;
   EXPECT_EQ(voices, 3u);
   e.src->stop();
   EXPECT_FALSE(e.src->isPlaying());
-  EXPECT_TRUE(e.w().mixer().voices().empty());
+  EXPECT_TRUE(e.w().soundLedger().voices().empty());
 }
 
 TEST(Audio, PlayPositionCanBeSetAndLoopsWrap) {

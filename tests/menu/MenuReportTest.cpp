@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "menu/MenuTestSupport.h"
+#include "support/MenuTestSupport.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "MenuTestSupport.h"
 #include "game/menu/ButtonColors.h"
 #include "game/menu/FadeButton.h"
 #include "game/menu/MenuZbk.h"
 #include "game/menu/PanelBlack.h"
 #include "game/menu/PanelWhite.h"
 #include "platform/engine/Lookup.h"
+#include "support/MenuTestSupport.h"
 
 namespace {
 
@@ -211,7 +211,8 @@ TEST(Links, AValidLinkThatFailsToOpenIsNotReportedAsRefused) {
   g.press("ButtonFacebook");
   EXPECT_TRUE(Device(g).openedLinks.empty());
   EXPECT_TRUE(Device(g).refusedLinks.empty());
-  for (auto& l : g.cmd({{"cmd", "log"}})["lines"])
+  const auto log = g.cmd({{"cmd", "log"}});  // kept: the loop walks a member of it
+  for (const auto& l : log["lines"])
     EXPECT_EQ(l.get<std::string>().find("Link refused"), std::string::npos) << l;
 }
 

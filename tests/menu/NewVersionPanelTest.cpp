@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "MenuTestSupport.h"
 #include "game/menu/ButtonColors.h"
 #include "game/menu/PanelNewVersion.h"
 #include "game/menu/PanelWhite.h"
+#include "support/MenuTestSupport.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <set>
 #include <string>
 
-#include "MenuTestSupport.h"
 #include "game/creatures/Zibbet.h"
 #include "game/menu/FlyingBird.h"
 #include "game/menu/GDPR.h"
 #include "game/menu/MoveZbtSplash.h"
 #include "game/telemetry/FirebaseController.h"
+#include "support/MenuTestSupport.h"
 
 namespace {
 

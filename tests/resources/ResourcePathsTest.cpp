@@ -2,6 +2,7 @@
 // must exist once the art is generated.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -88,6 +89,24 @@ TEST(ResourcePaths, EveryAnimalOfTheCatalogueHasAPictureAndAVoice) {
     EXPECT_TRUE(exists("Sprites/Animals/" + n)) << n;
     EXPECT_TRUE(exists("Sounds/Animals/" + n)) << n;
   }
+}
+
+// The paths the code builds rather than writes out: the tools, the backgrounds and the stage
+// panel's backdrops.
+TEST(ResourcePaths, EveryPathTheCodeBuildsIsGenerated) {
+  std::vector<std::string> paths;
+  for (const char* tool : {"hand", "rubberHammer"})
+    paths.push_back(std::string("Sprites/ItemBreaker/") + tool);
+  const char* codes[] = {"AGLW", "AGL",  "AGLW", "AGL", "AGL",  "AGLW",  "AGLD", "AGLW", "AGLW",
+                         "AS",   "AS",   "AGLI", "AGL", "AGL",  "AGLSW", "AGLS", "AGL",  "AS",
+                         "AGL",  "AGLW", "AGL",  "AS",  "AGLD", "AGLW",  "AGL",  "ALS",  "AGLW",
+                         "AGIL", "AGLW", "AGLW", "AGL", "S",    "AGL"};
+  for (int i = 1; i <= 33; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06d-%s", i, codes[i - 1]);
+    paths.push_back(std::string("Sprites/Backgrounds/") + name);
+  }
+  for (auto& path : paths) EXPECT_TRUE(exists(path)) << path;
 }
 
 }  // namespace

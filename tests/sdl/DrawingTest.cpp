@@ -10,7 +10,7 @@
 
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/SceneRenderer.h"
-#include "window/WindowTestSupport.h"
+#include "sdl/WindowTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/Quad.h"
-#include "window/WindowTestSupport.h"
+#include "sdl/WindowTestSupport.h"
 
 namespace {
 

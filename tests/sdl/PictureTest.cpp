@@ -163,7 +163,7 @@ TEST(QuadCovers, OnlyWhatSpansTheWholeArea) {
 
 #ifdef VANTRY_TEST_DRAWING
 #include "platform/sdl/SceneRenderer.h"
-#include "window/WindowTestSupport.h"
+#include "sdl/WindowTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/sdl/BackKey.h"
 #include "platform/sdl/VideoLayout.h"
-#include "window/WindowTestSupport.h"
+#include "sdl/WindowTestSupport.h"
 
 namespace {
 

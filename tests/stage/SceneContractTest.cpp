@@ -1,6 +1,4 @@
 // The play scene and its templates hold every object name and tag that the code looks up.
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -179,40 +177,6 @@ TEST(SceneContract, GameplayHoldsEveryObjectTheCodeFinds) {
   }
   auto musics = scene.components.equal_range("Musics");
   EXPECT_GE(std::distance(musics.first, musics.second), 12) << "the music table needs twelve sources";
-}
-
-// Every string of a file that names a picture or a sound.
-void resourcePaths(const json& node, std::set<std::string>& out) {
-  if (node.is_string()) {
-    const std::string& v = node.get_ref<const std::string&>();
-    if (v.rfind("Sprites/", 0) == 0 || v.rfind("Sounds/", 0) == 0) out.insert(v);
-  } else if (node.is_structured()) {
-    for (auto& e : node) resourcePaths(e, out);
-  }
-}
-
-TEST(SceneContract, EveryPictureAndSoundTheSceneNamesIsGenerated) {
-  std::set<std::string> paths;
-  for (const char* f : {"scenes/Gameplay", "Prefabs/Gameplay/Explosion",
-                        "Prefabs/Gameplay/TextDoubleVelocity", "Prefabs/ParticlesDifficulty"})
-    resourcePaths(readAsset(f), paths);
-  // And those the code builds: the tools, the backgrounds and the stage panel's backdrops.
-  for (const char* tool : {"hand", "rubberHammer"}) paths.insert(std::string("Sprites/ItemBreaker/") + tool);
-  const char* codes[] = {"AGLW", "AGL",  "AGLW", "AGL", "AGL",  "AGLW",  "AGLD", "AGLW", "AGLW",
-                         "AS",   "AS",   "AGLI", "AGL", "AGL",  "AGLSW", "AGLS", "AGL",  "AS",
-                         "AGL",  "AGLW", "AGL",  "AS",  "AGLD", "AGLW",  "AGL",  "ALS",  "AGLW",
-                         "AGIL", "AGLW", "AGLW", "AGL", "S",    "AGL"};
-  for (int i = 1; i <= 33; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%06d-%s", i, codes[i - 1]);
-    paths.insert(std::string("Sprites/Backgrounds/") + name);
-  }
-  const std::string root = std::string(VANTRY_BINARY_DIR) + "/assets/";
-  EXPECT_GT(paths.size(), 60u);
-  for (auto& path : paths) {
-    bool sprite = path.rfind("Sprites/", 0) == 0;
-    EXPECT_TRUE(std::filesystem::exists(root + path + (sprite ? ".png" : ".wav"))) << path;
-  }
 }
 
 TEST(SceneContract, TheSceneAndTheTemplatesLoadAndWireUp) {

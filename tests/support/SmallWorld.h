@@ -14,10 +14,10 @@
 #include "platform/services/Preferences.h"
 #include "support/TestGame.h"
 
-namespace cce {
+namespace testing_support {
 
 struct SmallWorld {
-  std::string dir = testing_support::makeTempDir("vantry-cce");
+  std::string dir = makeTempDir("vantry-small-world");
   platform::MemoryPreferencesBackend* stored = nullptr;
   std::unique_ptr<platform::Preferences> store;
   std::unique_ptr<engine::World> world;
@@ -94,4 +94,4 @@ struct SmallWorld {
   }
 };
 
-}  // namespace cce
+}  // namespace testing_support

@@ -67,6 +67,12 @@ class TestGame {
   engine::GameObject* find(const std::string& name) { return world().find(name); }
   engine::GameObject* findAny(const std::string& name) { return world().findAny(name); }
   engine::GameObject* findWithTag(const std::string& tag) { return world().findWithTag(tag); }
+  // How many log lines read exactly `text`.
+  int logCount(const std::string& text) {
+    int n = 0;
+    for (const auto& l : world().log().lines()) n += l == text;
+    return n;
+  }
 
  private:
   std::string dir_;
