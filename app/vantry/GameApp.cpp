@@ -164,7 +164,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
       world_->log().write(line);
   }
   early_.clear();
-  if (store) store->keepLastGoodCopy([this] { return world_ ? world_->sceneName() : std::string(); });
+  if (store) store->keepLastGoodCopy();
 }
 
 GameApp::~GameApp() {
