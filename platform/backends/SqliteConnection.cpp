@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/backends/SqliteStatement.h"
 
@@ -296,7 +296,8 @@ OpenedStore SqliteConnection::openStore(const std::string& path, const SchemaChe
         say("Store " + path + " opened after waiting " + std::to_string(ms) + " ms for another program");
       }
       if (out.alone)
-        say("Store " + path + ": no space left on the device; its progress is shown and commits wait for "
+        say("Store " + path +
+            ": no space left on the device; its progress is shown and commits wait for "
             "space (until the game quits, it holds the store alone)");
       return out;
     } catch (const SqliteError& e) {

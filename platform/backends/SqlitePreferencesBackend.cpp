@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <limits>
 #include <random>
 
@@ -226,7 +225,8 @@ bool SqlitePreferencesBackend::setAsideStrayJournal() {
       both.checkpointOnClose(false);
       try {
         both.checkIntegrity();
-        if (prefsSchema(both, false) == SqliteConnection::Schema::Foreign) damage = "tables of another program";
+        if (prefsSchema(both, false) == SqliteConnection::Schema::Foreign)
+          damage = "tables of another program";
       } catch (const SqliteError& e) {
         if (!SqliteConnection::isDamage(e.code)) throw;
         damage = e.what();
@@ -278,8 +278,9 @@ bool SqlitePreferencesBackend::setAsideStrayJournal() {
       if (SqliteConnection::exists(shm))
         SqliteConnection::renameNoReplace(shm, path_ + "-shm.set-aside-" + std::to_string(n));
     } else if (errno != EEXIST) {
-      say("Preferences store " + path_ + ": the journal beside it " + why + ", but it could not be set aside (" +
-          std::strerror(errno) + "); the file alone is shown and nothing is saved");
+      say("Preferences store " + path_ + ": the journal beside it " + why +
+          ", but it could not be set aside (" + std::strerror(errno) +
+          "); the file alone is shown and nothing is saved");
       return false;
     }
   }
@@ -294,8 +295,8 @@ void SqlitePreferencesBackend::rebuild(const Rescue& rescued, const std::string&
   const Identity& found = rescued.identity;
   // The copy only ever stands in for what cannot be read, never for more commits of the store.
   const bool fromCopy =
-      good && (rescued.rows.empty() || (found.known && good->known && found.id == good->id &&
-                                        good->commits > found.commits));
+      good && (rescued.rows.empty() ||
+               (found.known && good->known && found.id == good->id && good->commits > found.commits));
   try {
     // Whatever is there is a rebuild cut short before it was whole; the damaged file is untouched.
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((tmp + suffix).c_str());
@@ -318,8 +319,10 @@ void SqlitePreferencesBackend::rebuild(const Rescue& rescued, const std::string&
       throw SqliteError(SQLITE_CANTOPEN, "cannot rename " + tmp + ": " + std::strerror(errno), errno);
   } catch (const SqliteError& e) {
     ::unlink(tmp.c_str());
-    say("Preferences store " + path_ + " is damaged (" + problem + ") and a store rebuilt from it could not be "
-        "written (" + e.what() + "); it is left as it is and progress is kept in memory");
+    say("Preferences store " + path_ + " is damaged (" + problem +
+        ") and a store rebuilt from it could not be "
+        "written (" +
+        e.what() + "); it is left as it is and progress is kept in memory");
     readOnly_ = true;
     refusal_ = "preferences store " + path_ + " is damaged (" + problem + ")";
     held_ = rescued.rows;
@@ -350,12 +353,13 @@ void SqlitePreferencesBackend::finishRebuild(bool resumed) {
   // Whatever is still at the store's name is the damaged file the new store was built from.
   std::string moved;
   bool left = SqliteConnection::exists(path_);
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) left = left || SqliteConnection::exists(path_ + suffix);
+  for (const char* suffix : {"-wal", "-shm", "-journal"})
+    left = left || SqliteConnection::exists(path_ + suffix);
   if (left) {
     moved = SqliteConnection::moveAside(path_);
     if (moved.empty()) {
-      say("Preferences store " + path_ + ": the damaged file could not be moved aside (" + std::strerror(errno) +
-          "); the store rebuilt from it waits at " + ready);
+      say("Preferences store " + path_ + ": the damaged file could not be moved aside (" +
+          std::strerror(errno) + "); the store rebuilt from it waits at " + ready);
       return;
     }
   }
@@ -459,7 +463,8 @@ void SqlitePreferencesBackend::sayRescue(const Rescue& r) const {
       " lost");
 }
 
-void SqlitePreferencesBackend::writeRows(SqliteConnection& db, const PrefMap& rows, const Identity& identity) {
+void SqlitePreferencesBackend::writeRows(SqliteConnection& db, const PrefMap& rows,
+                                         const Identity& identity) {
   SqliteTransaction tx(db);
   SqliteStatement put(db, kUpsert);
   for (const auto& [key, v] : rows) bindRow(put, key, v).run();

@@ -1,16 +1,16 @@
 #pragma once
 // Helpers shared by the backend tests: a scratch folder, captured log lines, a saved
 // environment variable, and an HTTP client that records what it was asked to send.
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 #include <vector>
 
 #include "platform/backends/SqlitePreferencesBackend.h"
@@ -95,7 +95,9 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 inline platform::PrefMap playerStore() {
   platform::PrefMap m;
   auto num = [&](const std::string& k, int v) { m[k] = {platform::PrefKind::Int, v, 0.0f, {}}; };
-  auto text = [&](const std::string& k, const std::string& v) { m[k] = {platform::PrefKind::String, 0, 0.0f, v}; };
+  auto text = [&](const std::string& k, const std::string& v) {
+    m[k] = {platform::PrefKind::String, 0, 0.0f, v};
+  };
   num("STAGE", 130);
   num("TOTALZBT", 1182);
   num("TOTALEGGSOPENED", 1182);
@@ -139,7 +141,6 @@ inline void store(const std::string& path, const platform::PrefMap& values) {
   }
   ASSERT_TRUE(prefs->commit());
 }
-
 
 class RecordingHttpClient : public platform::HttpClient {
  public:

@@ -151,21 +151,22 @@ TEST_P(StoreKill, TheNextStartFindsTheNewestProgress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StoreKill,
-    testing::Values(KillCase{"DamagedRowBeforeTheRebuild", Setup::DamagedRow, "rebuild-write", 1},
-                    KillCase{"DamagedRowBeforeTheRebuildIsReady", Setup::DamagedRow, "rebuild-written", 1},
-                    KillCase{"DamagedRowBeforeTheMoveAside", Setup::DamagedRow, "rebuild-ready", 1},
-                    KillCase{"DamagedRowBeforeTheStoreMoves", Setup::DamagedRow, "move-aside-main", 1},
-                    KillCase{"DamagedRowBeforeTheRebuildMoves", Setup::DamagedRow, "rebuild-moved-aside", 1},
-                    KillCase{"DamagedRowAfterTheRebuildMoved", Setup::DamagedRow, "rebuild-in-place", 1},
-                    KillCase{"UnreadableBeforeTheCopyIsUsed", Setup::UnreadableWithCopy, "rebuild-write", 1},
-                    KillCase{"UnreadableBeforeTheCopyIsReady", Setup::UnreadableWithCopy, "rebuild-written", 1},
-                    KillCase{"UnreadableBeforeTheMoveAside", Setup::UnreadableWithCopy, "rebuild-ready", 1},
-                    KillCase{"UnreadableBeforeTheStoreMoves", Setup::UnreadableWithCopy, "move-aside-main", 1},
-                    KillCase{"UnreadableBeforeTheCopyMoves", Setup::UnreadableWithCopy, "rebuild-moved-aside", 1},
-                    KillCase{"OlderJournalBeforeItIsSetAside", Setup::OlderJournal, "journal-set-aside", 1},
-                    KillCase{"CopyBeforeItIsWritten", Setup::CopyRefresh, "copy-write", 1},
-                    KillCase{"CopyBeforeItIsRenamed", Setup::CopyRefresh, "copy-written", 1},
-                    KillCase{"CopyAfterItIsRenamed", Setup::CopyRefresh, "copy-in-place", 1}),
+    testing::Values(
+        KillCase{"DamagedRowBeforeTheRebuild", Setup::DamagedRow, "rebuild-write", 1},
+        KillCase{"DamagedRowBeforeTheRebuildIsReady", Setup::DamagedRow, "rebuild-written", 1},
+        KillCase{"DamagedRowBeforeTheMoveAside", Setup::DamagedRow, "rebuild-ready", 1},
+        KillCase{"DamagedRowBeforeTheStoreMoves", Setup::DamagedRow, "move-aside-main", 1},
+        KillCase{"DamagedRowBeforeTheRebuildMoves", Setup::DamagedRow, "rebuild-moved-aside", 1},
+        KillCase{"DamagedRowAfterTheRebuildMoved", Setup::DamagedRow, "rebuild-in-place", 1},
+        KillCase{"UnreadableBeforeTheCopyIsUsed", Setup::UnreadableWithCopy, "rebuild-write", 1},
+        KillCase{"UnreadableBeforeTheCopyIsReady", Setup::UnreadableWithCopy, "rebuild-written", 1},
+        KillCase{"UnreadableBeforeTheMoveAside", Setup::UnreadableWithCopy, "rebuild-ready", 1},
+        KillCase{"UnreadableBeforeTheStoreMoves", Setup::UnreadableWithCopy, "move-aside-main", 1},
+        KillCase{"UnreadableBeforeTheCopyMoves", Setup::UnreadableWithCopy, "rebuild-moved-aside", 1},
+        KillCase{"OlderJournalBeforeItIsSetAside", Setup::OlderJournal, "journal-set-aside", 1},
+        KillCase{"CopyBeforeItIsWritten", Setup::CopyRefresh, "copy-write", 1},
+        KillCase{"CopyBeforeItIsRenamed", Setup::CopyRefresh, "copy-written", 1},
+        KillCase{"CopyAfterItIsRenamed", Setup::CopyRefresh, "copy-in-place", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A damaged store whose journal still lies beside it: killed between the journal's move and the

@@ -209,17 +209,17 @@ TEST_P(DamagedCopy, IsReplacedByTheNextCopy) {
   EXPECT_GT(now.commits, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedCopy,
-                         testing::Values(CopyDamage{"RandomBytes",
-                                                    [](const std::string&) {
-                                                      std::mt19937 rng(7);
-                                                      std::string bytes(12 * 1024, '\0');
-                                                      for (char& c : bytes) c = static_cast<char>(rng());
-                                                      return bytes;
-                                                    }},
-                                         CopyDamage{"Truncated",
-                                                    [](const std::string& copy) { return copy.substr(0, 4096); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedCopy,
+    testing::Values(CopyDamage{"RandomBytes",
+                               [](const std::string&) {
+                                 std::mt19937 rng(7);
+                                 std::string bytes(12 * 1024, '\0');
+                                 for (char& c : bytes) c = static_cast<char>(rng());
+                                 return bytes;
+                               }},
+                    CopyDamage{"Truncated", [](const std::string& copy) { return copy.substr(0, 4096); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `body` in a child with a mount namespace of its own and returns what it reported, or
 // {"skip": why} where no private mount can be made.
@@ -317,8 +317,8 @@ TEST(StoreBusyAtOpen, AStoreHeldByAnotherProgramIsWaitedFor) {
     alarm(30);
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs", nullptr,
-                     nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
       _exit(2);
     if (write(ready[1], "r", 1) != 1) _exit(3);
     sleep(3);
