@@ -74,7 +74,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
   makeNetworkServices();
   makeWorld();
   openLogFile(haveDir);
-  if (store) store->keepLastGoodCopy([this] { return world_ ? world_->sceneName() : std::string(); });
+  if (store) store->keepLastGoodCopy();
 }
 
 void GameApp::drawSeed() {

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/backends/SqliteStatement.h"
 
@@ -15,19 +17,7 @@ namespace platform {
 
 namespace {
 
-// Renames without ever replacing an existing file: a moved-aside store must never be lost.
-bool renameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // Filesystems without RENAME_NOREPLACE: link() refuses an existing target just the same.
-  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
-  if (errno == EEXIST) return false;
-  if (SqliteConnection::exists(to)) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
+StoreStepHook stepHook = nullptr;
 
 bool isPermissionError(int err) { return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY; }
 
@@ -43,18 +33,6 @@ std::string readRefusal(const std::string& path) {
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   return "";
-}
-
-void checkIntegrity(SqliteConnection& conn) {
-  SqliteStatement check(conn, "PRAGMA integrity_check");
-  std::string verdict = check.step() ? check.columnText(0) : std::string("no answer");
-  if (verdict == "ok") return;
-  // The verdict can list every cell of a damaged page; the first findings make a log line.
-  for (char& c : verdict) {
-    if (c == '\n') c = ';';
-  }
-  if (verdict.size() > 160) verdict = verdict.substr(0, 160) + "...";
-  throw SqliteError(SQLITE_CORRUPT, "integrity check failed: " + verdict);
 }
 
 void chooseJournal(SqliteConnection& conn) {
@@ -98,7 +76,7 @@ OpenedStore openUnwritable(const std::string& path, const std::string& refusal,
   try {
     SqliteConnection conn = SqliteConnection::openReadOnly(path);
     try {
-      checkIntegrity(conn);
+      conn.checkIntegrity();
     } catch (const SqliteError& e) {
       if (!SqliteConnection::isDamage(e.code)) throw;
       out.damaged = true;
@@ -126,6 +104,40 @@ OpenedStore openUnwritable(const std::string& path, const std::string& refusal,
 }
 
 }  // namespace
+
+void setStoreStepHook(StoreStepHook hook) { stepHook = hook; }
+
+void storeStep(const char* step) {
+  if (stepHook) stepHook(step);
+}
+
+// Never replaces an existing file: a moved-aside store must never be lost.
+bool SqliteConnection::renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // Filesystems without RENAME_NOREPLACE: link() refuses an existing target just the same.
+  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
+  if (errno == EEXIST) return false;
+  if (exists(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+long long SqliteConnection::fileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+bool SqliteConnection::isBusy(int code) {
+  int primary = code & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool SqliteConnection::isNoSpace(const SqliteError& e) {
+  return (e.code & 0xff) == SQLITE_FULL || e.sysErrno == ENOSPC || e.sysErrno == EDQUOT;
+}
 
 bool SqliteConnection::exists(const std::string& path) {
   struct stat st {};
@@ -175,8 +187,20 @@ void SqliteConnection::exec(const char* sql) {
   if (rc != SQLITE_OK) {
     std::string text = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
-    throw SqliteError(rc, text);
+    throw SqliteError(rc, text, sqlite3_system_errno(db_));
   }
+}
+
+void SqliteConnection::checkIntegrity() {
+  SqliteStatement check(*this, "PRAGMA integrity_check");
+  std::string verdict = check.step() ? check.columnText(0) : std::string("no answer");
+  if (verdict == "ok") return;
+  // The verdict can list every cell of a damaged page; the first findings make a log line.
+  for (char& c : verdict) {
+    if (c == '\n') c = ';';
+  }
+  if (verdict.size() > 160) verdict = verdict.substr(0, 160) + "...";
+  throw SqliteError(SQLITE_CORRUPT, "integrity check failed: " + verdict);
 }
 
 std::string SqliteConnection::errorMessage() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
@@ -205,8 +229,9 @@ SqliteConnection SqliteConnection::openWith(const std::string& name, int flags) 
   int rc = sqlite3_open_v2(name.c_str(), &conn.db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = conn.db_ ? sqlite3_errmsg(conn.db_) : sqlite3_errstr(rc);
-    if (int os = conn.db_ ? sqlite3_system_errno(conn.db_) : 0) text += std::string(": ") + std::strerror(os);
-    throw SqliteError(rc, text);
+    int os = conn.db_ ? sqlite3_system_errno(conn.db_) : 0;
+    if (os) text += std::string(": ") + std::strerror(os);
+    throw SqliteError(rc, text, os);
   }
   sqlite3_extended_result_codes(conn.db_, 1);
   // Two game processes on one data folder wait briefly for each other instead of failing.
@@ -214,15 +239,18 @@ SqliteConnection SqliteConnection::openWith(const std::string& name, int flags) 
   return conn;
 }
 
-SqliteConnection SqliteConnection::openFile(const std::string& path) {
-  return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+SqliteConnection SqliteConnection::openFile(const std::string& path, bool alone) {
+  SqliteConnection conn = openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  // Before the first read, or SQLite maps the -shm index anyway.
+  if (alone) conn.exec("PRAGMA locking_mode = EXCLUSIVE");
+  return conn;
 }
 
 SqliteConnection SqliteConnection::openReadOnly(const std::string& path) {
-  // With no journal beside it the file alone is the whole store, and reading it as immutable
-  // creates nothing next to it (a WAL store otherwise wants its index file). With a journal,
-  // SQLite has to read that too.
-  const bool journal = exists(path + "-wal") || exists(path + "-journal");
+  // With no journal beside it (or an empty one, as a failed open on a full disk leaves) the file
+  // alone is the whole store, and reading it as immutable creates nothing next to it (a WAL store
+  // otherwise wants its index file). With a journal, SQLite has to read that too.
+  const bool journal = fileSize(path + "-wal") > 0 || exists(path + "-journal");
   SqliteConnection conn =
       openWith(uriOf(path, journal ? "mode=ro" : "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
   // Opening is lazy; the first read is what finds out whether the file can be read.
@@ -231,8 +259,16 @@ SqliteConnection SqliteConnection::openReadOnly(const std::string& path) {
   return conn;
 }
 
+SqliteConnection SqliteConnection::openMainFileAlone(const std::string& path) {
+  // An immutable file is read as a temporary one: no lock, no journal, nothing created beside it.
+  SqliteConnection conn = openWith(uriOf(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  SqliteStatement first(conn, "SELECT count(*) FROM sqlite_schema");
+  first.step();
+  return conn;
+}
+
 OpenedStore SqliteConnection::openStore(const std::string& path, const SchemaCheck& schema,
-                                        const LogFunction& log, const Salvage& salvage) {
+                                        const LogFunction& log, const Salvage& salvage, bool moveDamaged) {
   auto say = [&](const std::string& line) {
     if (log) log(line);
   };
@@ -241,24 +277,65 @@ OpenedStore SqliteConnection::openStore(const std::string& path, const SchemaChe
     if (!refusal.empty()) return openUnwritable(path, refusal, schema, log, salvage);
   }
   OpenedStore out;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  bool waited = false;
+  for (int attempt = 0; attempt < 2;) {
     SqliteConnection conn;
     try {
-      conn = openFile(path);
+      conn = openFile(path, out.alone);
       // Until the caller has judged it, a store leaves its journal on disk as it found it.
       conn.checkpointOnClose(false);
-      checkIntegrity(conn);
+      conn.checkIntegrity();
       chooseJournal(conn);
       if (schema(conn, true) == Schema::Foreign)
         throw SqliteError(SQLITE_NOTADB, "tables of another program");
       out.db = std::move(conn);
+      if (waited) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        say("Store " + path + " opened after waiting " + std::to_string(ms) + " ms for another program");
+      }
+      if (out.alone)
+        say("Store " + path +
+            ": no space left on the device; its progress is shown and commits wait for "
+            "space (until the game quits, it holds the store alone)");
       return out;
     } catch (const SqliteError& e) {
+      conn.close();
+      if (isBusy(e.code)) {
+        // Another process holds the store (a second game, a backup tool): it is not unreadable.
+        if (Clock::now() - started < std::chrono::seconds(kBusyWaitSeconds)) {
+          if (!waited) say("Store " + path + " is held by another program; waiting for it");
+          waited = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          continue;
+        }
+        out.busy = true;
+        out.problem = e.what();
+        say("Store " + path + " stayed busy for " + std::to_string(kBusyWaitSeconds) + " s (" + e.what() +
+            "); it is left as it is, and this session's progress is kept in memory");
+        return out;
+      }
+      if (isNoSpace(e) && !out.alone && exists(path)) {
+        // Without space for the journal's index file: the index in memory reads the store all the same.
+        out.alone = true;
+        continue;
+      }
       if (attempt == 0 && exists(path) && isDamage(e.code)) {
-        if (salvage && conn.isOpen()) salvage(conn);
-        conn.close();
+        ++attempt;
+        if (salvage) {
+          // Read through its journal, as the store was last seen.
+          try {
+            SqliteConnection damaged = openFile(path, out.alone);
+            damaged.checkpointOnClose(false);
+            salvage(damaged);
+          } catch (const SqliteError&) {
+            // Nothing reads: the salvage finds nothing.
+          }
+        }
         out.damaged = true;
         out.problem = e.what();
+        if (!moveDamaged) return out;
         out.movedTo = moveAside(path);
         if (!out.movedTo.empty()) {
           say("Store " + path + " is unreadable (" + e.what() + "); moved aside to " + out.movedTo +
@@ -268,7 +345,6 @@ OpenedStore SqliteConnection::openStore(const std::string& path, const SchemaChe
         say("Store " + path + " is unreadable (" + e.what() + ") and could not be moved aside; not using it");
         return out;
       }
-      conn.close();
       // Found only now that the store cannot be written (say its journal cannot be created):
       // it is still nobody's to move.
       if (exists(path) && !isDamage(e.code) && !out.damaged)
@@ -281,18 +357,28 @@ OpenedStore SqliteConnection::openStore(const std::string& path, const SchemaChe
 }
 
 std::string SqliteConnection::moveAside(const std::string& path) {
+  static const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+  const bool main = exists(path);
   for (int n = 1; n < 100000; ++n) {
     std::string target = path + ".corrupt-" + std::to_string(n);
-    if (exists(target) || exists(target + "-wal") || exists(target + "-shm") || exists(target + "-journal")) {
-      continue;
+    // A slot holding companions but no store is where a move cut short sent them: the store joins them.
+    bool free = !(main && exists(target));
+    for (const char* suffix : kCompanions) {
+      if (exists(target + suffix) && exists(path + suffix)) free = false;
     }
-    if (!renameNoReplace(path, target)) {
-      if (errno == EEXIST) continue;
-      return "";
+    if (!free) continue;
+    // Companions first: a WAL left beside a new store would be replayed into it.
+    for (const char* suffix : kCompanions) {
+      if (!exists(path + suffix)) continue;
+      storeStep("move-aside-companion");
+      if (!renameNoReplace(path + suffix, target + suffix)) return "";
     }
-    // A stale WAL or journal left beside the new store would be replayed into it.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-      if (exists(path + suffix)) renameNoReplace(path + suffix, target + suffix);
+    if (main) {
+      storeStep("move-aside-main");
+      if (!renameNoReplace(path, target)) {
+        if (errno == EEXIST) continue;
+        return "";
+      }
     }
     return target;
   }

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 #include <sys/random.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -28,6 +31,29 @@ bool hasTable(SqliteConnection& db, const char* name) {
   return q.step();
 }
 
+// The kind check written with OR: SQLite answers `IN (list)` in a CHECK with an ephemeral table
+// built for every row written, which cost half of each commit.
+const char* const kCreatePrefs =
+    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
+    " kind TEXT NOT NULL CHECK (kind = 'int' OR kind = 'float' OR kind = 'string'), value) WITHOUT ROWID";
+
+// Stores made before that get the table rebuilt once, in one transaction, their rows as they were.
+void cheapenKindCheck(SqliteConnection& db) {
+  SqliteStatement sql(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'");
+  if (!sql.step() || sql.columnText(0).find("kind IN (") == std::string::npos) return;
+  sql = SqliteStatement();
+  try {
+    SqliteTransaction tx(db);
+    db.exec(std::string(kCreatePrefs).replace(13, 5, "prefs_rebuilt").c_str());
+    db.exec("INSERT INTO prefs_rebuilt SELECT key, kind, value FROM prefs");
+    db.exec("DROP TABLE prefs");
+    db.exec("ALTER TABLE prefs_rebuilt RENAME TO prefs");
+    tx.commit();
+  } catch (const SqliteError&) {
+    // Busy or full: the old check still holds every row to its kind; the next open tries again.
+  }
+}
+
 SqliteConnection::Schema prefsSchema(SqliteConnection& db, bool writable) {
   SqliteStatement tables(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
   bool any = false, ours = false;
@@ -39,9 +65,7 @@ SqliteConnection::Schema prefsSchema(SqliteConnection& db, bool writable) {
   if (!any) {
     // An empty file that cannot be written stays empty: a store without values.
     if (!writable) return SqliteConnection::Schema::Ours;
-    db.exec(
-        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
-        " kind TEXT NOT NULL CHECK (kind IN ('int', 'float', 'string')), value) WITHOUT ROWID");
+    db.exec(kCreatePrefs);
     ours = true;
   }
   if (!ours) return SqliteConnection::Schema::Foreign;
@@ -52,6 +76,7 @@ SqliteConnection::Schema prefsSchema(SqliteConnection& db, bool writable) {
   // Stores from before the commit counter get it on their first open.
   if (writable && !hasTable(db, "store_state"))
     db.exec("CREATE TABLE store_state (id INTEGER NOT NULL, commits INTEGER NOT NULL)");
+  if (writable) cheapenKindCheck(db);
   return SqliteConnection::Schema::Ours;
 }
 
@@ -75,6 +100,26 @@ bool decodeRow(const SqliteStatement& rows, PrefValue& v) {
     return false;
   }
   return true;
+}
+
+const char* const kUpsert =
+    "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)"
+    " ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+
+SqliteStatement& bindRow(SqliteStatement& upsert, const std::string& key, const PrefValue& v) {
+  upsert.bind(1, key).bind(2, std::string(kindName(v.kind)));
+  switch (v.kind) {
+    case PrefKind::Int:
+      upsert.bind(3, static_cast<std::int64_t>(v.i));
+      break;
+    case PrefKind::Float:
+      upsert.bind(3, static_cast<double>(v.f));
+      break;
+    case PrefKind::String:
+      upsert.bind(3, v.s);
+      break;
+  }
+  return upsert;
 }
 
 std::int64_t newStoreId() {
@@ -104,11 +149,22 @@ void SqlitePreferencesBackend::say(const std::string& line) const {
 }
 
 void SqlitePreferencesBackend::open() {
-  const bool existed = SqliteConnection::exists(path_);
-  const Identity good = lastGoodCopy();
+  finishRebuild(true);
+  if (SqliteConnection::exists(path_) && SqliteConnection::writeRefusal(path_).empty() &&
+      !setAsideStrayJournal()) {
+    // A journal that is not the store's own and would not move: the file alone, changing nothing.
+    readOnly_ = true;
+    refusal_ = "preferences store " + path_ + ": its stray journal could not be set aside";
+    try {
+      db_ = SqliteConnection::openMainFileAlone(path_);
+    } catch (const SqliteError& e) {
+      say("Preferences store " + path_ + " cannot be read (" + e.what() + "); progress is kept in memory");
+    }
+    return;
+  }
   Rescue rescued;
   OpenedStore store = SqliteConnection::openStore(
-      path_, prefsSchema, log_, [&](SqliteConnection& damaged) { rescue(damaged, rescued); });
+      path_, prefsSchema, log_, [&](SqliteConnection& damaged) { rescue(damaged, rescued); }, false);
   if (store.readOnly) {
     readOnly_ = true;
     refusal_ = "preferences store " + path_ +
@@ -121,69 +177,213 @@ void SqlitePreferencesBackend::open() {
     db_ = std::move(store.db);
     return;
   }
+  if (store.busy) {
+    readOnly_ = true;
+    refusal_ = "preferences store " + path_ + " is held by another program (" + store.problem + ")";
+    return;
+  }
+  if (store.damaged) {
+    rebuild(rescued, store.problem);
+    if (readOnly_) return;
+    store = SqliteConnection::openStore(path_, prefsSchema, log_);
+    if (!store.db.isOpen()) return;
+  }
   if (!store.db.isOpen()) return;
   db_ = std::move(store.db);
-
-  if (store.damaged) {
-    // Rows read from the damaged file, unless it was not this store at all, or older than the copy.
-    const Identity& found = rescued.identity;
-    bool notOurs = rescued.rows.empty() || (found.known && found.id != good.id);
-    if (good.known && (notOurs || (found.known && found.commits < good.commits))) {
-      restoreLastGoodCopy(good, "its damaged file held nothing newer");
-    } else {
-      sayRescue(rescued);
-      Identity carried = found.known ? found : good;
-      if (good.known && carried.commits < good.commits) carried.commits = good.commits;
-      writeRows(rescued.rows, carried);
-    }
-  } else {
-    const Identity mine = identityOf(db_);
-    // A new file has nothing to compare: a player may well have deleted the store to start over.
-    if (existed && good.known && (!mine.known || mine.id != good.id || mine.commits < good.commits)) {
-      std::string why = !mine.known || mine.id != good.id
-                            ? "it is not the store its last good copy was taken from (a journal of another "
-                              "database?)"
-                            : "it went back to commit " + std::to_string(mine.commits) + " from " +
-                                  std::to_string(good.commits) + " (an older journal?)";
-      db_.close();  // leaves the journal it found beside it, for the copy moved aside
-      std::string moved = SqliteConnection::moveAside(path_);
-      if (moved.empty()) {
-        say("Preferences store " + path_ + ": " + why + ", but it could not be moved aside; not using it");
-        return;
-      }
-      OpenedStore fresh = SqliteConnection::openStore(path_, prefsSchema, log_);
-      if (!fresh.db.isOpen()) return;
-      db_ = std::move(fresh.db);
-      restoreLastGoodCopy(good, why + "; moved aside to " + moved);
-    } else if (!mine.known) {
-      writeRows({}, Identity{true, newStoreId(), 0});
+  // A store copied in from another install keeps its id: it is the player's progress all the same.
+  if (!identityOf(db_).known) {
+    try {
+      writeRows(db_, {}, Identity{true, newStoreId(), 0});
+    } catch (const SqliteError&) {
+      // Counted from the next open that can write; commits do not need it.
     }
   }
-  if (db_.isOpen()) db_.checkpointOnClose(true);
+  db_.checkpointOnClose(true);
+}
+
+bool SqlitePreferencesBackend::setAsideStrayJournal() {
+  const std::string wal = path_ + "-wal";
+  if (SqliteConnection::fileSize(wal) <= 0) return true;
+  // First the file alone, as the last checkpoint left it: it only ever grows newer, so what the
+  // journal is then compared with can only be older than what it meets.
+  Identity alone;
+  try {
+    SqliteConnection main = SqliteConnection::openMainFileAlone(path_);
+    main.checkIntegrity();
+    // Nothing of ours in the file alone (a new store, a checkpoint cut short): the journal is
+    // what makes it whole.
+    if (!hasTable(main, "prefs")) return true;
+    alone = identityOf(main);
+  } catch (const SqliteError&) {
+    return true;
+  }
+  Identity after;
+  std::string damage;
+  for (bool full = false;;) {
+    try {
+      SqliteConnection both = SqliteConnection::openFile(path_, full);
+      both.checkpointOnClose(false);
+      try {
+        both.checkIntegrity();
+        if (prefsSchema(both, false) == SqliteConnection::Schema::Foreign)
+          damage = "tables of another program";
+      } catch (const SqliteError& e) {
+        if (!SqliteConnection::isDamage(e.code)) throw;
+        damage = e.what();
+      }
+      try {
+        after = identityOf(both);
+      } catch (const SqliteError&) {
+        after = Identity{};
+      }
+      break;
+    } catch (const SqliteError& e) {
+      if (SqliteConnection::isNoSpace(e) && !full) {
+        full = true;
+        continue;
+      }
+      // Busy, or unreadable for want of rights: the open that follows deals with it.
+      if (!SqliteConnection::isDamage(e.code)) return true;
+      damage = e.what();
+      break;
+    }
+  }
+  auto state = [](const Identity& i) {
+    return i.known ? "commit " + std::to_string(i.commits) + " of store " + std::to_string(i.id)
+                   : std::string("no commit counter");
+  };
+  const bool sameStore = alone.known && after.known && alone.id == after.id;
+  std::string why;
+  if (!damage.empty()) {
+    // Damage that still holds more commits of this store is for the salvage to read.
+    if (sameStore && after.commits > alone.commits) return true;
+    why = "makes it read as damaged (" + damage + ")";
+  } else if (alone.known && !sameStore) {
+    why = "belongs to another store (" + state(after) + "; the file alone holds " + state(alone) + ")";
+  } else if (sameStore && after.commits < alone.commits) {
+    why = "would take it back to commit " + std::to_string(after.commits) + " from commit " +
+          std::to_string(alone.commits) + " (an older journal of this store)";
+  } else {
+    return true;
+  }
+  std::string target;
+  for (int n = 1; n < 100000 && target.empty(); ++n) {
+    std::string name = wal + ".set-aside-" + std::to_string(n);
+    if (SqliteConnection::exists(name)) continue;
+    storeStep("journal-set-aside");
+    if (SqliteConnection::renameNoReplace(wal, name)) {
+      target = name;
+      // The index file only describes that journal; SQLite builds a new one for the next.
+      std::string shm = path_ + "-shm";
+      if (SqliteConnection::exists(shm))
+        SqliteConnection::renameNoReplace(shm, path_ + "-shm.set-aside-" + std::to_string(n));
+    } else if (errno != EEXIST) {
+      say("Preferences store " + path_ + ": the journal beside it " + why +
+          ", but it could not be set aside (" + std::strerror(errno) +
+          "); the file alone is shown and nothing is saved");
+      return false;
+    }
+  }
+  say("Preferences store " + path_ + ": the journal beside it " + why + "; set aside to " + target +
+      ", and the file is used as it is (" + state(alone) + ")");
+  return true;
+}
+
+void SqlitePreferencesBackend::rebuild(const Rescue& rescued, const std::string& problem) {
+  const std::string ready = path_ + ".rebuild", tmp = ready + ".tmp";
+  const std::optional<Identity> good = lastGoodCopy();
+  const Identity& found = rescued.identity;
+  // The copy only ever stands in for what cannot be read, never for more commits of the store.
+  const bool fromCopy =
+      good && (rescued.rows.empty() ||
+               (found.known && good->known && found.id == good->id && good->commits > found.commits));
+  try {
+    // Whatever is there is a rebuild cut short before it was whole; the damaged file is untouched.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((tmp + suffix).c_str());
+    storeStep("rebuild-write");
+    {
+      SqliteConnection fresh = SqliteConnection::openFile(tmp);
+      fresh.exec("PRAGMA synchronous = FULL");
+      if (fromCopy) {
+        SqliteConnection copy = SqliteConnection::openMainFileAlone(lastGoodCopyPath());
+        copy.copyTo(fresh);
+      } else {
+        prefsSchema(fresh, true);
+        writeRows(fresh, rescued.rows, found.known ? found : Identity{true, newStoreId(), 0});
+      }
+      // One file at rest, whatever the copy's header said.
+      fresh.exec("PRAGMA journal_mode = DELETE");
+    }
+    storeStep("rebuild-written");
+    if (::rename(tmp.c_str(), ready.c_str()) != 0)
+      throw SqliteError(SQLITE_CANTOPEN, "cannot rename " + tmp + ": " + std::strerror(errno), errno);
+  } catch (const SqliteError& e) {
+    ::unlink(tmp.c_str());
+    say("Preferences store " + path_ + " is damaged (" + problem +
+        ") and a store rebuilt from it could not be "
+        "written (" +
+        e.what() + "); it is left as it is and progress is kept in memory");
+    readOnly_ = true;
+    refusal_ = "preferences store " + path_ + " is damaged (" + problem + ")";
+    held_ = rescued.rows;
+    return;
+  }
+  storeStep("rebuild-ready");
+  if (fromCopy) {
+    say("Preferences store " + path_ + " is damaged (" + problem + "); " +
+        (rescued.rows.empty() ? std::string("nothing could be read from it")
+                              : "its last good copy holds more commits (" + std::to_string(good->commits) +
+                                    " against " + std::to_string(found.commits) + ")") +
+        ", so the new store is that copy" +
+        (good->known ? " (commit " + std::to_string(good->commits) + ")" : std::string()));
+  } else {
+    sayRescue(rescued);
+  }
+  finishRebuild(false);
+  if (SqliteConnection::exists(ready)) {
+    readOnly_ = true;
+    refusal_ = "preferences store " + path_ + " is damaged (" + problem + ")";
+    held_ = rescued.rows;
+  }
+}
+
+void SqlitePreferencesBackend::finishRebuild(bool resumed) {
+  const std::string ready = path_ + ".rebuild";
+  if (!SqliteConnection::exists(ready)) return;
+  // Whatever is still at the store's name is the damaged file the new store was built from.
+  std::string moved;
+  bool left = SqliteConnection::exists(path_);
+  for (const char* suffix : {"-wal", "-shm", "-journal"})
+    left = left || SqliteConnection::exists(path_ + suffix);
+  if (left) {
+    moved = SqliteConnection::moveAside(path_);
+    if (moved.empty()) {
+      say("Preferences store " + path_ + ": the damaged file could not be moved aside (" +
+          std::strerror(errno) + "); the store rebuilt from it waits at " + ready);
+      return;
+    }
+  }
+  storeStep("rebuild-moved-aside");
+  if (!SqliteConnection::renameNoReplace(ready, path_)) {
+    say("Preferences store " + path_ + ": the store rebuilt at " + ready + " could not take its place (" +
+        std::strerror(errno) + ")");
+    return;
+  }
+  storeStep("rebuild-in-place");
+  say("Preferences store " + path_ + (resumed ? ": a recovery cut short is finished; " : ": ") +
+      (moved.empty() ? std::string("the damaged file was already moved aside")
+                     : "the damaged file was moved aside to " + moved) +
+      ", and the store rebuilt from it took its place");
 }
 
 void SqlitePreferencesBackend::prepare() {
-  upsert_ = SqliteStatement(db_,
-                            "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)"
-                            " ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+  upsert_ = SqliteStatement(db_, kUpsert);
   erase_ = SqliteStatement(db_, "DELETE FROM prefs WHERE key = ?1");
   count_ = SqliteStatement(db_, "UPDATE store_state SET commits = commits + 1");
 }
 
 void SqlitePreferencesBackend::upsert(const std::string& key, const PrefValue& v) {
-  upsert_.bind(1, key).bind(2, std::string(kindName(v.kind)));
-  switch (v.kind) {
-    case PrefKind::Int:
-      upsert_.bind(3, static_cast<std::int64_t>(v.i));
-      break;
-    case PrefKind::Float:
-      upsert_.bind(3, static_cast<double>(v.f));
-      break;
-    case PrefKind::String:
-      upsert_.bind(3, v.s);
-      break;
-  }
-  upsert_.run();
+  bindRow(upsert_, key, v).run();
 }
 
 void SqlitePreferencesBackend::rescue(SqliteConnection& damaged, Rescue& out) {
@@ -231,19 +431,17 @@ SqlitePreferencesBackend::Identity SqlitePreferencesBackend::identityOf(SqliteCo
   return Identity{true, q.columnInt(0), q.columnInt(1)};
 }
 
-SqlitePreferencesBackend::Identity SqlitePreferencesBackend::lastGoodCopy() {
+std::optional<SqlitePreferencesBackend::Identity> SqlitePreferencesBackend::lastGoodCopy() {
   const std::string copy = lastGoodCopyPath();
-  if (!SqliteConnection::exists(copy)) return {};
+  if (!SqliteConnection::exists(copy)) return std::nullopt;
   try {
-    SqliteConnection db = SqliteConnection::openFile(copy);
-    SqliteStatement check(db, "PRAGMA integrity_check");
-    if (!check.step() || check.columnText(0) != "ok")
-      throw SqliteError(SQLITE_CORRUPT, "integrity check failed");
-    check = SqliteStatement();
+    SqliteConnection db = SqliteConnection::openMainFileAlone(copy);
+    db.checkIntegrity();
+    if (!hasTable(db, "prefs")) throw SqliteError(SQLITE_NOTADB, "no preferences in it");
     return identityOf(db);
   } catch (const SqliteError& e) {
-    say("Preferences: the last good copy " + copy + " is unusable (" + e.what() + "); it will be replaced");
-    return {};
+    say("Preferences: the last good copy " + copy + " is unusable too (" + e.what() + "); it is not used");
+    return std::nullopt;
   }
 }
 
@@ -265,56 +463,42 @@ void SqlitePreferencesBackend::sayRescue(const Rescue& r) const {
       " lost");
 }
 
-void SqlitePreferencesBackend::writeRows(const PrefMap& rows, const Identity& identity) {
-  try {
-    prepare();
-    SqliteTransaction tx(db_);
-    for (const auto& [key, v] : rows) upsert(key, v);
-    db_.exec("DELETE FROM store_state");
-    SqliteStatement put(db_, "INSERT INTO store_state (id, commits) VALUES (?1, ?2)");
-    put.bind(1, identity.known ? identity.id : newStoreId()).bind(2, identity.commits).run();
-    tx.commit();
-  } catch (const SqliteError& e) {
-    say("Preferences store " + path_ + ": the saved keys could not be written (" + e.what() +
-        "); they are kept in memory");
-    held_ = rows;
-    db_.close();
-  }
+void SqlitePreferencesBackend::writeRows(SqliteConnection& db, const PrefMap& rows,
+                                         const Identity& identity) {
+  SqliteTransaction tx(db);
+  SqliteStatement put(db, kUpsert);
+  for (const auto& [key, v] : rows) bindRow(put, key, v).run();
+  db.exec("DELETE FROM store_state");
+  SqliteStatement state(db, "INSERT INTO store_state (id, commits) VALUES (?1, ?2)");
+  state.bind(1, identity.known ? identity.id : newStoreId()).bind(2, identity.commits).run();
+  tx.commit();
 }
 
-void SqlitePreferencesBackend::restoreLastGoodCopy(const Identity& good, const std::string& why) {
-  try {
-    SqliteConnection copy = SqliteConnection::openFile(lastGoodCopyPath());
-    copy.copyTo(db_);
-    SqliteStatement rows(db_, "SELECT count(*) FROM prefs");
-    rows.step();
-    say("Preferences store " + path_ + ": " + why + "; restored the last good copy (commit " +
-        std::to_string(good.commits) + ", " + std::to_string(rows.columnInt(0)) + " keys)");
-  } catch (const SqliteError& e) {
-    say("Preferences store " + path_ + ": " + why + "; the last good copy could not be restored (" +
-        e.what() + "), starting fresh");
-  }
-}
-
-void SqlitePreferencesBackend::keepLastGoodCopy(std::function<std::string()> scene) {
-  scene_ = std::move(scene);
-  // At once, too: a store made or mended by this open must not be judged by an older copy.
-  if (db_.isOpen() && !readOnly_) refreshLastGoodCopy();
-}
+void SqlitePreferencesBackend::keepLastGoodCopy() { keepCopy_ = true; }
 
 void SqlitePreferencesBackend::refreshLastGoodCopy() {
-  std::string now = scene_();
-  if (copied_ && now == copiedScene_) return;
+  const std::string copy = lastGoodCopyPath(), tmp = copy + ".tmp";
   copied_ = true;
-  copiedScene_ = now;
+  commitsSinceCopy_ = 0;
+  copiedAt_ = std::chrono::steady_clock::now();
   try {
-    SqliteConnection copy = SqliteConnection::openFile(lastGoodCopyPath());
-    db_.copyTo(copy);
-    // The copy is read and replaced whole: a rollback journal keeps it a single file at rest.
-    copy.exec("PRAGMA journal_mode = DELETE");
+    // A file left there is a copy cut short, never renamed into place.
+    for (const char* suffix : {"", "-journal"}) ::unlink((tmp + suffix).c_str());
+    storeStep("copy-write");
+    {
+      SqliteConnection target = SqliteConnection::openFile(tmp);
+      db_.copyTo(target);
+      // The copy is read and replaced whole: a rollback journal keeps it a single file at rest.
+      target.exec("PRAGMA journal_mode = DELETE");
+    }
+    storeStep("copy-written");
+    if (::rename(tmp.c_str(), copy.c_str()) != 0)
+      throw SqliteError(SQLITE_CANTOPEN, "cannot rename " + tmp + ": " + std::strerror(errno), errno);
+    storeStep("copy-in-place");
   } catch (const SqliteError& e) {
+    ::unlink(tmp.c_str());
     if (copyFailures_.insert(e.what()).second)
-      say("Preferences: the last good copy " + lastGoodCopyPath() + " could not be written: " + e.what());
+      say("Preferences: the last good copy " + copy + " could not be written: " + e.what());
     return;
   }
   copyFailures_.clear();
@@ -369,7 +553,9 @@ void SqlitePreferencesBackend::commit(const PrefMap& changes, const std::map<std
     failedCommits_ = 0;
     failures_.clear();
   }
-  if (scene_) refreshLastGoodCopy();
+  if (keepCopy_ && (!copied_ || ++commitsSinceCopy_ >= kCopyEveryCommits ||
+                    std::chrono::steady_clock::now() - copiedAt_ >= std::chrono::seconds(kCopyEverySeconds)))
+    refreshLastGoodCopy();
 }
 
 }  // namespace platform

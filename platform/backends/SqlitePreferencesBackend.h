@@ -1,7 +1,9 @@
 #pragma once
 // The preferences store in a SQLite file of the data folder, one row per key.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -14,15 +16,21 @@ namespace platform {
 
 class SqlitePreferencesBackend : public PreferencesBackend {
  public:
-  // Opens or creates the store at `path` (e.g. <dataDir>/prefs.sqlite3).
-  // - A damaged file gives up every row that still reads (of a known kind) to a fresh store and
-  //   is moved aside to "<path>.corrupt-<n>"; the keys saved and lost are logged.
+  // Opens or creates the store at `path` (e.g. <dataDir>/prefs.sqlite3). No step of it ever puts
+  // older progress in place of newer progress that can still be read, and a process killed at
+  // any point of it leaves the newest progress for the next start to find.
+  // - A journal (-wal) beside the store is judged before it is replayed: the file alone is read
+  //   as the last checkpoint left it, and a journal that would give another store id, fewer
+  //   commits or a damaged store is renamed to "<path>-wal.set-aside-<n>"; the file is used as it
+  //   is. A store copied in from another install is simply the player's: its id is kept.
+  // - A damaged file gives up every row that still reads (of a known kind); the new store is
+  //   written whole beside it ("<path>.rebuild"), the damaged file is moved aside to
+  //   "<path>.corrupt-<n>", then the new one takes its place. The keys saved and lost are logged.
+  //   When nothing reads, or the last good copy (keepLastGoodCopy) holds more commits of the
+  //   same store, the copy is what the new store holds.
   // - A file that cannot be written is never moved or replaced: when it can be read its values
   //   are shown and every commit is refused; when it cannot, values live in memory only.
-  // - The store counts its commits and carries an id of its own; so does its last good copy
-  //   ("<path>.last-good", see keepLastGoodCopy). An open that finds fewer commits than the copy
-  //   (an older journal put back) or another id (a journal of another database) moves the file
-  //   aside and restores the copy.
+  // - A full disk shows the store's values; commits wait for space. A busy store is waited for.
   // When no store can be opened at all, load() gives nothing and commit() throws.
   SqlitePreferencesBackend(std::string path, LogFunction log);
 
@@ -31,9 +39,12 @@ class SqlitePreferencesBackend : public PreferencesBackend {
   // failures is logged once per distinct error, and its length when commits go through again.
   void commit(const PrefMap& changes, const std::map<std::string, bool>& removed) override;
 
-  // Refreshes the last good copy after the first commit that follows each change of what
-  // `scene` answers: at most once a scene change in the game.
-  void keepLastGoodCopy(std::function<std::string()> scene);
+  // Keeps "<path>.last-good", a whole copy of the store for the day it cannot be read: written
+  // after the first commit, then after a commit once kCopyEveryCommits commits or
+  // kCopyEverySeconds have passed, each time to a new file renamed over the old one.
+  void keepLastGoodCopy();
+  static constexpr long kCopyEveryCommits = 500;
+  static constexpr int kCopyEverySeconds = 60;
 
   bool isOpen() const { return db_.isOpen(); }
   bool readOnly() const { return readOnly_; }
@@ -57,12 +68,15 @@ class SqlitePreferencesBackend : public PreferencesBackend {
   };
 
   void open();
+  void finishRebuild(bool resumed);
+  bool setAsideStrayJournal();
+  void rebuild(const Rescue& rescued, const std::string& problem);
   static void rescue(SqliteConnection& damaged, Rescue& out);
   static Identity identityOf(SqliteConnection& db);
-  Identity lastGoodCopy();
+  // The copy's identity (unknown for a copy without one), or nothing when there is no usable copy.
+  std::optional<Identity> lastGoodCopy();
   void sayRescue(const Rescue& r) const;
-  void writeRows(const PrefMap& rows, const Identity& identity);
-  void restoreLastGoodCopy(const Identity& good, const std::string& why);
+  static void writeRows(SqliteConnection& db, const PrefMap& rows, const Identity& identity);
   void refreshLastGoodCopy();
   void prepare();
   void upsert(const std::string& key, const PrefValue& v);
@@ -76,9 +90,10 @@ class SqlitePreferencesBackend : public PreferencesBackend {
   bool readOnly_ = false;
   std::string refusal_;  // why commits are refused without trying
   PrefMap held_;         // values of a store that can be read but has no connection (damaged, read-only)
-  std::function<std::string()> scene_;
-  std::string copiedScene_;
+  bool keepCopy_ = false;
   bool copied_ = false;
+  long commitsSinceCopy_ = 0;
+  std::chrono::steady_clock::time_point copiedAt_{};
   std::set<std::string> failures_;  // distinct errors of the current run of failed commits
   std::set<std::string> copyFailures_;
   long failedCommits_ = 0;

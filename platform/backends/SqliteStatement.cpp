@@ -28,8 +28,9 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
 }
 
 void SqliteStatement::fail(int code) const {
-  std::string text = db_ && db_->handle() ? sqlite3_errmsg(db_->handle()) : sqlite3_errstr(code);
-  throw SqliteError(code, text);
+  const bool open = db_ && db_->handle();
+  throw SqliteError(code, open ? sqlite3_errmsg(db_->handle()) : sqlite3_errstr(code),
+                    open ? sqlite3_system_errno(db_->handle()) : 0);
 }
 
 SqliteStatement& SqliteStatement::bind(int index, std::int64_t value) {

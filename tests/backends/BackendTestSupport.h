@@ -1,6 +1,9 @@
 #pragma once
 // Helpers shared by the backend tests: a scratch folder, captured log lines, a saved
 // environment variable, and an HTTP client that records what it was asked to send.
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +89,57 @@ using testing_support::readFile;
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// A store as a player at stage 130 leaves it: counters, a saved row of eggs, creatures found.
+inline platform::PrefMap playerStore() {
+  platform::PrefMap m;
+  auto num = [&](const std::string& k, int v) { m[k] = {platform::PrefKind::Int, v, 0.0f, {}}; };
+  auto text = [&](const std::string& k, const std::string& v) {
+    m[k] = {platform::PrefKind::String, 0, 0.0f, v};
+  };
+  num("STAGE", 130);
+  num("TOTALZBT", 1182);
+  num("TOTALEGGSOPENED", 1182);
+  num("TOTALCOINS", 2918);
+  num("PLAYEDTIMES", 41);
+  num("VIDEOSWATCHED", 7);
+  m["TOTALTIMEGameplay"] = {platform::PrefKind::Float, 0, 312.5f, {}};
+  text("GDPR", "1");
+  text("GameplaySaves", "true");
+  for (int egg = 1; egg <= 10; ++egg) {
+    char name[8];
+    std::snprintf(name, sizeof name, "Egg%02d", egg);
+    text(std::string(name) + "Visible", egg % 2 ? "true" : "false");
+    text(std::string(name) + "Type", "Grass");
+    text(std::string(name) + "Diff", "common");
+    text(std::string(name) + "Animal", "creature-" + std::to_string(1000 + egg) + "-GL");
+  }
+  for (int c = 0; m.size() < 259; ++c) {
+    std::string animal = "creature-" + std::to_string(2000 + c) + "-GL";
+    text(animal, "true");
+    num("QTD" + animal, 1 + c % 17);
+  }
+  return m;
+}
+
+inline void store(const std::string& path, const platform::PrefMap& values) {
+  LogLines log;
+  auto prefs = openPrefs(path, log);
+  for (const auto& [k, v] : values) {
+    switch (v.kind) {
+      case platform::PrefKind::Int:
+        prefs->setInt(k, v.i);
+        break;
+      case platform::PrefKind::Float:
+        prefs->setFloat(k, v.f);
+        break;
+      case platform::PrefKind::String:
+        prefs->setString(k, v.s);
+        break;
+    }
+  }
+  ASSERT_TRUE(prefs->commit());
 }
 
 class RecordingHttpClient : public platform::HttpClient {

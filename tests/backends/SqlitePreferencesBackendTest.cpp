@@ -248,3 +248,85 @@ TEST(SqlitePreferencesBackend, AProcessKilledWhileCommittingLeavesWholeFrames) {
   }
   EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1"));
 }
+
+namespace {
+
+struct Layout {
+  const char* name;
+  const char* sql;  // the tables as that version of the game made them, with two rows
+};
+
+int opcodes(sqlite3* db, const char* sql, const std::string& opcode) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db, (std::string("EXPLAIN ") + sql).c_str(), -1, &q, nullptr) != SQLITE_OK)
+    return -1;
+  int n = 0;
+  while (sqlite3_step(q) == SQLITE_ROW)
+    n += opcode == reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+  sqlite3_finalize(q);
+  return n;
+}
+
+}  // namespace
+
+class StoreLayouts : public testing::TestWithParam<Layout> {};
+
+// Stores of every earlier layout open as they are: their rows read back, nothing is moved or
+// said, and from then on each write checks its kind without an ephemeral table.
+TEST_P(StoreLayouts, AStoreOfAnEarlierLayoutOpensAsItIs) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, GetParam().sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+
+  LogLines log;
+  {
+    auto prefs = openPrefs(path, log);
+    EXPECT_EQ(prefs->getInt("STAGE"), 130);
+    EXPECT_EQ(prefs->getString("GDPR"), "1");
+    EXPECT_EQ(prefs->all().size(), 2u);
+    prefs->setInt("STAGE", 131);
+    EXPECT_TRUE(prefs->commit());
+  }
+  EXPECT_TRUE(log.lines.empty()) << log.all();
+  EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1"));
+
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  const char* upsert =
+      "INSERT INTO prefs (key, kind, value) VALUES ('K', 'int', 1)"
+      " ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+  EXPECT_EQ(opcodes(raw, upsert, "OpenEphemeral"), 0);
+  // The check still holds every row to a known kind.
+  EXPECT_NE(sqlite3_exec(raw, "INSERT INTO prefs VALUES ('BAD', 'bogus', 1)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  LogLines again;
+  EXPECT_EQ(openPrefs(path, again)->getInt("STAGE"), 131);
+  EXPECT_TRUE(again.lines.empty()) << again.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, StoreLayouts,
+    testing::Values(
+        Layout{"BeforeTheCommitCounter",
+               "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
+               " kind TEXT NOT NULL CHECK (kind IN ('int', 'float', 'string')), value) WITHOUT ROWID;"
+               "INSERT INTO prefs VALUES ('STAGE', 'int', 130), ('GDPR', 'string', '1')"},
+        Layout{"WithTheCommitCounter",
+               "PRAGMA journal_mode = WAL;"
+               "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
+               " kind TEXT NOT NULL CHECK (kind IN ('int', 'float', 'string')), value) WITHOUT ROWID;"
+               "CREATE TABLE store_state (id INTEGER NOT NULL, commits INTEGER NOT NULL);"
+               "INSERT INTO store_state VALUES (77, 41);"
+               "INSERT INTO prefs VALUES ('STAGE', 'int', 130), ('GDPR', 'string', '1')"},
+        Layout{"Current",
+               "PRAGMA journal_mode = WAL;"
+               "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
+               " kind TEXT NOT NULL CHECK (kind = 'int' OR kind = 'float' OR kind = 'string'), value) "
+               "WITHOUT ROWID;"
+               "CREATE TABLE store_state (id INTEGER NOT NULL, commits INTEGER NOT NULL);"
+               "INSERT INTO store_state VALUES (77, 41);"
+               "INSERT INTO prefs VALUES ('STAGE', 'int', 130), ('GDPR', 'string', '1')"}),
+    [](const auto& info) { return std::string(info.param.name); });

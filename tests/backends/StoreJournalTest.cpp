@@ -1,6 +1,6 @@
 // A write-ahead log that is not the store's own, put beside it between two runs of the game:
-// the game must notice, restore its last good copy and say so, never play on with what that
-// journal makes of the store.
+// the game must notice, set it aside and say so, never play on with what that journal makes of
+// the store.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,10 +77,10 @@ TEST_F(StoreJournal, AnOlderJournalOfTheSameStoreIsNotReplayed) {
   g.step();
   EXPECT_EQ(g.prefs().getInt("TOTALCOINS"), 2918);
   std::string log = logOf(g);
-  EXPECT_NE(log.find("went back to commit"), std::string::npos) << log;
-  EXPECT_NE(log.find("restored the last good copy"), std::string::npos) << log;
-  // What was found is kept aside, journal and all.
-  EXPECT_TRUE(readFile(dir() + "/prefs.sqlite3.corrupt-1-wal") == old);
+  EXPECT_NE(log.find("would take it back to commit"), std::string::npos) << log;
+  // What was found is kept aside, as it was.
+  EXPECT_TRUE(readFile(dir() + "/prefs.sqlite3-wal.set-aside-1") == old);
+  EXPECT_FALSE(std::filesystem::exists(dir() + "/prefs.sqlite3.corrupt-1"));
 }
 
 TEST_F(StoreJournal, AJournalOfAnotherDatabaseIsNotReplayed) {
@@ -107,8 +107,8 @@ TEST_F(StoreJournal, AJournalOfAnotherDatabaseIsNotReplayed) {
 
   TestGame g(onDisk(dir()));
   std::string log = logOf(g);
-  EXPECT_NE(log.find("not the store its last good copy was taken from"), std::string::npos) << log;
-  EXPECT_NE(log.find("restored the last good copy"), std::string::npos) << log;
+  EXPECT_NE(log.find("belongs to another store"), std::string::npos) << log;
+  EXPECT_TRUE(readFile(dir() + "/prefs.sqlite3-wal.set-aside-1") == foreign);
   EXPECT_FALSE(g.prefs().has("OTHER1"));
   for (int i = 0; i < 259; ++i) EXPECT_EQ(g.prefs().getInt("KEY" + std::to_string(i), -1), i * 7) << i;
   EXPECT_EQ(g.prefs().getInt("PLAYEDTIMES"), mine.at("PLAYEDTIMES").i);

@@ -17,6 +17,8 @@
 
 using backend_test::LogLines;
 using backend_test::openPrefs;
+using backend_test::playerStore;
+using backend_test::store;
 using backend_test::TempDir;
 using platform::Preferences;
 using platform::PrefKind;
@@ -24,55 +26,6 @@ using platform::PrefMap;
 using platform::SqlitePreferencesBackend;
 
 namespace {
-
-// A store as a player at stage 130 leaves it: counters, a saved row of eggs, creatures found.
-PrefMap playerStore() {
-  PrefMap m;
-  auto num = [&](const std::string& k, int v) { m[k] = {PrefKind::Int, v, 0.0f, {}}; };
-  auto text = [&](const std::string& k, const std::string& v) { m[k] = {PrefKind::String, 0, 0.0f, v}; };
-  num("STAGE", 130);
-  num("TOTALZBT", 1182);
-  num("TOTALEGGSOPENED", 1182);
-  num("TOTALCOINS", 2918);
-  num("PLAYEDTIMES", 41);
-  num("VIDEOSWATCHED", 7);
-  m["TOTALTIMEGameplay"] = {PrefKind::Float, 0, 312.5f, {}};
-  text("GDPR", "1");
-  text("GameplaySaves", "true");
-  for (int egg = 1; egg <= 10; ++egg) {
-    char name[8];
-    std::snprintf(name, sizeof name, "Egg%02d", egg);
-    text(std::string(name) + "Visible", egg % 2 ? "true" : "false");
-    text(std::string(name) + "Type", "Grass");
-    text(std::string(name) + "Diff", "common");
-    text(std::string(name) + "Animal", "creature-" + std::to_string(1000 + egg) + "-GL");
-  }
-  for (int c = 0; m.size() < 259; ++c) {
-    std::string animal = "creature-" + std::to_string(2000 + c) + "-GL";
-    text(animal, "true");
-    num("QTD" + animal, 1 + c % 17);
-  }
-  return m;
-}
-
-void store(const std::string& path, const PrefMap& values) {
-  LogLines log;
-  auto prefs = openPrefs(path, log);
-  for (const auto& [k, v] : values) {
-    switch (v.kind) {
-      case PrefKind::Int:
-        prefs->setInt(k, v.i);
-        break;
-      case PrefKind::Float:
-        prefs->setFloat(k, v.f);
-        break;
-      case PrefKind::String:
-        prefs->setString(k, v.s);
-        break;
-    }
-  }
-  ASSERT_TRUE(prefs->commit());
-}
 
 // A data folder holding a player's store, and the store's bytes as written.
 struct PlayerFolder {
