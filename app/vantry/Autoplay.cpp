@@ -50,14 +50,15 @@ engine::GameObject* Autoplayer::lookUp(engine::World& w, const std::string& name
     });
     it = named_.emplace(name, std::move(all)).first;
   }
+  // An object destroyed since it was listed is freed, and its address may be another's now.
   for (engine::GameObject* o : it->second)
-    if (o->activeInHierarchy()) return o;
+    if (w.alive(o) && o->name == name && o->activeInHierarchy()) return o;
   return nullptr;
 }
 
 engine::Camera* Autoplayer::camera(engine::World& w) {
   followScene(w);
-  if (!camera_ || !camera_->isActiveAndEnabled()) camera_ = w.mainCamera();
+  if (!camera_ || !w.alive(camera_) || !camera_->isActiveAndEnabled()) camera_ = w.mainCamera();
   return camera_;
 }
 

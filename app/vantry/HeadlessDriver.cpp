@@ -94,6 +94,7 @@ json HeadlessDriver::describeObject(engine::World& world, const engine::GameObje
   for (auto& comp : o.components()) {
     json fields = json::object();
     engine::Fields f(engine::Fields::Mode::Dump, &fields, o.name);
+    f.world = &world;
     comp->describe(f);
     fields["enabled"] = comp->enabled();
     std::string key = comp->typeName();

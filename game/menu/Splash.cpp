@@ -291,8 +291,9 @@ engine::Routine Splash::CreateBirds() {
         const auto& points = FlockPoints(pass);
         last = InstantiateBird(points.data(), static_cast<int>(points.size()));
       }
+      const uint64_t lastId = last ? last->id() : 0;
       co_await engine::seconds(1.0f);
-      while (world().alive(last)) co_await engine::seconds(1.0f);
+      while (world().alive(last, lastId)) co_await engine::seconds(1.0f);
       co_await engine::seconds(1.0f);
     }
   }

@@ -28,10 +28,11 @@ engine::Routine WarningItemBreaker::Deliver() {
   } catch (const std::exception& e) {
     log(std::string("Explosion template: ") + e.what());
   }
+  const uint64_t explosionId = explosion ? explosion->id() : 0;
   co_await engine::seconds(0.5f);
   if (bigEggClass) bigEggClass->CreateHammer();
   co_await engine::seconds(0.1f);
-  if (explosion && world().alive(explosion))
+  if (world().alive(explosion, explosionId))
     if (auto* e = explosion->getComponent<Explosion>()) e->DestroyExplosion();
   co_await engine::seconds(0.1f);
   routine_ = 0;

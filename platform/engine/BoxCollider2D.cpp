@@ -11,14 +11,14 @@ void BoxCollider2D::describe(Fields& f) {
 }
 
 bool BoxCollider2D::overlapPoint(Vec2 p) const {
-  b2PolygonShape s = boxShape(*this);
-  return s.TestPoint(worldXf(*this), b2Vec2(p.x, p.y));
+  ColliderPlace at = placeOf(*this);
+  return boxShape(*this, at.scale).TestPoint(at.xf, b2Vec2(p.x, p.y));
 }
 
 void BoxCollider2D::bounds(Vec2& lo, Vec2& hi) const {
-  b2PolygonShape s = boxShape(*this);
+  ColliderPlace at = placeOf(*this);
   b2AABB box;
-  s.ComputeAABB(&box, worldXf(*this), 0);
+  boxShape(*this, at.scale).ComputeAABB(&box, at.xf, 0);
   lo = {box.lowerBound.x, box.lowerBound.y};
   hi = {box.upperBound.x, box.upperBound.y};
 }

@@ -24,15 +24,16 @@ Vec2 CircleCollider2D::worldCenter() const {
 }
 
 bool CircleCollider2D::overlapPoint(Vec2 p) const {
-  b2CircleShape s = circleShape(*this);
-  return s.TestPoint(worldXf(*this), b2Vec2(p.x, p.y));
+  ColliderPlace at = placeOf(*this);
+  return circleShape(*this, at.scale).TestPoint(at.xf, b2Vec2(p.x, p.y));
 }
 
 void CircleCollider2D::bounds(Vec2& lo, Vec2& hi) const {
-  Vec2 c = worldCenter();
-  float r = worldRadius();
-  lo = {c.x - r, c.y - r};
-  hi = {c.x + r, c.y + r};
+  // The centre and the scale of one placement: worldCenter() and worldRadius() walk twice.
+  Transform::Placement at = transform().placement(Vec3(offset.x, offset.y, 0));
+  float r = radius * std::max(std::fabs(at.scale.x), std::fabs(at.scale.y));
+  lo = {at.point.x - r, at.point.y - r};
+  hi = {at.point.x + r, at.point.y + r};
 }
 
 }  // namespace engine

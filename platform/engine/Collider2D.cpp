@@ -20,19 +20,21 @@ Rigidbody2D* Collider2D::attachedBody() const {
 }
 
 bool shapesOverlap(const Collider2D& a, const Collider2D& b) {
-  auto shapeOf = [](const Collider2D& c, b2CircleShape& circle, b2PolygonShape& poly) -> const b2Shape* {
+  auto shapeOf = [](const Collider2D& c, const Vec3& scale, b2CircleShape& circle,
+                    b2PolygonShape& poly) -> const b2Shape* {
     if (c.isCircleCollider()) {
-      circle = circleShape(static_cast<const CircleCollider2D&>(c));
+      circle = circleShape(static_cast<const CircleCollider2D&>(c), scale);
       return &circle;
     }
-    poly = boxShape(static_cast<const BoxCollider2D&>(c));
+    poly = boxShape(static_cast<const BoxCollider2D&>(c), scale);
     return &poly;
   };
+  ColliderPlace at = placeOf(a), bt = placeOf(b);
   b2CircleShape ca, cb;
   b2PolygonShape pa, pb;
-  const b2Shape* sa = shapeOf(a, ca, pa);
-  const b2Shape* sb = shapeOf(b, cb, pb);
-  return b2TestOverlap(sa, 0, sb, 0, worldXf(a), worldXf(b));
+  const b2Shape* sa = shapeOf(a, at.scale, ca, pa);
+  const b2Shape* sb = shapeOf(b, bt.scale, cb, pb);
+  return b2TestOverlap(sa, 0, sb, 0, at.xf, bt.xf);
 }
 
 }  // namespace engine

@@ -10,26 +10,31 @@
 
 namespace engine {
 
-inline b2Transform worldXf(const Collider2D& c) {
-  const Transform& t = c.transform();
-  Vec3 center = t.transformPoint(Vec3(c.offset.x, c.offset.y, 0));
+// Where a collider is, worked out once for its shape and its placing.
+struct ColliderPlace {
   b2Transform xf;
-  xf.Set(b2Vec2(center.x, center.y), t.rotationZ() * kDegToRad);
-  return xf;
+  Vec3 scale;  // the transform's lossy scale
+};
+
+inline ColliderPlace placeOf(const Collider2D& c) {
+  Transform::Placement p = c.transform().placement(Vec3(c.offset.x, c.offset.y, 0));
+  ColliderPlace out;
+  out.xf.Set(b2Vec2(p.point.x, p.point.y), p.rotation * kDegToRad);
+  out.scale = p.scale;
+  return out;
 }
 
-inline b2CircleShape circleShape(const CircleCollider2D& c) {
+inline b2CircleShape circleShape(const CircleCollider2D& c, const Vec3& scale) {
   b2CircleShape s;
   s.m_p.SetZero();
-  s.m_radius = std::max(c.worldRadius(), 1e-4f);
+  s.m_radius = std::max(c.radius * std::max(std::fabs(scale.x), std::fabs(scale.y)), 1e-4f);
   return s;
 }
 
-inline b2PolygonShape boxShape(const BoxCollider2D& c) {
-  Vec3 sc = c.transform().lossyScale();
+inline b2PolygonShape boxShape(const BoxCollider2D& c, const Vec3& scale) {
   b2PolygonShape s;
-  s.SetAsBox(std::max(std::fabs(c.size.x * sc.x) / 2, 1e-4f),
-             std::max(std::fabs(c.size.y * sc.y) / 2, 1e-4f));
+  s.SetAsBox(std::max(std::fabs(c.size.x * scale.x) / 2, 1e-4f),
+             std::max(std::fabs(c.size.y * scale.y) / 2, 1e-4f));
   return s;
 }
 

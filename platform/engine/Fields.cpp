@@ -1,6 +1,7 @@
 #include "platform/engine/Fields.h"
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/World.h"
 
 namespace engine {
 
@@ -170,7 +171,7 @@ void Fields::field(const char* name, json& v) {
 }
 
 std::string Fields::refName(GameObject* o) const {
-  if (!o || o->destroyed()) return {};
+  if (!o || (world ? !world->alive(o) : o->destroyed())) return {};
   if (dumpIdsForRefs) return "#" + std::to_string(o->id());
   return o->name;
 }
@@ -243,15 +244,18 @@ Component* pickOrFail(const std::string& ctx, const char* field, GameObject& o,
 }
 }  // namespace
 
+GameObject* Fields::objectOf(Component* c) const {
+  if (!c || (world && !world->alive(c))) return nullptr;
+  return &c->gameObject();
+}
+
 void Fields::componentRef(const char* name, std::function<void(Component*)> set,
                           const std::function<Component*()>& get,
                           std::function<Component*(GameObject&)> pick) {
-  Component* c = get();
   std::string ctx = context_, field = name;
-  objectRef(name, c ? &c->gameObject() : nullptr,
-            [set = std::move(set), pick = std::move(pick), ctx, field](GameObject* o) {
-              set(o ? pickOrFail(ctx, field.c_str(), *o, pick) : nullptr);
-            });
+  objectRef(name, objectOf(get()), [set = std::move(set), pick = std::move(pick), ctx, field](GameObject* o) {
+    set(o ? pickOrFail(ctx, field.c_str(), *o, pick) : nullptr);
+  });
 }
 
 void Fields::componentListRef(const char* name, size_t size, const std::function<void(size_t)>& resize,
@@ -260,8 +264,7 @@ void Fields::componentListRef(const char* name, size_t size, const std::function
                               std::function<Component*(GameObject&)> pick) {
   std::vector<GameObject*> current;
   for (size_t i = 0; i < size; ++i) {
-    Component* c = get(i);
-    current.push_back(c ? &c->gameObject() : nullptr);
+    current.push_back(objectOf(get(i)));
   }
   std::string ctx = context_, field = name;
   objectListRef(name, current, resize,

@@ -89,6 +89,8 @@ class Fields {
   // References to resolve once the tree exists (Load and Copy modes).
   std::vector<std::function<void(const RefResolver&)>> pending;
   bool dumpIdsForRefs = false;  // Copy: dump references as "#id" instead of names
+  // Dumps name a reference only when this world holds it alive; what it points at may be freed.
+  const World* world = nullptr;
   const std::string& context() const { return context_; }
 
  private:
@@ -108,6 +110,8 @@ class Fields {
   const nlohmann::json* in(const char* name);
   nlohmann::json& out(const char* name);
   std::string refName(GameObject* o) const;
+  // The component's object, or null when the component is gone.
+  GameObject* objectOf(Component* c) const;
 
   Mode mode_;
   nlohmann::json* data_;

@@ -86,6 +86,40 @@ void Transform::setPosition(const Vec3& world) {
 
 float Transform::rotationZ() const { return worldTurn(*this).rotation; }
 
+Transform::Placement Transform::placement(const Vec3& local) const {
+  // Each level's own scale and turn, this transform first; the same sums as the three walks, in
+  // their order: the point from here up, the turn and scale from the root down.
+  constexpr size_t kDeep = 16;
+  // Plain floats: a Vec3 would zero the whole stack of levels at every call.
+  struct Level {
+    const Transform* t;
+    float sx, sy, sz, rotation;
+  } chain[kDeep];
+  size_t n = 0;
+  for (const Transform* t = this; t;
+       t = t->owner && t->owner->parent() ? &t->owner->parent()->transform : nullptr) {
+    if (n == kDeep) return {transformPoint(local), rotationZ(), lossyScale()};
+    Vec3 sc = planeScale(*t);
+    chain[n++] = {t, sc.x, sc.y, sc.z, planeRotation(*t)};
+  }
+  Placement out;
+  out.point = local;
+  for (size_t i = 0; i < n; ++i) {
+    const Level& l = chain[i];
+    Vec3 scaled{out.point.x * l.sx, out.point.y * l.sy, out.point.z * l.sz};
+    out.point = rotateZ(scaled, l.rotation) + l.t->localPosition;
+  }
+  out.rotation = chain[n - 1].rotation;
+  out.scale = {chain[n - 1].sx, chain[n - 1].sy, chain[n - 1].sz};
+  for (size_t i = n - 1; i-- > 0;) {
+    const Level& l = chain[i];
+    bool mirrored = (out.scale.x < 0) != (out.scale.y < 0);
+    out.rotation = out.rotation + (mirrored ? -l.rotation : l.rotation);
+    out.scale = {l.sx * out.scale.x, l.sy * out.scale.y, l.sz * out.scale.z};
+  }
+  return out;
+}
+
 Vec3 Transform::eulerAngles() const {
   GameObject* p = owner ? owner->parent() : nullptr;
   if (!p) return localEulerAngles;

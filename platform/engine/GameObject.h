@@ -39,6 +39,13 @@ struct Transform {
   // A local point of this transform in world space, and back.
   Vec3 transformPoint(const Vec3& local) const;
   Vec3 inverseTransformPoint(const Vec3& world) const;
+  // transformPoint(local), rotationZ() and lossyScale() to the last bit, in one walk up the parents.
+  struct Placement {
+    Vec3 point;
+    float rotation = 0;
+    Vec3 scale;
+  };
+  Placement placement(const Vec3& local) const;
 
   GameObject* owner = nullptr;
 };

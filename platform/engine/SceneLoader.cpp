@@ -212,6 +212,7 @@ GameObject* SceneLoader::copy(World& world, const GameObject& source, GameObject
       json data;
       Fields dump(Fields::Mode::Dump, &data, "copy of " + src.name);
       dump.dumpIdsForRefs = true;
+      dump.world = &world;
       c->describe(dump);
       Fields load(Fields::Mode::Copy, &data, "copy of " + src.name + ": component " + c->typeName());
       ref.describe(load);

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <typeindex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -106,7 +107,13 @@ class World {
   // Takes effect at the end of the frame (or after `delay` seconds).
   void destroy(GameObject* object, float delay = 0.0f);
   void keepAcrossScenes(GameObject* object);
+  // Answered from the world's own record, never from the object: a destroyed object is freed at
+  // the end of its frame, so a pointer kept past that is only compared, not read.
   bool alive(const GameObject* object) const;
+  bool alive(const Component* component) const;
+  // The object this pointer was when it had that id: a freed object's address may be taken by a
+  // new one, so a pointer kept across frames is checked with its id as well.
+  bool alive(const GameObject* object, uint64_t id) const { return alive(object) && object->id() == id; }
   // The object numbered `id` (GameObject::id()), or null once it is gone.
   GameObject* findById(uint64_t id) const;
 
@@ -204,6 +211,8 @@ class World {
   // Removes what a failed build made: every object made after the one numbered `lastId`.
   void discardCreatedAfter(uint64_t lastId);
   void unloadScene();
+  // Frees the destroyed objects and drops every record that still names them.
+  void freeDestroyed();
   void wake(GameObject& o);
   // The first hooks of a component on an active object: awake once, then onEnable when enabled.
   void awaken(Component& c);
@@ -244,7 +253,10 @@ class World {
   uint64_t sceneLoads_ = 0;
   bool quit_ = false;
 
-  std::vector<std::unique_ptr<GameObject>> owned_;  // every object, live or in the graveyard
+  std::vector<std::unique_ptr<GameObject>> owned_;  // every object, live or destroyed this frame
+  std::unordered_set<const GameObject*> liveObjects_;
+  std::unordered_set<const Component*> liveComponents_;
+  bool freeDue_ = false;  // something was destroyed since the last freeDestroyed()
   std::vector<GameObject*> sceneRoots_;
   std::vector<GameObject*> persistentRoots_;
   std::vector<GameObject*> pendingDestroy_;

@@ -10,6 +10,7 @@ namespace engine {
 GameObject& World::createObject(const std::string& name, GameObject* parent) {
   owned_.push_back(std::make_unique<GameObject>(*this, name));
   GameObject& o = *owned_.back();
+  liveObjects_.insert(&o);
   if (parent) {
     o.parent_ = parent;
     o.persistent_ = parent->persistent_;
@@ -34,10 +35,15 @@ void World::reparented(GameObject& o, GameObject* oldParent) {
   structureChanged();
 }
 
-bool World::alive(const GameObject* object) const { return object && !object->destroyed_; }
+bool World::alive(const GameObject* object) const { return object && liveObjects_.count(object) != 0; }
+
+bool World::alive(const Component* component) const {
+  return component && liveComponents_.count(component) != 0;
+}
 
 void World::componentAdded(Component& c) {
   structureChanged();
+  if (!c.gameObject().destroyed_) liveComponents_.insert(&c);
   if (building_ > 0) return;
   GameObject& o = c.gameObject();
   if (!o.activeInHierarchy()) return;
@@ -197,7 +203,12 @@ void World::destroyNow(GameObject* root) {
     auto& roots = rootsOf(*root);
     roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
   }
-  for (GameObject* o : order) o->destroyed_ = true;
+  for (GameObject* o : order) {
+    o->destroyed_ = true;
+    liveObjects_.erase(o);
+    for (auto& c : o->components()) liveComponents_.erase(c.get());
+  }
+  freeDue_ = true;
   structureChanged();  // again: a hook above may have looked objects up
 }
 

@@ -32,6 +32,8 @@ void World::endOfFrame() {
       log_.warn(std::string("Scene load failed: ") + e.what());
     }
   }
+  // What this frame destroyed is freed now; a leaf shower would otherwise hold every leaf it made.
+  freeDestroyed();
 }
 
 void World::loadScene(const std::string& name) { pendingScene_ = name; }
@@ -43,7 +45,13 @@ bool World::sceneExists(const std::string& name) {
 void World::unloadScene() {
   auto roots = sceneRoots_;
   for (auto* r : roots) destroyNow(r);
-  // Free what no live object can reach any more: the destroyed objects.
+  freeDestroyed();
+}
+
+void World::freeDestroyed() {
+  if (!freeDue_) return;
+  freeDue_ = false;
+  // Cancelled routines go first: their frames may hold references into the components.
   for (auto& t : routines_)
     if (t->cancelled && t->root) {
       t->root.destroy();
@@ -51,20 +59,18 @@ void World::unloadScene() {
     }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& t) { return !t->root; }),
                   routines_.end());
-  std::set<const GameObject*> dead;
-  for (auto& o : owned_)
-    if (o->destroyed_) dead.insert(o.get());
+  // The records below are read without asking whether what they name is alive.
   contacts_.erase(std::remove_if(contacts_.begin(), contacts_.end(),
-                                 [&](const ContactPair& p) {
-                                   return dead.count(&p.first->gameObject()) ||
-                                          dead.count(&p.second->gameObject());
-                                 }),
+                                 [&](const ContactPair& p) { return !alive(p.first) || !alive(p.second); }),
                   contacts_.end());
-  pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                     [&](Component* c) { return dead.count(&c->gameObject()) != 0; }),
-                      pendingStart_.end());
+  pendingStart_.erase(
+      std::remove_if(pendingStart_.begin(), pendingStart_.end(), [&](Component* c) { return !alive(c); }),
+      pendingStart_.end());
+  pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(),
+                                       [&](GameObject* o) { return !alive(o); }),
+                        pendingDestroy_.end());
   delayedDestroy_.erase(std::remove_if(delayedDestroy_.begin(), delayedDestroy_.end(),
-                                       [&](auto& p) { return dead.count(p.second) != 0; }),
+                                       [&](auto& p) { return !alive(p.second); }),
                         delayedDestroy_.end());
   structureChanged();
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](auto& o) { return o->destroyed_; }),

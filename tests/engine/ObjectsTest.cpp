@@ -226,6 +226,35 @@ TEST(Objects, MirrorsAboveAParentDecideWhichWayItsChildrenTurn) {
   }
 }
 
+// The one walk that colliders use gives what the three separate walks give, to the last bit, down a
+// chain of turns, mirrors and odd scales (and past the depth it keeps on its stack).
+TEST(Objects, APlacementIsTheThreeWalksInOne) {
+  Env env;
+  auto& w = env.w();
+  engine::GameObject* parent = nullptr;
+  std::vector<engine::GameObject*> chain;
+  for (int i = 0; i < 20; ++i) {
+    engine::GameObject& o = w.createObject("L" + std::to_string(i), parent);
+    o.transform.localPosition = {0.3f * static_cast<float>(i) - 1.1f, 0.7f - 0.2f * static_cast<float>(i), 0.1f};
+    o.transform.localEulerAngles = {i % 5 == 3 ? 180.0f : 0.0f, i % 4 == 1 ? 180.0f : 0.0f,
+                                    i % 3 == 0 ? 0.0f : 17.5f * static_cast<float>(i)};
+    o.transform.localScale = {i % 2 ? 1.3f : 0.77f, i % 3 ? 0.9f : -1.1f, 1.0f};
+    chain.push_back(&o);
+    parent = &o;
+  }
+  const engine::Vec3 local{0.25f, -0.4f, 0};
+  for (engine::GameObject* o : chain) {
+    const engine::Transform& t = o->transform;
+    engine::Transform::Placement p = t.placement(local);
+    engine::Vec3 point = t.transformPoint(local), scale = t.lossyScale();
+    EXPECT_EQ(p.point.x, point.x) << o->name;
+    EXPECT_EQ(p.point.y, point.y) << o->name;
+    EXPECT_EQ(p.rotation, t.rotationZ()) << o->name;
+    EXPECT_EQ(p.scale.x, scale.x) << o->name;
+    EXPECT_EQ(p.scale.y, scale.y) << o->name;
+  }
+}
+
 }  // namespace
 
 // Back to front by layer, then order, then scene order; the particles of a system keep the order
