@@ -48,6 +48,8 @@ const Kind* findKind(const std::string& name);
 void registerSpriteKinds(std::vector<Kind>& out);
 void registerScenicKinds(std::vector<Kind>& out);
 void registerSoundKinds(std::vector<Kind>& out);
+// Animal cries (KindsCries.cpp).
+void registerCryKinds(std::vector<Kind>& out);
 // The program's desktop icon (KindsIcon.cpp).
 void registerIconKinds(std::vector<Kind>& out);
 

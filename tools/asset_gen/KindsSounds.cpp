@@ -94,6 +94,7 @@ Sound finishSound(std::vector<float> mono, const Params& p) {
   }
   Sound s;
   s.samples = std::move(mono);
+  removeOffset(s, false);
   normalize(s, p.num("peak", 0.85f));
   trimSilence(s, 0.0005f);
   fadeEdges(s, 0.002, 0.01);
@@ -279,13 +280,14 @@ Sound seamlessLoop(StereoMix& mix, size_t n) {
   Sound s;
   s.channels = 2;
   s.samples.resize(n * 2);
-  float peak = 0;
-  for (size_t i = 0; i < n; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-  float g = peak > 0 ? 0.8f / peak : 1;
   for (size_t i = 0; i < n; ++i) {
-    s.samples[i * 2] = left[i] * g;
-    s.samples[i * 2 + 1] = right[i] * g;
+    s.samples[i * 2] = left[i];
+    s.samples[i * 2 + 1] = right[i];
   }
+  removeOffset(s, true);
+  normalize(s, 0.8f);
+  // The loop starts and ends at zero: a player that starts or stops it hears no step.
+  fadeEdges(s, 0.004, 0.004);
   return s;
 }
 
@@ -435,10 +437,10 @@ Sound voiceKind(const Params& p, const Context& ctx) {
 }  // namespace
 
 void registerSoundKinds(std::vector<Kind>& out) {
-  out.push_back({"tone", Output::Sound, 1, nullptr, toneKind, nullptr, "wav"});
-  out.push_back({"sfx", Output::Sound, 1, nullptr, toneKind, nullptr, "wav"});
-  out.push_back({"music", Output::Sound, 1, nullptr, musicKind, nullptr, "wav"});
-  out.push_back({"voice", Output::Sound, 1, nullptr, voiceKind, nullptr, "wav"});
+  out.push_back({"tone", Output::Sound, 2, nullptr, toneKind, nullptr, "wav"});
+  out.push_back({"sfx", Output::Sound, 2, nullptr, toneKind, nullptr, "wav"});
+  out.push_back({"music", Output::Sound, 2, nullptr, musicKind, nullptr, "wav"});
+  out.push_back({"voice", Output::Sound, 2, nullptr, voiceKind, nullptr, "wav"});
 }
 
 }  // namespace assetgen

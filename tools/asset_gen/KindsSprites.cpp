@@ -1653,6 +1653,7 @@ const std::vector<Kind>& allKinds() {
     registerSpriteKinds(k);
     registerScenicKinds(k);
     registerSoundKinds(k);
+    registerCryKinds(k);
     registerIconKinds(k);
     return k;
   }();
