@@ -31,7 +31,6 @@ assetgen::Sound render(const nlohmann::json& entry) {
   ctx.path = p.required("path");
   // The same seed as the generator's, so that these are the bytes it writes.
   ctx.seed = assetgen::hashString(ctx.path + "#" + std::to_string(p.integer("seed", 0)));
-  ctx.useEspeak = false;
   return kind->sound(p, ctx);
 }
 
