@@ -91,13 +91,129 @@ Picture birdKind(const Params& p, const Context&) {
 
 // ---- numbered creatures -------------------------------------------------------------------
 
+// One numbered creature being drawn: its canvas, its centre and half sizes, its colours.
+struct Creature {
+  Canvas& out;
+  Box all;
+  Vec2 c;
+  float rx, ry, u;
+  Color body, belly, line;
+
+  void ell(Vec2 at, float ax, float ay, const Color& col, float grow = 0) {
+    out.fillColor(
+        all, [&](float x, float y) { return sdEllipse(x, y, at, ax + grow, ay + grow); }, col);
+  }
+};
+
+void drawWings(Creature& k) {
+  for (int side : {-1, 1}) {
+    Vec2 root{k.c.x + float(side) * k.rx * 0.7f, k.c.y - k.ry * 0.3f};
+    float u = k.u;
+    k.out.fillColor(
+        k.all,
+        [&](float x, float y) {
+          Vec2 q = rotate(Vec2{x, y} - root, float(side) * 0.5f);
+          return sdEllipse(q.x, q.y, {float(side) * 45 * u, -20 * u}, 55 * u, 30 * u);
+        },
+        lighten(k.body, 0.7f).withAlpha(0.9f));
+  }
+}
+
+void drawFeet(Creature& k) {
+  const float u = k.u;
+  for (int side : {-1, 1})
+    k.ell({k.c.x + float(side) * k.rx * 0.45f, k.c.y + k.ry * 0.92f}, 26 * u, 16 * u, k.line, 0),
+        k.ell({k.c.x + float(side) * k.rx * 0.45f, k.c.y + k.ry * 0.9f}, 22 * u, 12 * u,
+              darken(k.body, 0.2f));
+}
+
+// What grows on top: horns (0), ears (1) or feelers (2).
+void drawTop(Creature& k, int top) {
+  const float u = k.u;
+  for (int side : {-1, 1}) {
+    Vec2 base{k.c.x + float(side) * k.rx * 0.5f, k.c.y - k.ry * 0.8f};
+    if (top == 0) {
+      std::vector<Vec2> horn = {{base.x - 14 * u, base.y + 10 * u},
+                                {base.x + float(side) * 16 * u, base.y - 52 * u},
+                                {base.x + 16 * u, base.y + 10 * u}};
+      k.out.fillColor(
+          boundsOf(horn, 8), [&](float x, float y) { return sdPolygon(x, y, horn) - 4 * u; }, k.line);
+      k.out.fillColor(
+          boundsOf(horn, 8), [&](float x, float y) { return sdPolygon(x, y, horn); }, parseColor("#fff0c8"));
+    } else if (top == 1) {
+      k.ell({base.x, base.y - 8 * u}, 26 * u, 30 * u, k.line, 4 * u);
+      k.ell({base.x, base.y - 8 * u}, 26 * u, 30 * u, k.body);
+      k.ell({base.x, base.y - 6 * u}, 13 * u, 16 * u, k.belly);
+    } else {
+      Vec2 tip{base.x + float(side) * 20 * u, base.y - 58 * u};
+      k.out.fillColor(
+          k.all, [&](float x, float y) { return sdSegment(x, y, base, tip, 5 * u); }, k.line);
+      k.ell(tip, 12 * u, 12 * u, k.line, 3 * u);
+      k.ell(tip, 12 * u, 12 * u, parseColor("#ffe14d"));
+    }
+  }
+}
+
+// The round body, shaded, with its belly and four spots.
+void drawBody(Creature& k, Rng& rng) {
+  const Vec2 c = k.c;
+  const float rx = k.rx, ry = k.ry, u = k.u;
+  k.ell(c, rx, ry, k.line, 6 * u);
+  k.out.fill(
+      k.all, [&](float x, float y) { return sdEllipse(x, y, c, rx, ry); },
+      [&](float x, float y) {
+        return mix(lighten(k.body, 0.25f), darken(k.body, 0.1f),
+                   clamp01((y - c.y + ry) / (2 * ry) + (x - c.x) / (4 * rx)));
+      });
+  k.ell({c.x, c.y + ry * 0.3f}, rx * 0.62f, ry * 0.55f, k.belly);
+  for (int i = 0; i < 4; ++i) {
+    Vec2 at{c.x + rng.range(-0.7f, 0.7f) * rx, c.y + rng.range(-0.6f, -0.1f) * ry};
+    k.ell(at, 8 * u, 8 * u, darken(k.body, 0.2f).withAlpha(0.6f));
+  }
+}
+
+void drawEyes(Creature& k, int eyes) {
+  const float u = k.u;
+  for (int e = 0; e < eyes; ++e) {
+    float ex = eyes == 1 ? 0 : (float(e) - float(eyes - 1) / 2) * 46 * u;
+    Vec2 at{k.c.x + ex, k.c.y - k.ry * 0.28f - (eyes == 3 && e == 1 ? 12 * u : 0)};
+    float r = (eyes == 1 ? 32 : 22) * u;
+    k.ell(at, r, r, k.line, 4 * u);
+    k.ell(at, r, r, {1, 1, 1, 1});
+    k.ell({at.x + 4 * u, at.y + 3 * u}, r * 0.5f, r * 0.5f, parseColor("#1c1630"));
+    k.ell({at.x + 1 * u, at.y - 2 * u}, r * 0.18f, r * 0.18f, {1, 1, 1, 1});
+  }
+}
+
+// An open mouth with its tongue, and two teeth on half of the creatures.
+void drawMouth(Creature& k, Rng& rng) {
+  const float u = k.u;
+  Vec2 m{k.c.x, k.c.y + k.ry * 0.22f};
+  k.out.fillColor(
+      k.all, [&](float x, float y) { return std::max(sdEllipse(x, y, m, 30 * u, 20 * u), m.y - y); }, k.line);
+  k.out.fillColor(
+      k.all,
+      [&](float x, float y) {
+        return std::max(sdEllipse(x, y, {m.x, m.y + 8 * u}, 12 * u, 8 * u), m.y + 2 * u - y);
+      },
+      parseColor("#ff7a9a"));
+  if (rng.uniform() < 0.5f)
+    for (int side : {-1, 1}) {
+      std::vector<Vec2> tooth = {{m.x + float(side) * 16 * u, m.y},
+                                 {m.x + float(side) * 6 * u, m.y},
+                                 {m.x + float(side) * 11 * u, m.y + 10 * u}};
+      k.out.fillColor(boundsOf(tooth, 4), [&](float x, float y) { return sdPolygon(x, y, tooth); },
+                      {1, 1, 1, 1});
+    }
+}
+
+// Creature `number`: its colours, shape, top, spots, eyes and teeth all follow from the number.
 Canvas creatureCanvas(int number, int W, int H, bool flying) {
   Canvas out(W, H);
   Box all{0, 0, float(W), float(H)};
   Rng rng(hashString("creature-" + std::to_string(number)));
   float hue = std::fmod(float(number) * 137.508f, 360.0f);
   Color body = adjustHsv(parseColor("#ff6b6b"), hue, rng.range(0.65f, 0.95f), rng.range(0.85f, 1.0f));
-  Color belly = lighten(body, 0.55f), line = darken(body, 0.65f);
   float u = float(std::min(W, H)) / 300.0f;
   Vec2 c{float(W) / 2, float(H) * 0.56f};
   int shape = rng.integer(0, 3);
@@ -109,88 +225,14 @@ Canvas creatureCanvas(int number, int W, int H, bool flying) {
               : shape == 2 ? 104
                            : 92) *
              u;
-  auto ell = [&](Vec2 at, float ax, float ay, const Color& col, float grow = 0) {
-    out.fillColor(
-        all, [&](float x, float y) { return sdEllipse(x, y, at, ax + grow, ay + grow); }, col);
-  };
-  if (flying) {
-    for (int side : {-1, 1}) {
-      Vec2 root{c.x + float(side) * rx * 0.7f, c.y - ry * 0.3f};
-      out.fillColor(
-          all,
-          [&](float x, float y) {
-            Vec2 q = rotate(Vec2{x, y} - root, float(side) * 0.5f);
-            return sdEllipse(q.x, q.y, {float(side) * 45 * u, -20 * u}, 55 * u, 30 * u);
-          },
-          lighten(body, 0.7f).withAlpha(0.9f));
-    }
-  }
+  Creature k{out, all, c, rx, ry, u, body, lighten(body, 0.55f), darken(body, 0.65f)};
+  if (flying) drawWings(k);
   // Feet, ears or horns, body, belly, eyes, mouth.
-  for (int side : {-1, 1})
-    ell({c.x + float(side) * rx * 0.45f, c.y + ry * 0.92f}, 26 * u, 16 * u, line, 0),
-        ell({c.x + float(side) * rx * 0.45f, c.y + ry * 0.9f}, 22 * u, 12 * u, darken(body, 0.2f));
-  int top = rng.integer(0, 3);
-  for (int side : {-1, 1}) {
-    Vec2 base{c.x + float(side) * rx * 0.5f, c.y - ry * 0.8f};
-    if (top == 0) {
-      std::vector<Vec2> horn = {{base.x - 14 * u, base.y + 10 * u},
-                                {base.x + float(side) * 16 * u, base.y - 52 * u},
-                                {base.x + 16 * u, base.y + 10 * u}};
-      out.fillColor(
-          boundsOf(horn, 8), [&](float x, float y) { return sdPolygon(x, y, horn) - 4 * u; }, line);
-      out.fillColor(
-          boundsOf(horn, 8), [&](float x, float y) { return sdPolygon(x, y, horn); }, parseColor("#fff0c8"));
-    } else if (top == 1) {
-      ell({base.x, base.y - 8 * u}, 26 * u, 30 * u, line, 4 * u);
-      ell({base.x, base.y - 8 * u}, 26 * u, 30 * u, body);
-      ell({base.x, base.y - 6 * u}, 13 * u, 16 * u, belly);
-    } else {
-      Vec2 tip{base.x + float(side) * 20 * u, base.y - 58 * u};
-      out.fillColor(
-          all, [&](float x, float y) { return sdSegment(x, y, base, tip, 5 * u); }, line);
-      ell(tip, 12 * u, 12 * u, line, 3 * u);
-      ell(tip, 12 * u, 12 * u, parseColor("#ffe14d"));
-    }
-  }
-  ell(c, rx, ry, line, 6 * u);
-  out.fill(
-      all, [&](float x, float y) { return sdEllipse(x, y, c, rx, ry); },
-      [&](float x, float y) {
-        return mix(lighten(body, 0.25f), darken(body, 0.1f),
-                   clamp01((y - c.y + ry) / (2 * ry) + (x - c.x) / (4 * rx)));
-      });
-  ell({c.x, c.y + ry * 0.3f}, rx * 0.62f, ry * 0.55f, belly);
-  for (int i = 0; i < 4; ++i) {
-    Vec2 at{c.x + rng.range(-0.7f, 0.7f) * rx, c.y + rng.range(-0.6f, -0.1f) * ry};
-    ell(at, 8 * u, 8 * u, darken(body, 0.2f).withAlpha(0.6f));
-  }
-  int eyes = 1 + rng.integer(0, 3);  // one, two or three eyes
-  for (int e = 0; e < eyes; ++e) {
-    float ex = eyes == 1 ? 0 : (float(e) - float(eyes - 1) / 2) * 46 * u;
-    Vec2 at{c.x + ex, c.y - ry * 0.28f - (eyes == 3 && e == 1 ? 12 * u : 0)};
-    float r = (eyes == 1 ? 32 : 22) * u;
-    ell(at, r, r, line, 4 * u);
-    ell(at, r, r, {1, 1, 1, 1});
-    ell({at.x + 4 * u, at.y + 3 * u}, r * 0.5f, r * 0.5f, parseColor("#1c1630"));
-    ell({at.x + 1 * u, at.y - 2 * u}, r * 0.18f, r * 0.18f, {1, 1, 1, 1});
-  }
-  Vec2 m{c.x, c.y + ry * 0.22f};
-  out.fillColor(
-      all, [&](float x, float y) { return std::max(sdEllipse(x, y, m, 30 * u, 20 * u), m.y - y); }, line);
-  out.fillColor(
-      all,
-      [&](float x, float y) {
-        return std::max(sdEllipse(x, y, {m.x, m.y + 8 * u}, 12 * u, 8 * u), m.y + 2 * u - y);
-      },
-      parseColor("#ff7a9a"));
-  if (rng.uniform() < 0.5f)
-    for (int side : {-1, 1}) {
-      std::vector<Vec2> tooth = {{m.x + float(side) * 16 * u, m.y},
-                                 {m.x + float(side) * 6 * u, m.y},
-                                 {m.x + float(side) * 11 * u, m.y + 10 * u}};
-      out.fillColor(boundsOf(tooth, 4), [&](float x, float y) { return sdPolygon(x, y, tooth); },
-                    {1, 1, 1, 1});
-    }
+  drawFeet(k);
+  drawTop(k, rng.integer(0, 3));
+  drawBody(k, rng);
+  drawEyes(k, 1 + rng.integer(0, 3));  // one, two or three eyes
+  drawMouth(k, rng);
   return out;
 }
 

@@ -233,55 +233,56 @@ Picture buttonKind(const Params& p, const Context&) {
   return {out, false};
 }
 
-Picture panelKind(const Params& p, const Context&) {
-  Canvas out = sizedCanvas(p, 600, 500);
-  float W = float(out.width()), H = float(out.height());
-  std::string style = p.str("style", "card");
-  Color base = p.color("color", parseColor("#fff4dc"));
-  Color base2 = p.color("color2", darken(base, 0.08f));
-  Color border = p.color("border", parseColor("#8a5a2b"));
-  float bw = p.num("borderWidth", std::min(W, H) * 0.025f);
-  float r = p.num("radius", std::min(W, H) * 0.1f);
-  Box all{0, 0, W, H};
-  if (style == "ribbon") {
-    // A name plate: a banner with folded tails.
-    float tail = H * 0.5f, hh = H * 0.34f;
-    Color tailCol = darken(border, 0.1f);
-    for (int side : {-1, 1}) {
-      float x0 = side < 0 ? 2 : W - 2, x1 = side < 0 ? tail * 1.3f : W - tail * 1.3f;
-      std::vector<Vec2> pts = {{x0, H / 2 - hh * 0.6f},
-                               {x1, H / 2 - hh * 0.6f},
-                               {x1, H / 2 + hh * 1.1f},
-                               {x0, H / 2 + hh * 1.1f},
-                               {x0 + float(side) * -tail * 0.35f, H / 2 + hh * 0.25f}};
-      out.fillColor(
-          boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - 3; }, tailCol);
-    }
-    Vec2 c{W / 2, H / 2};
-    float hw = W / 2 - tail * 0.8f;
+// What a panel's parts share: its canvas, size, colours and border.
+struct PanelLook {
+  float W, H;
+  Color base, base2, border;
+  float bw, r;
+  Box all;
+};
+
+// A name plate: a banner with folded tails and its text.
+Picture ribbonPlate(const Params& p, Canvas& out, const PanelLook& k) {
+  const float W = k.W, H = k.H, bw = k.bw;
+  const Box all = k.all;
+  float tail = H * 0.5f, hh = H * 0.34f;
+  Color tailCol = darken(k.border, 0.1f);
+  for (int side : {-1, 1}) {
+    float x0 = side < 0 ? 2 : W - 2, x1 = side < 0 ? tail * 1.3f : W - tail * 1.3f;
+    std::vector<Vec2> pts = {{x0, H / 2 - hh * 0.6f},
+                             {x1, H / 2 - hh * 0.6f},
+                             {x1, H / 2 + hh * 1.1f},
+                             {x0, H / 2 + hh * 1.1f},
+                             {x0 + float(side) * -tail * 0.35f, H / 2 + hh * 0.25f}};
     out.fillColor(
-        all, [&](float x, float y) { return sdRoundRect(x, y, c, hw + bw, hh + bw, 8); }, border);
-    out.fill(
-        all, [&](float x, float y) { return sdRoundRect(x, y, c, hw, hh, 6); },
-        [&](float, float y) {
-          return mix(lighten(base, 0.2f), base2, clamp01((y - (c.y - hh)) / (2 * hh)));
-        });
-    std::string text = p.str("text", "");
-    if (!text.empty()) {
-      int th = p.integer("textHeight", int(hh * 1.1f));
-      Canvas t =
-          textImage(text, "text", th, p.color("textColor", {1, 1, 1, 1}), p.color("textColor", {1, 1, 1, 1}),
-                    std::max(2.0f, float(th) * 0.1f), p.color("textOutline", darken(base, 0.6f)));
-      float s = std::min(1.0f, (2 * hw - 20) / float(t.width()));
-      out.draw(t, c.x, c.y, s);
-    }
-    return {out, false};
+        boundsOf(pts), [&](float x, float y) { return sdPolygon(x, y, pts) - 3; }, tailCol);
   }
-  float titleH = p.has("title") ? p.num("titleHeight", H * 0.13f) : 0;
-  float topPad = titleH > 0 ? titleH * 0.55f : 0;
-  Vec2 c{W / 2, H / 2 + topPad / 2};
-  float hw = W / 2 - bw - 8, hh = H / 2 - bw - 8 - topPad / 2;
-  // Soft shadow, border, body with a vertical gradient, inner highlight line.
+  Vec2 c{W / 2, H / 2};
+  float hw = W / 2 - tail * 0.8f;
+  out.fillColor(
+      all, [&](float x, float y) { return sdRoundRect(x, y, c, hw + bw, hh + bw, 8); }, k.border);
+  out.fill(
+      all, [&](float x, float y) { return sdRoundRect(x, y, c, hw, hh, 6); },
+      [&](float, float y) {
+        return mix(lighten(k.base, 0.2f), k.base2, clamp01((y - (c.y - hh)) / (2 * hh)));
+      });
+  std::string text = p.str("text", "");
+  if (!text.empty()) {
+    int th = p.integer("textHeight", int(hh * 1.1f));
+    Canvas t =
+        textImage(text, "text", th, p.color("textColor", {1, 1, 1, 1}), p.color("textColor", {1, 1, 1, 1}),
+                  std::max(2.0f, float(th) * 0.1f), p.color("textOutline", darken(k.base, 0.6f)));
+    float s = std::min(1.0f, (2 * hw - 20) / float(t.width()));
+    out.draw(t, c.x, c.y, s);
+  }
+  return {out, false};
+}
+
+// The card centred at c, hw by hh from its centre: soft shadow, border, body with a vertical
+// gradient, the optional inset area and the inner highlight line.
+void cardBody(const Params& p, Canvas& out, const PanelLook& k, Vec2 c, float hw, float hh, float topPad) {
+  const float W = k.W, H = k.H, bw = k.bw, r = k.r;
+  const Box all = k.all;
   Canvas shadow(out.width(), out.height());
   shadow.fillColor(all,
                    [&](float x, float y) {
@@ -290,12 +291,12 @@ Picture panelKind(const Params& p, const Context&) {
                    {0, 0, 0, 0.35f});
   out.draw(shadow.blurred(6), W / 2, H / 2);
   out.fillColor(
-      all, [&](float x, float y) { return sdRoundRect(x, y, c, hw + bw, hh + bw, r + bw); }, border);
+      all, [&](float x, float y) { return sdRoundRect(x, y, c, hw + bw, hh + bw, r + bw); }, k.border);
   out.fill(
       all, [&](float x, float y) { return sdRoundRect(x, y, c, hw, hh, r); },
-      [&](float, float y) { return mix(base, base2, clamp01((y - (c.y - hh)) / (2 * hh))); });
+      [&](float, float y) { return mix(k.base, k.base2, clamp01((y - (c.y - hh)) / (2 * hh))); });
   if (p.has("inner")) {
-    Color in = p.color("inner", darken(base, 0.1f));
+    Color in = p.color("inner", darken(k.base, 0.1f));
     float m = p.num("innerMargin", std::min(hw, hh) * 0.1f);
     out.fillColor(
         all,
@@ -312,24 +313,48 @@ Picture panelKind(const Params& p, const Context&) {
       [&](float, float y) {
         return Color{1, 1, 1, 0.5f * (1 - clamp01((y - (c.y - hh)) / (2 * hh)))};
       });
-  if (titleH > 0) {
-    // Title on a banner across the top edge.
-    Color tb = p.color("titleColor", parseColor("#ff8a3d"));
-    float bh = titleH * 0.62f, bwid = std::min(hw * 0.92f, W * 0.42f);
-    Vec2 bc{W / 2, c.y - hh};
-    out.fillColor(
-        all, [&](float x, float y) { return sdRoundRect(x, y, bc, bwid + bw, bh + bw, bh * 0.5f + bw); },
-        darken(tb, 0.45f));
-    out.fill(
-        all, [&](float x, float y) { return sdRoundRect(x, y, bc, bwid, bh, bh * 0.5f); },
-        [&](float, float y) { return mix(lighten(tb, 0.3f), tb, clamp01((y - (bc.y - bh)) / (2 * bh))); });
-    int th = int(bh * 1.15f);
-    Canvas t = textImage(p.str("title", ""), "text", th, {1, 1, 1, 1}, parseColor("#fff2b0"),
-                         std::max(2.0f, float(th) * 0.1f), darken(tb, 0.55f));
-    float s = std::min(1.0f, (2 * bwid - 24) / float(t.width()));
-    Box tbx = t.opaqueBounds(0.05f);
-    out.draw(t, bc.x, bc.y + (float(t.height()) / 2 - (tbx.y0 + tbx.y1) / 2) * s, s);
-  }
+}
+
+// The title on a banner across the card's top edge.
+void titleBanner(const Params& p, Canvas& out, const PanelLook& k, Vec2 c, float hw, float hh, float titleH) {
+  const float W = k.W, bw = k.bw;
+  const Box all = k.all;
+  Color tb = p.color("titleColor", parseColor("#ff8a3d"));
+  float bh = titleH * 0.62f, bwid = std::min(hw * 0.92f, W * 0.42f);
+  Vec2 bc{W / 2, c.y - hh};
+  out.fillColor(
+      all, [&](float x, float y) { return sdRoundRect(x, y, bc, bwid + bw, bh + bw, bh * 0.5f + bw); },
+      darken(tb, 0.45f));
+  out.fill(
+      all, [&](float x, float y) { return sdRoundRect(x, y, bc, bwid, bh, bh * 0.5f); },
+      [&](float, float y) { return mix(lighten(tb, 0.3f), tb, clamp01((y - (bc.y - bh)) / (2 * bh))); });
+  int th = int(bh * 1.15f);
+  Canvas t = textImage(p.str("title", ""), "text", th, {1, 1, 1, 1}, parseColor("#fff2b0"),
+                       std::max(2.0f, float(th) * 0.1f), darken(tb, 0.55f));
+  float s = std::min(1.0f, (2 * bwid - 24) / float(t.width()));
+  Box tbx = t.opaqueBounds(0.05f);
+  out.draw(t, bc.x, bc.y + (float(t.height()) / 2 - (tbx.y0 + tbx.y1) / 2) * s, s);
+}
+
+Picture panelKind(const Params& p, const Context&) {
+  Canvas out = sizedCanvas(p, 600, 500);
+  float W = float(out.width()), H = float(out.height());
+  Color base = p.color("color", parseColor("#fff4dc"));
+  PanelLook k{W,
+              H,
+              base,
+              p.color("color2", darken(base, 0.08f)),
+              p.color("border", parseColor("#8a5a2b")),
+              p.num("borderWidth", std::min(W, H) * 0.025f),
+              p.num("radius", std::min(W, H) * 0.1f),
+              {0, 0, W, H}};
+  if (p.str("style", "card") == "ribbon") return ribbonPlate(p, out, k);
+  float titleH = p.has("title") ? p.num("titleHeight", H * 0.13f) : 0;
+  float topPad = titleH > 0 ? titleH * 0.55f : 0;
+  Vec2 c{W / 2, H / 2 + topPad / 2};
+  float hw = W / 2 - k.bw - 8, hh = H / 2 - k.bw - 8 - topPad / 2;
+  cardBody(p, out, k, c, hw, hh, topPad);
+  if (titleH > 0) titleBanner(p, out, k, c, hw, hh, titleH);
   if (p.has("layers")) drawLayers(out, p.list("layers"), 3);
   return {out, false};
 }
