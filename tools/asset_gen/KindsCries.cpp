@@ -194,7 +194,7 @@ void syllable(const Part& c, double at, double pitchFactor, std::vector<float>& 
   if (out.size() < first + n) out.resize(first + n, 0.0f);
   Rng rng(seed);
   Wobble jitter(seed * 3 + 1), shimmer(seed * 5 + 2);
-  std::vector<double> phases(64, 0.0);
+  double phase = 0;  // of the fundamental; harmonic k is at k times it
   std::vector<double> levels;
   std::vector<BandPass> bands;
   double subPhase = 0;
@@ -227,10 +227,15 @@ void syllable(const Part& c, double at, double pitchFactor, std::vector<float>& 
           levels.push_back(level);
         }
       }
-      for (size_t k = 0; k < levels.size(); ++k) {
-        phases[k] += f0 * double(k + 1) / rate;
-        phases[k] -= std::floor(phases[k]);
-        s += levels[k] * std::sin(2 * kPi * phases[k]);
+      phase += f0 / rate;
+      phase -= std::floor(phase);
+      // sin(k x) from sin((k - 1) x) and sin((k - 2) x): one sine and one cosine a sample.
+      const double c1 = std::cos(2 * kPi * phase);
+      double before = 0, now = std::sin(2 * kPi * phase);
+      for (double level : levels) {
+        s += level * now;
+        double next = 2 * c1 * now - before;
+        before = now, now = next;
       }
       if (voiced && c.rough > 0) {
         // A growl: a subharmonic and a fast, uneven flutter of the amplitude.
