@@ -52,7 +52,9 @@ void AudioDevice::setPaused(bool paused) {
 size_t AudioDevice::voiceCount() {
   if (!device_) return 0;
   SDL_LockAudioDevice(device_);
-  size_t n = voices_.size();
+  // A stopped voice fading out is no longer counted.
+  size_t n = static_cast<size_t>(
+      std::count_if(voices_.begin(), voices_.end(), [](const MixVoice& v) { return v.fadeStep >= 0.0f; }));
   SDL_UnlockAudioDevice(device_);
   return n;
 }
@@ -218,6 +220,10 @@ void AudioDevice::startVoice(uint64_t voice, std::shared_ptr<const PcmClip> pcm,
   size_t first = startFrame(*pcm, offset, loop);
   if (!loop && first >= pcm->frames()) return;
   MixVoice v{voice, std::move(pcm), first, std::max(volume, 0.0f), loop};
+  if (loop)
+    fadeIn(v, kLoopFadeSeconds, spec_.freq);
+  else if (first > 0)
+    fadeIn(v, kJoinFadeSeconds, spec_.freq);
   SDL_LockAudioDevice(device_);
   voices_.push_back(std::move(v));
   SDL_UnlockAudioDevice(device_);
@@ -230,9 +236,8 @@ void AudioDevice::voiceStopped(uint64_t voice) {
     if (d.voices.empty() && d.wanted) d.wanted->store(false);
   }
   SDL_LockAudioDevice(device_);
-  voices_.erase(
-      std::remove_if(voices_.begin(), voices_.end(), [&](const MixVoice& v) { return v.id == voice; }),
-      voices_.end());
+  for (MixVoice& v : voices_)
+    if (v.id == voice) fadeOut(v, v.loop ? kLoopFadeSeconds : kStopFadeSeconds, spec_.freq);
   SDL_UnlockAudioDevice(device_);
 }
 

@@ -53,6 +53,7 @@ class AudioDevice : public engine::AudioSink {
   bool muted() const { return muted_; }
   // The device stops while the game clock stops.
   void setPaused(bool paused);
+  // Voices playing, not those fading out after a stop.
   size_t voiceCount();
 
  private:

@@ -24,7 +24,25 @@ struct MixVoice {
   size_t frame = 0;  // next frame to play
   float volume = 1.0f;
   bool loop = false;
+  float fade = 1.0f;      // 0..1, times the volume
+  float fadeStep = 0.0f;  // change of `fade` a frame: above 0 fading in, below 0 fading out to its end
 };
+
+// Music fades in and out over this, so that a scene change cross-fades one piece into the next;
+// an effect stopped early and a clip that joins part-way through fade over a few milliseconds,
+// so that neither starts or ends with a step.
+inline constexpr float kLoopFadeSeconds = 0.3f;
+inline constexpr float kStopFadeSeconds = 0.015f;
+inline constexpr float kJoinFadeSeconds = 0.005f;
+
+inline void fadeIn(MixVoice& v, float seconds, int rate) {
+  v.fade = 0.0f;
+  v.fadeStep = 1.0f / std::max(1.0f, seconds * static_cast<float>(rate));
+}
+// The voice plays on, quieter, and is dropped once silent.
+inline void fadeOut(MixVoice& v, float seconds, int rate) {
+  v.fadeStep = -1.0f / std::max(1.0f, seconds * static_cast<float>(rate));
+}
 
 // The frame at which a clip started `offset` seconds in begins; looping clips wrap, others may
 // land past the end (and then play nothing).
@@ -64,7 +82,7 @@ struct SoftLimiter {
 
 // Writes `frames` frames of `channels` channels into `out`: the sum of all voices times `gain`,
 // through `limiter` when one is given, and clamped to -1..1. Voices advance whatever the gain (so
-// muting keeps them in time) and those that have played to their end are dropped.
+// muting keeps them in time) and those that have played to their end or faded out are dropped.
 inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVoice>& voices, float gain,
                       SoftLimiter* limiter = nullptr, int rate = 48000) {
   const size_t ch = static_cast<size_t>(std::max(channels, 1));
@@ -78,21 +96,39 @@ inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVo
     const float* src = v.clip->samples.data();
     const float g = v.volume * gain;
     size_t done = 0;
+    bool faded = false;
     while (done < frames && n > 0) {
       if (v.frame >= n) {
         if (!v.loop) break;
         v.frame = 0;
       }
       size_t run = std::min(frames - done, n - v.frame);
-      if (g != 0.0f) {
-        const float* s = src + v.frame * ch;
-        float* d = out + done * ch;
-        for (size_t i = 0; i < run * ch; ++i) d[i] += s[i] * g;
+      const float* s = src + v.frame * ch;
+      float* d = out + done * ch;
+      if (v.fadeStep != 0.0f) {
+        size_t f = 0;
+        for (; f < run && v.fadeStep != 0.0f; ++f) {
+          v.fade = std::clamp(v.fade + v.fadeStep, 0.0f, 1.0f);
+          for (size_t c = 0; c < ch; ++c) d[f * ch + c] += s[f * ch + c] * g * v.fade;
+          if (v.fade >= 1.0f && v.fadeStep > 0.0f) v.fadeStep = 0.0f;
+          if (v.fade <= 0.0f) break;
+        }
+        if (v.fade <= 0.0f) {
+          faded = true;
+          break;
+        }
+        s += f * ch, d += f * ch;
+        const float gf = g * v.fade;
+        if (gf != 0.0f)
+          for (size_t i = 0; i < (run - f) * ch; ++i) d[i] += s[i] * gf;
+      } else if (g != 0.0f) {
+        const float gf = g * v.fade;
+        for (size_t i = 0; i < run * ch; ++i) d[i] += s[i] * gf;
       }
       v.frame += run;
       done += run;
     }
-    if (n == 0) v.frame = SIZE_MAX;
+    if (n == 0 || faded) v.frame = SIZE_MAX;
   }
   if (limiter) limiter->process(out, frames, channels, rate);
   for (size_t i = 0; i < frames * ch; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);

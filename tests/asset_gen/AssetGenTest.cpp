@@ -334,21 +334,6 @@ TEST_F(AssetGenSample, PruneRemovesOnlyOutputsNoRecipeMakes) {
   EXPECT_TRUE(fs::exists(foreign)) << "files without a stamp are not the generator's to delete";
 }
 
-TEST(AssetGen, VoicesAreSynthesisedWithoutEspeak) {
-  TempDir dir;
-  fs::path recipe = dir.path() / "voice.json";
-  writeRecipe(recipe,
-              nlohmann::json::array(
-                  {{{"path", "Sounds/Test/Call"}, {"kind", "voice"}, {"text", "moo moo"}, {"pitch", 20}}}));
-  RunResult r = runGenerator({"--no-espeak", "--out", (dir.path() / "out").string(), recipe.string()});
-  ASSERT_EQ(r.code, 0) << r.err;
-  WavInfo w = wavInfo(dir.path() / "out" / "Sounds" / "Test" / "Call.wav");
-  ASSERT_TRUE(w.ok);
-  // Two syllables of the fallback call, each about a quarter of a second.
-  EXPECT_GT(w.seconds, 0.3);
-  EXPECT_LT(w.seconds, 1.5);
-}
-
 TEST(AssetGen, BadRecipesFailWithAClearMessageAndKeepExistingOutputs) {
   struct Case {
     const char* name;
@@ -379,12 +364,16 @@ TEST(AssetGen, BadRecipesFailWithAClearMessageAndKeepExistingOutputs) {
       {"bad colour",
        {{{"path", "Sprites/C"}, {"kind", "digit"}, {"char", "1"}, {"color", "red"}}},
        "must start with '#'"},
-      {"option-like speech",
-       {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "--help"}}},
-       "must not start with '-'"},
-      {"shell in speech",
-       {{{"path", "Sounds/V"}, {"kind", "voice"}, {"text", "moo; rm x"}}},
-       "letters, spaces"},
+      {"cry without calls", {{{"path", "Sounds/V"}, {"kind", "cry"}}}, "'calls' must list"},
+      {"cry of an unknown source",
+       {{{"path", "Sounds/V"}, {"kind", "cry"}, {"calls", {{{"source", "song"}}}}}},
+       "must be voiced, whistle"},
+      {"cry with a formant out of range",
+       {{{"path", "Sounds/V"}, {"kind", "cry"}, {"calls", {{{"formants", {{800, 99999}}}}}}}},
+       "'formants' must be"},
+      {"cry too long",
+       {{{"path", "Sounds/V"}, {"kind", "cry"}, {"calls", {{{"length", 60}}}}}},
+       "length 0..6 s"},
       {"missing glyph", {{{"path", "Sprites/E"}, {"kind", "emoji"}, {"glyph", "Q"}}}, "no glyph"},
       {"clip art outside the library",
        {{{"path", "Sprites/K"}, {"kind", "clipart"}, {"svg", "animals/../../../../etc/x.svg"}}},

@@ -292,3 +292,47 @@ TEST(AudioDevice, LongClipsJoinWhenDecodedAtTheClocksPosition) {
     std::remove(clip.file.c_str());
   }
 }
+
+namespace {
+
+// The largest step from one sample to the next, counting the step in from `before`.
+float largestStep(const std::vector<float>& s, float before) {
+  float prev = before, step = 0;
+  for (float v : s) step = std::max(step, std::fabs(v - prev)), prev = v;
+  return step;
+}
+
+}  // namespace
+
+// A stopped voice fades out and is then dropped; music fades in; a scene change that stops one
+// piece and starts the next cross-fades them, without a step anywhere.
+TEST(MixVoices, StopsFadeOutAndMusicCrossFades) {
+  constexpr int rate = 1000;
+  auto steady = clip(std::vector<float>(5000, 0.5f), 1, rate);
+  std::vector<MixVoice> voices{{1, steady, 0, 1.0f, false}};
+  mix(voices, 100);
+  platform::fadeOut(voices[0], platform::kStopFadeSeconds, rate);  // 15 frames
+  std::vector<float> out = mix(voices, 30);
+  EXPECT_TRUE(voices.empty()) << "dropped once silent";
+  EXPECT_NEAR(out[0], 0.5f * 14 / 15, 1e-4);
+  EXPECT_EQ(out[20], 0.0f);
+  EXPECT_LE(largestStep(out, 0.5f), 0.5f / 15 + 1e-4) << "no step on the way down";
+
+  std::vector<MixVoice> scene{{1, steady, 0, 1.0f, true}};
+  mix(scene, 200);
+  platform::fadeOut(scene[0], platform::kLoopFadeSeconds, rate);
+  MixVoice next{2, steady, 0, 1.0f, true};
+  platform::fadeIn(next, platform::kLoopFadeSeconds, rate);
+  scene.push_back(next);
+  out = mix(scene, 600);
+  for (float v : out) EXPECT_NEAR(v, 0.5f, 0.002f) << "the two pieces sum to one level";
+  ASSERT_EQ(scene.size(), 1u);
+  EXPECT_EQ(scene[0].id, 2u);
+  EXPECT_EQ(scene[0].fadeStep, 0.0f) << "faded in fully";
+
+  // Muted, a fade still runs its course, so the voice ends on time.
+  std::vector<MixVoice> muted{{3, steady, 0, 1.0f, false}};
+  platform::fadeOut(muted[0], platform::kStopFadeSeconds, rate);
+  mix(muted, 20, 1, 0.0f);
+  EXPECT_TRUE(muted.empty());
+}

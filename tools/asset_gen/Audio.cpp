@@ -193,44 +193,95 @@ double noteFrequency(const std::string& name) {
   return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
 }
 
+namespace {
+// The correction that rounds off a step of the waveform at phase 0, so that square and saw waves
+// carry no partials above half the sample rate (which fold back as harsh, clicky noise).
+double polyBlep(double t, double dt) {
+  if (dt <= 0) return 0;
+  if (t < dt) {
+    t /= dt;
+    return t + t - t * t - 1;
+  }
+  if (t > 1 - dt) {
+    t = (t - 1) / dt;
+    return t * t + t + t + 1;
+  }
+  return 0;
+}
+}  // namespace
+
 void renderVoice(const Voice& v, std::vector<float>& out, int rate) {
+  // Every note fades in and out, however short its recipe makes the edges.
+  const double attack = std::max(v.attack, 0.0015), release = std::max(v.release, 0.004);
   size_t start = size_t(std::max(0.0, v.start) * rate);
-  size_t held = size_t(v.length * rate), total = held + size_t(v.release * rate);
+  size_t held = size_t(v.length * rate), total = held + size_t(release * rate);
   if (out.size() < start + total) out.resize(start + total, 0.0f);
   Rng rng(v.seed);
-  double phase = 0, lp = 0, noiseHold = 0;
+  double phase = 0, lp = 0, noiseFrom = 0, noiseTo = rng.uniform() * 2 - 1;
   double alpha = v.lowpass > 0 ? 1 - std::exp(-2 * M_PI * v.lowpass / rate) : 1;
+  const double duty = std::clamp(v.duty, 0.05, 0.95);
   for (size_t i = 0; i < total; ++i) {
     double t = double(i) / rate;
     double frac = v.length > 0 ? std::min(1.0, t / v.length) : 1;
     double f = v.freqEnd > 0 ? v.freq * std::pow(v.freqEnd / v.freq, frac) : v.freq;
     if (v.vibratoRate > 0) f *= 1 + v.vibratoDepth * std::sin(2 * M_PI * v.vibratoRate * t);
-    phase += f / rate;
+    const double dt = f / rate;
+    phase += dt;
+    bool wrapped = phase >= 1;
     phase -= std::floor(phase);
     double s = 0;
-    if (v.wave == "sine")
+    if (v.wave == "sine") {
       s = std::sin(2 * M_PI * phase);
-    else if (v.wave == "square")
-      s = phase < v.duty ? 0.8 : -0.8;
-    else if (v.wave == "saw")
-      s = 2 * phase - 1;
-    else if (v.wave == "triangle")
+    } else if (v.wave == "square") {
+      s = phase < duty ? 1.0 : -1.0;
+      s += polyBlep(phase, dt) - polyBlep(std::fmod(phase + 1 - duty, 1.0), dt);
+      // Centred: a pulse narrower than half its period would otherwise sit off zero.
+      s = 0.8 * (s - (2 * duty - 1));
+    } else if (v.wave == "saw") {
+      s = 2 * phase - 1 - polyBlep(phase, dt);
+    } else if (v.wave == "triangle") {
       s = 4 * std::fabs(phase - 0.5) - 1;
-    else {
-      // Noise held per oscillator cycle, so `freq` colours it (low freq = rumble).
-      if (phase < f / rate || i == 0) noiseHold = rng.uniform() * 2 - 1;
-      s = v.freq >= rate / 2.0 ? rng.uniform() * 2 - 1 : noiseHold;
+    } else if (v.freq >= rate / 2.0) {
+      s = rng.uniform() * 2 - 1;
+    } else {
+      // Noise drawn once per oscillator cycle and joined smoothly, so `freq` colours it (low
+      // freq = rumble) without the steps of a held value.
+      if (wrapped) noiseFrom = noiseTo, noiseTo = rng.uniform() * 2 - 1;
+      s = noiseFrom + (noiseTo - noiseFrom) * phase;
     }
     double env;
-    if (t < v.attack)
-      env = t / v.attack;
-    else if (t < v.attack + v.decay)
-      env = 1 - (1 - v.sustain) * (t - v.attack) / v.decay;
+    if (t < attack)
+      env = t / attack;
+    else if (t < attack + v.decay)
+      env = 1 - (1 - v.sustain) * (t - attack) / v.decay;
     else
       env = v.sustain;
     if (i >= held) env *= 1 - double(i - held) / std::max<double>(1, double(total - held));
     lp += alpha * (s - lp);
     out[start + i] += float(lp * env * v.volume);
+  }
+}
+
+void removeOffset(Sound& s, bool loop) {
+  const size_t n = s.frames(), ch = size_t(std::max(s.channels, 1));
+  if (n == 0) return;
+  // A one-pole high-pass at 20 Hz: below anything heard, it takes away what sits off zero.
+  const double a = std::exp(-2 * M_PI * 20.0 / s.rate);
+  for (size_t c = 0; c < ch; ++c) {
+    double x1 = 0, y1 = 0;
+    // A loop is filtered twice over, the first pass only to settle the filter, so that its end
+    // runs into its start as before.
+    for (int pass = loop ? 0 : 1; pass < 2; ++pass)
+      for (size_t i = 0; i < n; ++i) {
+        float& v = s.samples[i * ch + c];
+        double y = a * (y1 + double(v) - x1);
+        x1 = v, y1 = y;
+        if (pass == 1) v = float(y);
+      }
+    double mean = 0;
+    for (size_t i = 0; i < n; ++i) mean += s.samples[i * ch + c];
+    mean /= double(n);
+    for (size_t i = 0; i < n; ++i) s.samples[i * ch + c] -= float(mean);
   }
 }
 

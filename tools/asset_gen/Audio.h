@@ -29,6 +29,8 @@ Sound sped(const Sound& s, double factor);
 void trimSilence(Sound& s, float threshold);
 void normalize(Sound& s, float peak);
 void fadeEdges(Sound& s, double inSeconds, double outSeconds);
+// Takes away what sits off zero (below 20 Hz); a loop stays seamless.
+void removeOffset(Sound& s, bool loop);
 Sound toStereo(const Sound& mono);
 
 // Frequency of a note name ("A4", "C#5", "Eb3") or of a number given as text; throws on junk.

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -80,15 +79,6 @@ std::string fileFingerprint(const fs::path& p) {
   std::error_code ec;
   auto size = fs::file_size(p, ec);
   return ec ? std::string("none") : p.string() + ":" + std::to_string(size);
-}
-
-bool espeakAvailable() {
-  const char* pathEnv = std::getenv("PATH");
-  std::stringstream ss(pathEnv ? pathEnv : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(ss, dir, ':'))
-    if (!dir.empty() && access((fs::path(dir) / "espeak-ng").c_str(), X_OK) == 0) return true;
-  return false;
 }
 
 std::string hex(uint64_t v) {
@@ -250,17 +240,13 @@ void stopMedia() {
 
 // What besides its recipe entry decides an output's bytes.
 struct Environment {
-  bool espeak = false;
   std::string sprites;  // the fonts
-  std::string sounds;   // espeak-ng or the synthesiser, for voices
 };
 
 std::string stampHash(const Job& j, const Environment& env) {
   std::string key = std::to_string(kGeneratorVersion) + "|" + j.kind->name + "|" +
                     std::to_string(j.kind->version) + "|" + j.entry.dump() + "|" +
-                    (j.kind->output == Output::Sprite       ? env.sprites
-                     : std::string(j.kind->name) == "voice" ? env.sounds
-                                                            : "");
+                    (j.kind->output == Output::Sprite ? env.sprites : "");
   if (j.kind->file) key += "|" + fileFingerprint(j.kind->file(Params(j.entry)));
   return hex(hashString(key));
 }
@@ -301,12 +287,11 @@ Plan planJobs(std::vector<Job>& jobs, const Options& opt, const Environment& env
 // ---- drawing --------------------------------------------------------------------------------
 
 // Draws one entry, writes its files and then its stamp. Returns the context's note.
-std::string drawJob(const Job& j, const Options& opt, bool espeak, const fs::path& tmpDir) {
+std::string drawJob(const Job& j, const Options& opt, const fs::path& tmpDir) {
   Params p(j.entry);
   Context ctx;
   ctx.path = j.path;
   ctx.seed = hashString(j.path + "#" + std::to_string(p.integer("seed", 0)));
-  ctx.useEspeak = espeak;
   ctx.tmpDir = tmpDir;
   std::vector<std::string> outs = outputFiles(j);
   if (j.kind->output == Output::Sprite) {
@@ -357,7 +342,7 @@ void showProgress(const Progress& done, const Plan& plan, bool quiet) {
 }
 
 // Draws the planned jobs on a pool of threads, printing progress from this one.
-Outcome drawAll(const std::vector<Job>& jobs, const Plan& plan, const Options& opt, bool espeak) {
+Outcome drawAll(const std::vector<Job>& jobs, const Plan& plan, const Options& opt) {
   const auto& todo = plan.todo;
   int nThreads = opt.jobs > 0 ? opt.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
   nThreads = std::max(1, std::min<int>(nThreads, int(std::max<size_t>(1, todo.size()))));
@@ -376,7 +361,7 @@ Outcome drawAll(const std::vector<Job>& jobs, const Plan& plan, const Options& o
       if (k >= todo.size()) break;
       const Job& j = jobs[todo[k]];
       try {
-        std::string note = drawJob(j, opt, espeak, tmpDir);
+        std::string note = drawJob(j, opt, tmpDir);
         if (!note.empty()) {
           std::lock_guard<std::mutex> lock(logMutex);
           outcome.notes.insert(note);
@@ -462,11 +447,9 @@ int runGenerator(const Options& opt) {
   if (!startMedia()) return 1;
 
   Environment env;
-  env.espeak = opt.useEspeak && espeakAvailable();
   env.sprites = fileFingerprint(findFont("emoji")) + "|" + fileFingerprint(findFont("text"));
-  env.sounds = env.espeak ? "espeak-ng" : "synth";
   Plan plan = planJobs(jobs, opt, env);
-  Outcome outcome = drawAll(jobs, plan, opt, env.espeak);
+  Outcome outcome = drawAll(jobs, plan, opt);
   size_t removed = opt.prune && opt.only.empty() ? pruneStale(jobs, opt.out) : 0;
   stopMedia();
 

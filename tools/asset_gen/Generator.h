@@ -13,7 +13,6 @@ struct Options {
   bool list = false;   // print resource paths and exit
   bool force = false;  // redraw even when the stamp matches
   bool prune = false;  // delete outputs that no recipe makes any more
-  bool useEspeak = true;
   bool quiet = false;
   std::string only;  // substring filter on resource paths
 };

@@ -16,9 +16,8 @@ namespace assetgen {
 struct Context {
   std::string path;              // resource path of the entry, e.g. "Sprites/Eggs/Air"
   uint64_t seed = 0;             // stable per path (and the entry's "seed"), for noise and scatter
-  bool useEspeak = true;         // false: voices are always synthesised
   std::filesystem::path tmpDir;  // private scratch folder for child processes
-  mutable std::string note;      // extra remark for the progress log (e.g. "espeak-ng missing")
+  mutable std::string note;      // extra remark for the progress log
 };
 
 struct Picture {
@@ -48,6 +47,8 @@ const Kind* findKind(const std::string& name);
 void registerSpriteKinds(std::vector<Kind>& out);
 void registerScenicKinds(std::vector<Kind>& out);
 void registerSoundKinds(std::vector<Kind>& out);
+// Animal cries (KindsCries.cpp).
+void registerCryKinds(std::vector<Kind>& out);
 // The program's desktop icon (KindsIcon.cpp).
 void registerIconKinds(std::vector<Kind>& out);
 

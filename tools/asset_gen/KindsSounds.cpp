@@ -1,11 +1,8 @@
-// Sound kinds: "tone" and "sfx" (a small synthesiser), "music" (loops) and "voice" (espeak-ng).
-#include <chrono>
+// Sound kinds: "tone" and "sfx" (a small synthesiser) and "music" (loops). Animal cries are in
+// KindsCries.cpp.
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "tools/asset_gen/Kinds.h"
-#include "tools/asset_gen/Process.h"
 
 namespace assetgen {
 
@@ -94,6 +91,7 @@ Sound finishSound(std::vector<float> mono, const Params& p) {
   }
   Sound s;
   s.samples = std::move(mono);
+  removeOffset(s, false);
   normalize(s, p.num("peak", 0.85f));
   trimSilence(s, 0.0005f);
   fadeEdges(s, 0.002, 0.01);
@@ -279,13 +277,14 @@ Sound seamlessLoop(StereoMix& mix, size_t n) {
   Sound s;
   s.channels = 2;
   s.samples.resize(n * 2);
-  float peak = 0;
-  for (size_t i = 0; i < n; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-  float g = peak > 0 ? 0.8f / peak : 1;
   for (size_t i = 0; i < n; ++i) {
-    s.samples[i * 2] = left[i] * g;
-    s.samples[i * 2 + 1] = right[i] * g;
+    s.samples[i * 2] = left[i];
+    s.samples[i * 2 + 1] = right[i];
   }
+  removeOffset(s, true);
+  normalize(s, 0.8f);
+  // The loop starts and ends at zero: a player that starts or stops it hears no step.
+  fadeEdges(s, 0.004, 0.004);
   return s;
 }
 
@@ -306,139 +305,12 @@ Sound musicKind(const Params& p, const Context& ctx) {
   return seamlessLoop(mix, size_t(t.length * kSampleRate));
 }
 
-// ---- animal voices ----------------------------------------------------------------------------
-
-void checkSpeechText(const std::string& t) {
-  if (t.empty() || t.size() > 80) throw RecipeError("field 'text' must hold 1 to 80 characters");
-  // The text goes to espeak-ng as an argument: only plain words, never something option-like.
-  if (t[0] == '-') throw RecipeError("field 'text' must not start with '-'");
-  for (char c : t)
-    if (!(std::isalpha(static_cast<unsigned char>(c)) || c == ' ' || c == '\'' || c == ',' || c == '.' ||
-          c == '!' || c == '?' || c == '-'))
-      throw RecipeError("field 'text' may hold letters, spaces and , . ! ? ' - only");
-}
-
-void checkVoiceName(const std::string& v) {
-  if (v.empty() || v.size() > 40 || v[0] == '-') throw RecipeError("field 'voice' is not a voice name");
-  for (char c : v)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '_'))
-      throw RecipeError("field 'voice' is not a voice name");
-}
-
-// Runs espeak-ng without a shell; returns the WAV bytes or an empty vector on any failure.
-std::vector<uint8_t> runEspeak(const std::vector<std::string>& args, const std::filesystem::path& wav) {
-  if (runProgram(args, std::chrono::seconds(30)) != RunOutcome::Ok) return {};
-  std::ifstream in(wav, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::error_code ec;
-  std::filesystem::remove(wav, ec);
-  return bytes;
-}
-
-// A sung call in place of speech: one voiced chirp per syllable of the text.
-std::vector<float> synthCall(const Params& p, const std::string& text, uint64_t seed) {
-  Params c = p.sub("call");
-  int syllables = 0;
-  bool inWord = false;
-  for (char ch : text) {
-    bool letter = std::isalpha(static_cast<unsigned char>(ch));
-    if (letter && !inWord) ++syllables;
-    inWord = letter;
-  }
-  syllables = std::clamp(c.integer("syllables", syllables), 1, 8);
-  double pitch = noteOrFreq(c, "pitch", 120 + p.num("pitch", 50) * 6);
-  double to = noteOrFreq(c, "to", pitch * 0.8);
-  double len = c.num("length", 0.22f), gap = c.num("gap", 0.08f);
-  std::vector<float> mono;
-  for (int i = 0; i < syllables; ++i) {
-    for (int h = 1; h <= 4; ++h) {
-      Voice v;
-      v.wave = h == 1 ? c.str("wave", "saw") : "sine";
-      v.freq = pitch * h * (1 + 0.03 * (i % 2));
-      v.freqEnd = to * h;
-      v.start = i * (len + gap);
-      v.length = len;
-      v.attack = 0.02, v.decay = 0.06, v.sustain = 0.7, v.release = 0.06;
-      v.volume = 0.4 / h;
-      v.vibratoRate = 7, v.vibratoDepth = 0.02;
-      v.lowpass = 2500;
-      v.seed = seed + uint64_t(i * 10 + h);
-      renderVoice(v, mono);
-    }
-  }
-  return mono;
-}
-
-Sound voiceKind(const Params& p, const Context& ctx) {
-  std::string text = p.required("text");
-  checkSpeechText(text);
-  std::string voice = p.str("voice", "en");
-  checkVoiceName(voice);
-  int pitch = p.integer("pitch", 50), speed = p.integer("speed", 150), amp = p.integer("amplitude", 120);
-  if (pitch < 0 || pitch > 99 || speed < 80 || speed > 450 || amp < 0 || amp > 200)
-    throw RecipeError("pitch 0..99, speed 80..450, amplitude 0..200");
-  double rate = p.num("rate", 1);
-  if (rate < 0.3 || rate > 3) throw RecipeError("field 'rate' must be 0.3..3");
-  Sound s;
-  bool spoken = false;
-  if (ctx.useEspeak) {
-    std::filesystem::path wav = ctx.tmpDir / ("voice-" + std::to_string(hashString(ctx.path)) + ".wav");
-    std::vector<uint8_t> bytes =
-        runEspeak({"espeak-ng", "-w", wav.string(), "-v", voice, "-p", std::to_string(pitch), "-s",
-                   std::to_string(speed), "-a", std::to_string(amp), "-z", text},
-                  wav);
-    if (!bytes.empty()) {
-      try {
-        Sound raw = decodeWav(bytes);
-        if (raw.channels == 2) {
-          Sound m;
-          m.rate = raw.rate;
-          for (size_t i = 0; i + 1 < raw.samples.size(); i += 2)
-            m.samples.push_back((raw.samples[i] + raw.samples[i + 1]) / 2);
-          raw = m;
-        }
-        s = resampled(raw, kSampleRate);
-        spoken = s.frames() > 0;
-      } catch (const std::exception&) {
-        spoken = false;
-      }
-    }
-    if (!spoken) ctx.note = "espeak-ng failed for some voices; they were synthesised instead";
-  }
-  if (!spoken) {
-    s = Sound{};
-    s.samples = synthCall(p, text, ctx.seed);
-  }
-  if (rate != 1) s = sped(s, rate);
-  float growl = p.num("growl", 0);
-  if (growl > 0) {
-    // Fast tremolo and soft clipping turn a spoken word into a growl or a roar.
-    for (size_t i = 0; i < s.samples.size(); ++i) {
-      double t = double(i) / kSampleRate;
-      double trem = 1 - growl * 0.5 * (1 + std::sin(2 * M_PI * 32 * t));
-      s.samples[i] = float(std::tanh(s.samples[i] * (1 + 4 * growl) * trem));
-    }
-  }
-  std::vector<float> mono = std::move(s.samples);
-  if (p.has("echo")) {
-    Params e = p.sub("echo");
-    addEcho(mono, kSampleRate, e.num("delay", 0.15f), e.num("feedback", 0.3f), e.integer("taps", 2));
-  }
-  Sound out;
-  out.samples = std::move(mono);
-  trimSilence(out, 0.004f);
-  normalize(out, p.num("peak", 0.9f));
-  fadeEdges(out, 0.005, 0.03);
-  return out;
-}
-
 }  // namespace
 
 void registerSoundKinds(std::vector<Kind>& out) {
-  out.push_back({"tone", Output::Sound, 1, nullptr, toneKind, nullptr, "wav"});
-  out.push_back({"sfx", Output::Sound, 1, nullptr, toneKind, nullptr, "wav"});
-  out.push_back({"music", Output::Sound, 1, nullptr, musicKind, nullptr, "wav"});
-  out.push_back({"voice", Output::Sound, 1, nullptr, voiceKind, nullptr, "wav"});
+  out.push_back({"tone", Output::Sound, 2, nullptr, toneKind, nullptr, "wav"});
+  out.push_back({"sfx", Output::Sound, 2, nullptr, toneKind, nullptr, "wav"});
+  out.push_back({"music", Output::Sound, 2, nullptr, musicKind, nullptr, "wav"});
 }
 
 }  // namespace assetgen

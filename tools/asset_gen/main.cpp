@@ -16,7 +16,6 @@ void usage() {
       "  --jobs N       threads (default: one per core)\n"
       "  --force        redraw everything, ignoring the stamps\n"
       "  --prune        delete outputs that no recipe makes any more\n"
-      "  --no-espeak    synthesise every voice instead of running espeak-ng\n"
       "  --quiet        print errors only\n"
       "  --sheet FILE   lay the animal pictures already in --out FOLDER out on one labelled PNG and exit\n");
 }
@@ -55,8 +54,6 @@ int main(int argc, char** argv) {
       opt.force = true;
     else if (a == "--prune")
       opt.prune = true;
-    else if (a == "--no-espeak")
-      opt.useEspeak = false;
     else if (a == "--quiet")
       opt.quiet = true;
     else if (a == "--sheet")
