@@ -365,7 +365,14 @@ TEST(CapsuleMenu, OpensExactlyToItsPlaceOverTheBackdropAndClosesBackIntoTheCapsu
       g, [&] { return !c.zbk->move; }, 120));
   EXPECT_EQ(c.menu->transform.position(), engine::Vec3(0, 0.13f, 0));
   EXPECT_LE(c.menu->transform.localScale.x, c.zbk->sizeDefault);
-  EXPECT_EQ(g.findAny("BigEgg")->activeSelf(), false);
+  auto drawn = [&](engine::GameObject* o) {
+    for (auto* sr : o->getComponentsInChildren<engine::SpriteRenderer>(true))
+      if (sr->enabled() && sr->gameObject().activeInHierarchy()) return true;
+    return false;
+  };
+  engine::GameObject* egg = g.findAny("BigEgg");
+  EXPECT_TRUE(egg->activeSelf()) << "hidden, not deactivated: its routines go on";
+  EXPECT_FALSE(drawn(egg));
   EXPECT_EQ(c.hammer->sortingLayer, "LevelNumbers");
   auto* backdrop = &c.zbk->panelWhiteClass->gameObject();
   EXPECT_TRUE(backdrop->activeSelf());
@@ -378,7 +385,7 @@ TEST(CapsuleMenu, OpensExactlyToItsPlaceOverTheBackdropAndClosesBackIntoTheCapsu
   EXPECT_EQ(c.menu->transform.position(), engine::Vec3(home.x, home.y, 0));
   EXPECT_EQ(c.menu->transform.localScale.x, c.small->transform.localScale.x);
   EXPECT_TRUE(c.small->activeSelf());
-  EXPECT_TRUE(g.findAny("BigEgg")->activeSelf());
+  EXPECT_TRUE(drawn(egg));
   EXPECT_FALSE(backdrop->activeSelf());
   EXPECT_EQ(c.hammer->sortingLayer, hammerLayer);
 }
