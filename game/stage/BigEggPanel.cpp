@@ -46,6 +46,9 @@ void BigEgg::FinishStage() {
       pressArea_->setEnabled(false);
     }
     if (buttonHome) buttonHome->setActive(false);
+    // The last egg's remaining hits would float over the panel.
+    RefreshLabelClicks(false);
+    if (numberClicksEgg) numberClicksEgg->setActive(false);
     panelCoinsGameplayClass->TurnVisible(true);
     return;
   }
