@@ -18,6 +18,7 @@
 #include "platform/sdl/Focus.h"
 #include "platform/sdl/FrameStats.h"
 #include "platform/sdl/Layout.h"
+#include "platform/sdl/PauseView.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/Screenshot.h"
 #include "platform/sdl/VideoLayout.h"
@@ -330,9 +331,16 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
     case SDLK_F12:
       wantF12_ = true;
       break;
+    case SDLK_p:
+      if (!videoShowing()) world_.setPaused(!world_.paused());
+      break;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: {
       if (paused()) break;
+      if (world_.paused()) {  // the pause is the topmost thing on screen
+        world_.setPaused(false);
+        break;
+      }
       if (videoShowing()) {
         world_.services().ads->closeVideo();
         break;
@@ -459,7 +467,7 @@ int GameWindow::run() {
     // Sound joins after the first frame is up: attaching reads the clips already playing.
     if (!audio_ && shown > 0 && soundOpener_.ready() && soundOpener_.started()) attachSound();
     bool stopped = paused();
-    if (audio_) audio_->setPaused(stopped);
+    if (audio_) audio_->setPaused(stopped || world_.paused());
     Uint64 now = SDL_GetPerformanceCounter();
     double dt = std::min(static_cast<double>(now - last) / freq, kMaxFrameStep);
     last = now;
@@ -477,6 +485,8 @@ int GameWindow::run() {
       if (v.showing)
         video_.draw(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_, v);
     }
+    if (world_.paused())
+      drawPauseView(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_);
     if (wantF12_) saveF12();
     bool shotDue = !options_.screenshot.empty() && world_.time() - clockStart >= options_.screenshotAfter;
     double cpuOwn = threadCpuSeconds() - cpuStart;
@@ -508,7 +518,7 @@ int GameWindow::run() {
       if (spent < refreshStep * 0.5) ++quickFrames_;
       if (probedFrames_ == kVsyncProbeFrames && quickFrames_ > kVsyncProbeFrames / 2) vsync_ = false;
     }
-    if (stopped) {
+    if (stopped || world_.paused()) {
       SDL_WaitEventTimeout(nullptr, 100);
     } else if (!vsync_ && spent < capStep) {
       SDL_Delay(static_cast<Uint32>((capStep - spent) * 1000.0));
