@@ -191,16 +191,29 @@ void GameApp::openLogFile(bool haveDir) {
 
 GameApp::~GameApp() {
   world_.reset();
-  logFile_.reset();
+  // The backends may still report while they close (the device reaps the link openers that
+  // ended): the log file and standard error take it, so they go last.
+  closing_ = true;
   if (http_) http_->shutdown();
+  analytics_.reset();
+  tree_.reset();
+  ads_.reset();
+  device_.reset();
+  http_.reset();
+  prefs_.reset();
+  logFile_.reset();
 }
 
 void GameApp::log(const std::string& line) {
   // What the backends report is always something that went wrong.
-  if (world_)
+  if (world_) {
     world_->log().warn(line);
-  else
+  } else if (closing_) {
+    if (logFile_ && logFile_->isOpen()) logFile_->write(line, engine::Log::Level::Warning);
+    std::fprintf(stderr, "%s\n", line.c_str());
+  } else {
     early_.emplace_back(line, true);
+  }
 }
 
 void GameApp::boot() {

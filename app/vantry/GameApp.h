@@ -92,6 +92,7 @@ class GameApp {
   std::unique_ptr<platform::LogFile> logFile_;
   // Log lines from before the world existed, each with whether it says something went wrong.
   std::vector<std::pair<std::string, bool>> early_;
+  bool closing_ = false;  // the world is gone; what is said goes to the log file
 };
 
 }  // namespace app

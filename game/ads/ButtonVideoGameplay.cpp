@@ -152,6 +152,10 @@ void ButtonVideoGameplay::SetCoinNumbers(int value, int gems, engine::GameObject
   }
   qtdCoins = value;
   qtdGems = gems;
+  // Paid out: the count has run down to nothing, and "+0" would read as a reward of nothing.
+  const bool paidOut = rewarded && value == 0;
+  if (paidOut) ShowVideoDigit(num1, -1);
+  if (plus) plus->setActive(!paidOut);
 
   bool gemsShown = textGems && textGems->activeSelf();
   if (qtdGems <= 0 && !gemsShown) return;

@@ -9,6 +9,13 @@ namespace game {
 
 ENGINE_COMPONENT(GameManager)
 
+GameManager::GameManager()
+    : linkFacebook(VANTRY_LINK_SOCIAL),
+      emailContato(VANTRY_CONTACT_MAIL),
+      linkPlayStore(VANTRY_LINK_STORE),
+      linkPrivacyPolicy(VANTRY_LINK_PRIVACY),
+      gameLink(VANTRY_LINK_STORE) {}
+
 void GameManager::awake() { world().keepAcrossScenes(&gameObject()); }
 
 std::string GameManager::deviceDate() const {

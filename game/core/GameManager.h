@@ -12,6 +12,7 @@ class GameManager : public engine::Component {
  public:
   static GameManager* instance() { return engine::instanceOf<GameManager>(); }
 
+  GameManager();
   void awake() override;
   void start() override;
   void describe(engine::Fields& f) override;
@@ -20,18 +21,20 @@ class GameManager : public engine::Component {
   void StartScene();
 
   float sentidoBackground = -1;
-  std::string linkFacebook = "https://www.facebook.com/quorblevantry";
-  std::string emailContato = "contact@quorblevantry.example";
-  std::string linkPlayStore = "https://quorblevantry.example/store";
+  // The maker's addresses come from the build (cmake/Links.cmake); an empty one opens nothing,
+  // and an empty policy address opens the policy installed with the game.
+  std::string linkFacebook;
+  std::string emailContato;
+  std::string linkPlayStore;
   std::string subjectEmail = "Quorble Vantry - Contact";
-  std::string linkPrivacyPolicy = "https://quorblevantry.example/privacy";
+  std::string linkPrivacyPolicy;
   bool gameStarted = false;
   bool showPanel = false;
   bool showSplash = false;
   bool isFirstAccess = false;
   std::string locationUrl = "http://127.0.0.1:8787/json";
   std::string datetimeUrl = "http://127.0.0.1:8787/qel_ws.php";
-  std::string gameLink = "https://quorblevantry.example/store";
+  std::string gameLink;
   std::string country, countryCode, countryFormatted, region, regionName, city;
   std::string serverDatetime, date, dateFormatted, dateTimeRealFormatted, hour;
   std::string lat, lon;

@@ -29,9 +29,12 @@ void ButtonLinks::onPress() {
   if (name == "ButtonFacebook") {
     OpenOutsideLink(world(), gm->linkFacebook);
   } else if (name == "ButtonMail") {
-    OpenOutsideLink(world(), MailLink(world(), gm->emailContato, gm->subjectEmail));
+    // No address configured: no mail to nobody.
+    OpenOutsideLink(world(), gm->emailContato.empty()
+                                 ? std::string()
+                                 : MailLink(world(), gm->emailContato, gm->subjectEmail));
   } else if (name == "ButtonPolicy") {
-    OpenOutsideLink(world(), gm->linkPrivacyPolicy);
+    OpenOutsideLink(world(), PrivacyPolicyLink(world(), *gm));
     prefs().addInt("PRIVACYPOLICY", 1);
   } else if (name == "ButtonNewVersion") {
     if (!gm->gameLink.empty() && OpenOutsideLink(world(), gm->gameLink))

@@ -15,6 +15,9 @@ class GDPR : public engine::Component {
   static constexpr const char* kAnswerYes = "0";
   static constexpr const char* kAnswerNo = "1";
   static bool IsAnswer(const std::string& stored) { return stored == kAnswerYes || stored == kAnswerNo; }
+  // Collection of any kind (analytics, the player's records, the location lookup) needs a yes;
+  // before any answer, and after a no or a withdrawal, nothing is collected.
+  static bool Agreed(const platform::Preferences& prefs) { return prefs.getString("GDPR") == kAnswerYes; }
 
   void awake() override;
   void describe(engine::Fields& f) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "game/menu/PanelWhite.h"
+#include "game/stage/BigEgg.h"
+#include "platform/engine/Lookup.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -96,11 +98,28 @@ void MenuZbk::OpeningStep() {
     hammer->sortingLayer = kHammerOpenLayer;
   }
   if (panelWhiteClass) {
+    const auto* egg = engine::componentOf<BigEgg>(bigEgg);
+    const bool overPanel = egg && egg->PanelVisible();
+    panelWhiteClass->sortingOrder = overPanel ? 0 : kBackdropOrder;
     panelWhiteClass->ShowWithoutFade(true);
-    panelWhiteClass->SortingLayerName(kBackdropLayer);
+    panelWhiteClass->SortingLayerName(overPanel ? kBackdropOverPanelLayer : kBackdropLayer);
   }
   move = false;
-  SetShown(bigEgg, false);
+  HideBigEgg(true);
+}
+
+void MenuZbk::HideBigEgg(bool hidden) {
+  if (!hidden) {
+    for (auto* sr : hiddenEgg_) sr->setEnabled(true);
+    hiddenEgg_.clear();
+    return;
+  }
+  if (!bigEgg || !hiddenEgg_.empty()) return;
+  for (auto* sr : bigEgg->getComponentsInChildren<engine::SpriteRenderer>(true)) {
+    if (!sr->enabled()) continue;
+    sr->setEnabled(false);
+    hiddenEgg_.push_back(sr);
+  }
 }
 
 void MenuZbk::ClosingStep() {
@@ -118,7 +137,7 @@ void MenuZbk::ClosingStep() {
   moveBack = false;
   gameObject().setActive(false);
   SetShown(menuZbkSmall, true);
-  SetShown(bigEgg, true);
+  HideBigEgg(false);
 }
 
 }  // namespace game

@@ -14,6 +14,10 @@ class MenuZbk : public engine::Component {
  public:
   static constexpr const char* kHammerOpenLayer = "LevelNumbers";
   static constexpr const char* kBackdropLayer = "Panel";
+  // Over the stage panel the backdrop goes in front of the panel's words and buttons, behind the
+  // menu's own pictures (order 1 and up on the same layer), so that what does not answer looks it.
+  static constexpr const char* kBackdropOverPanelLayer = "Popup";
+  static constexpr int kBackdropOrder = 15;
 
   void awake() override;
   void start() override;
@@ -45,6 +49,10 @@ class MenuZbk : public engine::Component {
   void OpeningStep();
   void ClosingStep();
   engine::SpriteRenderer* HammerRenderer() const;
+  // Hides the big egg by not drawing it: deactivating it would end its routines (a reveal's
+  // coins in flight, the double speed to come).
+  void HideBigEgg(bool hidden);
+  std::vector<engine::SpriteRenderer*> hiddenEgg_;
 };
 
 }  // namespace game

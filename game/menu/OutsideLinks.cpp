@@ -1,5 +1,10 @@
 #include "game/menu/OutsideLinks.h"
 
+#include <filesystem>
+#include <optional>
+
+#include "game/core/GameManager.h"
+
 namespace game {
 
 namespace {
@@ -35,8 +40,27 @@ bool OpenOutsideLink(engine::World& world, const std::string& url) {
   }
   // An allowed link that did not open was the device's failure, and the device said why.
   if (!opened && !platform::isAllowedLink(url))
-    world.log().write("Link refused (only http, https and mailto open): " + url);
+    world.log().write("Link refused (only http, https, mailto and local pages open): " + url);
   return opened;
+}
+
+std::string InstalledPageLink(engine::World& world, const std::string& resourcePath) {
+  std::optional<std::string> file = world.resources().locate(resourcePath, ".html");
+  if (!file) return {};
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(*file, ec);
+  if (ec) return {};
+  std::string url = "file://";
+  for (const auto& part : absolute.lexically_normal()) {
+    if (part == "/") continue;
+    url += "/" + platform::percentEncode(part.string());
+  }
+  return url;
+}
+
+std::string PrivacyPolicyLink(engine::World& world, const GameManager& gm) {
+  return gm.linkPrivacyPolicy.empty() ? InstalledPageLink(world, "Docs/privacy-policy")
+                                      : gm.linkPrivacyPolicy;
 }
 
 std::string MailLink(engine::World& world, const std::string& address, const std::string& subject) {

@@ -196,14 +196,13 @@ void BigEgg::awake() {
 
 void BigEgg::start() {
   auto* gm = GameManager::instance();
-  // Back from the album in the middle of a stage: the stage in progress comes back as it was
-  // left, as it does from the menu. The panel of the stage before it would tell the player a
-  // stage was cleared and drop this stage's coins from the coming coins panel.
-  if (gm && gm->showPanel && hasGameplaySaves && !stageBonus) {
-    gm->showPanel = false;
-    log("Stage in progress: resumed instead of the stage panel");
-  }
   startedOnPanel_ = gm && gm->showPanel;
+  // A fresh stage pays from nothing: what a stage left behind when the run ended before its
+  // panel (its coins panel never came) is not this stage's to offer again. A bonus egg pays
+  // nothing into it and leaves it alone.
+  if (!startedOnPanel_ && !hasGameplaySaves && !stageBonus)
+    for (const char* key : {"QTDCOINSGAMEPLAY", "QTDGEMSGAMEPLAY"})
+      if (prefs().has(key)) prefs().remove(key);
 
   if (!hasGameplaySaves && backgroundClass) backgroundClass->ChooseBackground(GetBackgroundName());
   if (stageBonus) InactiveSmallEggs();

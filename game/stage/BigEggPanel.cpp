@@ -46,6 +46,9 @@ void BigEgg::FinishStage() {
       pressArea_->setEnabled(false);
     }
     if (buttonHome) buttonHome->setActive(false);
+    // The last egg's remaining hits would float over the panel.
+    RefreshLabelClicks(false);
+    if (numberClicksEgg) numberClicksEgg->setActive(false);
     panelCoinsGameplayClass->TurnVisible(true);
     return;
   }
@@ -63,8 +66,11 @@ void BigEgg::ShowPanelStage(bool show, bool backing) {
   RemoveSmallEggs();
   if (gameLevels) gameLevels->setActive(false);
   if (gameCoins) gameCoins->setActive(false);
-  for (const char* key : {"QTDCOINSGAMEPLAY", "QTDGEMSGAMEPLAY"})
-    if (prefs().has(key)) prefs().remove(key);
+  // Back from the album over a stage in progress, the coins that stage paid so far stay for its
+  // own coins panel; only a stage that ends gives them up.
+  if (!backing)
+    for (const char* key : {"QTDCOINSGAMEPLAY", "QTDGEMSGAMEPLAY"})
+      if (prefs().has(key)) prefs().remove(key);
   auto copies = findAllWithTag("ZibbetSmallParte");
   for (auto it = copies.rbegin(); it != copies.rend(); ++it) world().destroy(*it);
   if (pressArea_) {

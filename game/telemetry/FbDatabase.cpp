@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "game/core/GameManager.h"
+#include "game/menu/GDPR.h"
 #include "game/menu/PanelNewVersion.h"
 #include "game/telemetry/FirebaseController.h"
 #include "game/telemetry/JsonReply.h"
@@ -60,6 +61,8 @@ int FbDatabase::DatabaseRef::takeFailures() {
 FbDatabase::FbDatabase() : FbDatabase(VANTRY_DB_TESTING_DEFAULT != 0, VANTRY_DB_EXECSAVE_DEFAULT != 0) {}
 
 FbDatabase::FbDatabase(bool testingOn, bool execSaveOn) : testing(testingOn), execSave(execSaveOn) {}
+
+bool FbDatabase::Writing() const { return !testing && execSave && GDPR::Agreed(prefs()); }
 
 void FbDatabase::awake() {
   log("Awake FbDatabase -> 1º a Executar!");
@@ -198,7 +201,11 @@ engine::Routine FbDatabase::GetLocation() {
   RestClient* rest = RestClient::instance();
   GameManager* gm = GameManager::instance();
   if (!rest || !gm) co_return;
-  if (!gm->country.empty() || gm->date.empty()) {
+  // Where a player is, looked up from their address, is collected data: only with a yes.
+  const bool agreed = GDPR::Agreed(prefs());
+  if (!gm->country.empty() || gm->date.empty() || !agreed) {
+    if (!agreed && gm->country.empty() && !gm->date.empty())
+      log("Location not looked up: the player has not agreed to data collection");
     rest->jsonResult.clear();
     SaveUserData();
     co_return;

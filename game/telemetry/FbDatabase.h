@@ -164,7 +164,8 @@ class FbDatabase : public engine::Component {
   engine::GameObject* smallWindow = nullptr;
 
  private:
-  bool Writing() const { return !testing && execSave; }
+  // Writing also needs the player's consent: records about a player who said no stay at home.
+  bool Writing() const;
   engine::Routine Connect();
   engine::Routine GetServerDatetime();
   engine::Routine GetLocation();

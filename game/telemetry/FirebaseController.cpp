@@ -108,7 +108,7 @@ void FirebaseController::StartFirebase(bool value) {
 void FirebaseController::InitializeFirebase() {
   platform::Analytics* analytics = world().services().analytics;
   if (!analytics) return;
-  log("Enabling data collection.");
+  log(startFire ? "Enabling data collection." : "Data collection stays off: the player said no.");
   SetAnalyticsCollectionEnabled(startFire);
   analytics->setUserProperty("sign_up_method", "Google");
   analytics->setUserId(userId);

@@ -105,6 +105,12 @@ class GameObject {
     }
     return nullptr;
   }
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    collectInChildren<T>(out, includeInactive);
+    return out;
+  }
 
   // Adds a component in code; it wakes at once when the object is active.
   template <class T, class... Args>
@@ -143,6 +149,12 @@ class GameObject {
       return (c->kinds_ & builtinKind<T>()) ? static_cast<T*>(c) : nullptr;
     else
       return dynamic_cast<T*>(c);
+  }
+  template <class T>
+  void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    for (auto* t : getComponents<T>()) out.push_back(t);
+    for (auto* ch : children_)
+      if (includeInactive || ch->activeSelf()) ch->template collectInChildren<T>(out, includeInactive);
   }
 
   World* world_;

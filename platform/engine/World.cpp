@@ -84,8 +84,20 @@ void World::runPhase(const std::vector<Component*>& list, const char* hook, Hook
   }
 }
 
+void World::setPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  presses_.clear();
+  log_.write(paused ? "Paused" : "Resumed");
+}
+
 void World::frame(double dt) {
   CurrentScope scope(this);
+  if (paused_) {
+    if (!presses_.empty()) setPaused(false);
+    if (services_.http) services_.http->poll();
+    return;
+  }
   ++frame_;
   dt_ = dt;
   time_ += dt;

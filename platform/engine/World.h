@@ -161,6 +161,10 @@ class World {
 
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
+  // Paused, frames pass without the clock, so the ticks, the routines and the sound stand still;
+  // the first press resumes the game and is not handed on.
+  void setPaused(bool paused);
+  bool paused() const { return paused_; }
 
   // Walks the loaded objects depth first in scene order.
   void forEachObject(bool activeOnly, const std::function<void(GameObject&)>& fn) const;
@@ -252,6 +256,7 @@ class World {
   std::string pendingScene_;
   uint64_t sceneLoads_ = 0;
   bool quit_ = false;
+  bool paused_ = false;
 
   std::vector<std::unique_ptr<GameObject>> owned_;  // every object, live or destroyed this frame
   std::unordered_set<const GameObject*> liveObjects_;

@@ -16,9 +16,9 @@ class VideoView {
   void draw(Painter& painter, TextCache& text, const std::string& fontFile, const Viewport& area,
             const AdsViewState& state);
 
- private:
-  void words(Painter& painter, TextCache& text, const std::string& fontFile, const std::string& s,
-             float letterPx, float cx, float cy, SDL_Color fill, SDL_Color outline);
+  // A line of words centred on (cx, cy), in pixels; nothing without a font.
+  static void words(Painter& painter, TextCache& text, const std::string& fontFile, const std::string& s,
+                    float letterPx, float cx, float cy, SDL_Color fill, SDL_Color outline);
 };
 
 }  // namespace platform

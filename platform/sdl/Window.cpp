@@ -15,8 +15,10 @@
 #include "platform/engine/World.h"
 #include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/BackKey.h"
+#include "platform/sdl/Focus.h"
 #include "platform/sdl/FrameStats.h"
 #include "platform/sdl/Layout.h"
+#include "platform/sdl/PauseView.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/Screenshot.h"
 #include "platform/sdl/VideoLayout.h"
@@ -108,7 +110,7 @@ class GameWindow {
   void key(const SDL_KeyboardEvent& k);
   void press(float windowX, float windowY);
   void measure();
-  bool paused() const { return options_.screenshot.empty() && (focusLost_ || minimised_); }
+  bool paused() const { return options_.screenshot.empty() && focus_.inBackground(); }
   bool videoShowing() const { return world_.services().ads && world_.services().ads->view().showing; }
   void setIcon();
   void toggleFullscreen();
@@ -136,7 +138,7 @@ class GameWindow {
   float scaleX_ = 1, scaleY_ = 1;  // drawable pixels per window unit
   int windowW_ = 0, windowH_ = 0;
   bool running_ = true;
-  bool focusLost_ = false, minimised_ = false;
+  Focus focus_;
   bool fullscreen_ = false;
   // Without a window manager nobody answers the fullscreen request, so the window is sized to
   // the display by hand; `windowed_` is where it goes back to.
@@ -154,6 +156,8 @@ bool GameWindow::create() {
   // Fullscreen comes after the window is up (see run), the way F11 does it, so that it works
   // with and without a window manager.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // The click that brings the window to the front is a click in the game too.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   int w = std::max(options_.width, 90), h = std::max(options_.height, 160);
   // A window taller than the screen shrinks to fit, keeping its shape.
   SDL_Rect usable;
@@ -327,9 +331,16 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
     case SDLK_F12:
       wantF12_ = true;
       break;
+    case SDLK_p:
+      if (!videoShowing()) world_.setPaused(!world_.paused());
+      break;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: {
       if (paused()) break;
+      if (world_.paused()) {  // the pause is the topmost thing on screen
+        world_.setPaused(false);
+        break;
+      }
       if (videoShowing()) {
         world_.services().ads->closeVideo();
         break;
@@ -353,19 +364,19 @@ void GameWindow::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          focusLost_ = true;
+          focus_.lost();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-          focusLost_ = false;
+          focus_.gained();
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
-          minimised_ = true;
+          focus_.minimised();
           break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
-          minimised_ = false;
+          focus_.restored();
           break;
         default:
           break;
@@ -373,13 +384,17 @@ void GameWindow::handle(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       // Touches arrive as finger events too; their mouse copies would press twice.
-      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+        focus_.clicked();
         press(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      }
       break;
     case SDL_FINGERDOWN:
       // Touchpads report fingers too, in their own coordinates; only a touch screen presses.
-      if (SDL_GetTouchDeviceType(e.tfinger.touchId) == SDL_TOUCH_DEVICE_DIRECT)
+      if (SDL_GetTouchDeviceType(e.tfinger.touchId) == SDL_TOUCH_DEVICE_DIRECT) {
+        focus_.clicked();
         press(e.tfinger.x * static_cast<float>(windowW_), e.tfinger.y * static_cast<float>(windowH_));
+      }
       break;
     case SDL_KEYDOWN:
       key(e.key);
@@ -452,7 +467,7 @@ int GameWindow::run() {
     // Sound joins after the first frame is up: attaching reads the clips already playing.
     if (!audio_ && shown > 0 && soundOpener_.ready() && soundOpener_.started()) attachSound();
     bool stopped = paused();
-    if (audio_) audio_->setPaused(stopped);
+    if (audio_) audio_->setPaused(stopped || world_.paused());
     Uint64 now = SDL_GetPerformanceCounter();
     double dt = std::min(static_cast<double>(now - last) / freq, kMaxFrameStep);
     last = now;
@@ -470,6 +485,8 @@ int GameWindow::run() {
       if (v.showing)
         video_.draw(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_, v);
     }
+    if (world_.paused())
+      drawPauseView(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_);
     if (wantF12_) saveF12();
     bool shotDue = !options_.screenshot.empty() && world_.time() - clockStart >= options_.screenshotAfter;
     double cpuOwn = threadCpuSeconds() - cpuStart;
@@ -501,7 +518,7 @@ int GameWindow::run() {
       if (spent < refreshStep * 0.5) ++quickFrames_;
       if (probedFrames_ == kVsyncProbeFrames && quickFrames_ > kVsyncProbeFrames / 2) vsync_ = false;
     }
-    if (stopped) {
+    if (stopped || world_.paused()) {
       SDL_WaitEventTimeout(nullptr, 100);
     } else if (!vsync_ && spent < capStep) {
       SDL_Delay(static_cast<Uint32>((capStep - spent) * 1000.0));

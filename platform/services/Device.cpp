@@ -30,7 +30,13 @@ bool isAllowedLink(const std::string& url) {
     char c = url[i];
     scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  return scheme == "http" || scheme == "https" || scheme == "mailto";
+  if (scheme == "http" || scheme == "https" || scheme == "mailto") return true;
+  // A page installed with the game (its privacy policy): a local HTML file, which a desktop
+  // opens in the browser; any other local file could be a program or a launcher.
+  const std::string html = ".html";
+  return scheme == "file" && url.rfind("file:///", 0) == 0 && url.size() > 8 + html.size() &&
+         url.compare(url.size() - html.size(), html.size(), html) == 0 &&
+         url.find_first_of("?#") == std::string::npos;
 }
 
 }  // namespace platform

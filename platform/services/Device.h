@@ -12,8 +12,8 @@ class Device {
  public:
   virtual ~Device() = default;
   virtual LocalTime localTime() = 0;
-  // Opens an outside link. Only http, https and mailto are accepted; returns false
-  // (with a log line from the caller) for anything else.
+  // Opens an outside link. Only http, https, mailto and local HTML pages (file:///...html) are
+  // accepted; returns false (with a log line from the caller) for anything else.
   virtual bool openLink(const std::string& url) = 0;
   virtual void keepScreenOn(bool on) = 0;
   virtual std::string appVersion() = 0;
@@ -22,7 +22,8 @@ class Device {
   virtual std::string escapeUrl(const std::string& text);
 };
 
-// True for the link schemes the game may hand to the desktop.
+// True for the links the game may hand to the desktop: http, https, mailto, and file:/// URLs of
+// HTML pages.
 bool isAllowedLink(const std::string& url);
 
 // RFC 3986 percent-encoding: unreserved characters kept, every other byte as %XX (upper case).

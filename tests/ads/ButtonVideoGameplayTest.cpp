@@ -180,8 +180,11 @@ class DoubleCoins : public ::testing::Test {
   int coinsBefore = 0;
 };
 
-TEST_F(DoubleCoins, PanelShowsTheStageCoinsOnTheButton) {
+TEST_F(DoubleCoins, PanelShowsTheStageCoinsOnTheButtonAndNoRemainingHits) {
   EXPECT_EQ(button->qtdCoins, kStageCoins);
+  EXPECT_TRUE(g.findAny("Plus")->activeSelf());
+  for (const char* digit : {"NumberClicksEgg1", "NumberClicksEgg2"})
+    EXPECT_FALSE(g.findAny(digit)->activeInHierarchy()) << "the last egg's count floats over the panel";
   EXPECT_EQ(g.findAny("NumDoubleCoins1")->getComponent<game::StageNumbers>()->numeroEscolhido, 2);
   EXPECT_EQ(g.findAny("NumDoubleCoins2")->getComponent<game::StageNumbers>()->numeroEscolhido, 1);
 }
@@ -226,6 +229,10 @@ TEST_F(DoubleCoins, WatchedVideoPaysTheCoinsAgain) {
   }
   ASSERT_FALSE(game::GameManager::instance()->flyingCoins);
   EXPECT_EQ(g.prefs().getInt("TOTALCOINS", 0), coinsBefore + kStageCoins);
+  // Paid out: no "+0" left on the button.
+  EXPECT_FALSE(g.findAny("Plus")->activeSelf());
+  for (const char* digit : {"NumDoubleCoins1", "NumDoubleCoins2", "NumDoubleCoins3"})
+    EXPECT_EQ(g.findAny(digit)->getComponent<game::StageNumbers>()->numeroEscolhido, -1) << digit;
   g.advance(3.0);
   EXPECT_TRUE(panel->isVisible) << "it waits 3.5 s after the last coin";
   g.advance(2.5);

@@ -27,7 +27,7 @@ std::set<std::string> Revealed(const platform::Preferences& prefs) {
   return out;
 }
 
-TEST_F(AlbumFixture, AnimalsRevealedInPlayShowInColourAndBackResumesTheStageInProgress) {
+TEST_F(AlbumFixture, AnimalsRevealedInPlayShowInColourAndBackShowsThePanelThenPlayResumesTheStage) {
   ASSERT_TRUE(g.load("Gameplay"));
   g.advance(2.0);
   for (int i = 0; i < 400 && Revealed(g.prefs()).size() < 3; ++i) {
@@ -61,11 +61,20 @@ TEST_F(AlbumFixture, AnimalsRevealedInPlayShowInColourAndBackResumesTheStageInPr
   g.advance(1.0);
   auto* bigEgg = engine::componentOf<game::BigEgg>(g.find("BigEgg"));
   ASSERT_NE(bigEgg, nullptr);
-  EXPECT_FALSE(bigEgg->PanelVisible()) << "no panel of the stage before";
+  EXPECT_TRUE(bigEgg->PanelVisible()) << "the album returns to the stage panel";
   EXPECT_FALSE(game::GameManager::instance()->showPanel) << "the play scene took the flag";
-  EXPECT_EQ(bigEgg->eggsOpened, opened);
   EXPECT_EQ(g.prefs().getInt("QTDCOINSGAMEPLAY"), stageCoins) << "the stage's coins stay on offer";
   EXPECT_EQ(SavedRow(g.prefs()), row);
+
+  // Play resumes the saved row.
+  g.advance(2.0);
+  ASSERT_EQ(g.press("ButtonPlay"), "ButtonPlay");
+  g.advance(1.0);
+  bigEgg = engine::componentOf<game::BigEgg>(g.find("BigEgg"));
+  ASSERT_NE(bigEgg, nullptr);
+  EXPECT_FALSE(bigEgg->PanelVisible());
+  EXPECT_EQ(bigEgg->eggsOpened, opened);
+  EXPECT_EQ(g.prefs().getInt("QTDCOINSGAMEPLAY"), stageCoins);
 }
 
 }  // namespace

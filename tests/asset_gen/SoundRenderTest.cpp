@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/SoundChecks.h"
+#include "asset_gen/SoundChecks.h"
 #include "tools/asset_gen/Kinds.h"
 
 namespace fs = std::filesystem;

@@ -38,15 +38,34 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"100%", "100%25"}, EscapeCase{"ç", "%C3%A7"}, EscapeCase{"\n\x7f", "%0A%7F"},
                     EscapeCase{std::string("\0x", 2), "%00x"}, EscapeCase{"\xff", "%FF"}));
 
-TEST(DeviceLinks, OnlyHttpHttpsAndMailtoAreAllowed) {
+TEST(DeviceLinks, OnlyHttpHttpsMailtoAndLocalPagesAreAllowed) {
   for (const char* url : {"http://example.org", "https://example.org/a?b=c", "HTTPS://EXAMPLE.ORG",
-                          "mailto:someone@example.org?subject=Hi", "MailTo:a@b", "hTtP://x"}) {
+                          "mailto:someone@example.org?subject=Hi", "MailTo:a@b", "hTtP://x",
+                          "file:///usr/share/quorble-vantry/Docs/privacy-policy.html"}) {
     EXPECT_TRUE(isAllowedLink(url)) << url;
   }
-  for (const char* url :
-       {"", "http", "http:", "https", "ftp://example.org", "file:///etc/passwd", "javascript:alert(1)",
-        "httpx://example.org", " http://example.org", "//example.org", "example.org", "data:text/html,hi",
-        "mailto", "-http://x", "http ://x", "sms:123"}) {
+  for (const char* url : {"",
+                          "http",
+                          "http:",
+                          "https",
+                          "ftp://example.org",
+                          "file:///etc/passwd",
+                          "javascript:alert(1)",
+                          "httpx://example.org",
+                          " http://example.org",
+                          "//example.org",
+                          "example.org",
+                          "data:text/html,hi",
+                          "mailto",
+                          "-http://x",
+                          "http ://x",
+                          "sms:123",
+                          "file:///usr/share/applications/x.desktop",
+                          "file://host/page.html",
+                          "file:///.html",
+                          "file:///a.html?x=1",
+                          "file:///a.html#top",
+                          "file:///bin/sh"}) {
     EXPECT_FALSE(isAllowedLink(url)) << url;
   }
 }

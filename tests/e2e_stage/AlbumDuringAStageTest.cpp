@@ -1,6 +1,6 @@
-// The album visited from the play scene, through the driver's presses: in the middle of a stage
-// (the capsule menu's album button) the stage comes back as it was left; from the stage panel
-// (its album button) the panel comes back.
+// The album visited from the play scene, through the driver's presses: the album returns to the
+// stage panel, in the middle of a stage (the capsule menu's album button) as from the panel (its
+// album button); in the middle of a stage, Play then resumes the saved row with its coins.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -48,7 +48,7 @@ class AlbumDuringAStage : public testing::Test {
   StagePlayer p{g};
 };
 
-TEST_F(AlbumDuringAStage, MidStageTheStageComesBackAndItsCoinsPanelOffersAllItsCoins) {
+TEST_F(AlbumDuringAStage, MidStageThePanelComesBackPlayResumesTheRowAndItsCoinsPanelOffersAllItsCoins) {
   g.prefs().setInt("STAGE", 3);
   p.enter();
   if (HasFatalFailure()) return;
@@ -71,9 +71,16 @@ TEST_F(AlbumDuringAStage, MidStageTheStageComesBackAndItsCoinsPanelOffersAllItsC
   if (HasFatalFailure()) return;
 
   ASSERT_TRUE(p.stepUntil([&] { return !p.egg()->showPanelBlack; }, stage_test::kSettleFrames));
-  auto* e = p.egg();
-  EXPECT_FALSE(e->PanelVisible()) << "no \"STAGE 2 CLEARED\" while stage 3 is half played";
+  EXPECT_TRUE(p.egg()->PanelVisible()) << "the album returns to the stage panel";
+  EXPECT_EQ(Digit(1), 2) << "the digits of STAGE - 1";
   EXPECT_FALSE(game::GameManager::instance()->showPanel);
+  EXPECT_EQ(g.prefs().getInt("QTDCOINSGAMEPLAY"), coinsSoFar) << "the panel keeps the stage's coins";
+  EXPECT_EQ(SavedRow(g), row);
+
+  // Play resumes the saved row.
+  p.pressPlay();
+  if (HasFatalFailure()) return;
+  auto* e = p.egg();
   EXPECT_EQ(e->numeroFase, 3);
   EXPECT_EQ(e->eggsOpened, 3);
   EXPECT_EQ(e->numEggOpening, 4);
@@ -81,7 +88,6 @@ TEST_F(AlbumDuringAStage, MidStageTheStageComesBackAndItsCoinsPanelOffersAllItsC
   for (const auto& name : opened) EXPECT_NE(e->smallEgg->name, name) << "an unopened egg is next";
   EXPECT_EQ(g.world().findAllWithTag("ZibbetSmallParte").size(), 3u);
   EXPECT_EQ(g.prefs().getInt("QTDCOINSGAMEPLAY"), coinsSoFar);
-  EXPECT_EQ(SavedRow(g), row);
   ASSERT_TRUE(p.stepUntil([&] { return e->hammerVisible; }, stage_test::kSettleFrames)) << "the hammer comes";
 
   // The stage plays on; its coins panel offers every coin the stage paid.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "game/menu/ButtonColors.h"
@@ -8,6 +9,7 @@
 #include "game/menu/PanelBlack.h"
 #include "game/menu/PanelWhite.h"
 #include "platform/engine/Lookup.h"
+#include "support/Files.h"
 #include "support/MenuTestSupport.h"
 
 namespace {
@@ -171,6 +173,8 @@ TEST(Links, EachButtonOpensItsLinkThroughTheDevice) {
   EnterMenuAnswered(g);
   auto& gm = Manager(g);
   gm.emailContato = "hello@maker.example";
+  gm.linkFacebook = "https://social.example/maker";
+  gm.linkPrivacyPolicy = "https://maker.example/privacy";
   const Case cases[] = {
       {"ButtonFacebook", gm.linkFacebook, nullptr},
       {"ButtonMail", "mailto:hello@maker.example?subject=Quorble%20Vantry%20-%20Contact&body=", nullptr},
@@ -185,6 +189,31 @@ TEST(Links, EachButtonOpensItsLinkThroughTheDevice) {
       EXPECT_EQ(g.prefs().getInt(c.counter, 0), 1);
     }
   }
+}
+
+// As built, no maker's address is configured: those buttons open nothing (no dead page, no mail
+// to nobody), and the policy button opens the page installed with the game.
+TEST(Links, UnconfiguredLinksOpenNothingAndThePolicyIsTheInstalledPage) {
+  TestGame g;
+  EnterMenuAnswered(g);
+  auto& gm = Manager(g);
+  ASSERT_TRUE(gm.linkFacebook.empty() && gm.emailContato.empty() && gm.linkPlayStore.empty() &&
+              gm.linkPrivacyPolicy.empty() && gm.gameLink.empty())
+      << "this build names no maker's address";
+  g.press("ButtonFacebook");
+  g.press("ButtonMail");
+  EXPECT_TRUE(Device(g).openedLinks.empty());
+  EXPECT_TRUE(Device(g).refusedLinks.empty());
+
+  ASSERT_EQ(g.press("ButtonPolicy"), "ButtonPolicy");
+  ASSERT_EQ(Device(g).openedLinks.size(), 1u);
+  const std::string page = Device(g).openedLinks.back();
+  ASSERT_EQ(page.rfind("file:///", 0), 0u) << page;
+  EXPECT_TRUE(platform::isAllowedLink(page)) << page;
+  const std::string file = page.substr(7);
+  EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  EXPECT_NE(testing_support::readFile(file).find("Withdraw consent"), std::string::npos);
+  EXPECT_EQ(g.prefs().getInt("PRIVACYPOLICY", 0), 1);
 }
 
 TEST(Links, AnythingButWebAndMailIsRefusedAndLogged) {
@@ -337,7 +366,14 @@ TEST(CapsuleMenu, OpensExactlyToItsPlaceOverTheBackdropAndClosesBackIntoTheCapsu
       g, [&] { return !c.zbk->move; }, 120));
   EXPECT_EQ(c.menu->transform.position(), engine::Vec3(0, 0.13f, 0));
   EXPECT_LE(c.menu->transform.localScale.x, c.zbk->sizeDefault);
-  EXPECT_EQ(g.findAny("BigEgg")->activeSelf(), false);
+  auto drawn = [&](engine::GameObject* o) {
+    for (auto* sr : o->getComponentsInChildren<engine::SpriteRenderer>(true))
+      if (sr->enabled() && sr->gameObject().activeInHierarchy()) return true;
+    return false;
+  };
+  engine::GameObject* egg = g.findAny("BigEgg");
+  EXPECT_TRUE(egg->activeSelf()) << "hidden, not deactivated: its routines go on";
+  EXPECT_FALSE(drawn(egg));
   EXPECT_EQ(c.hammer->sortingLayer, "LevelNumbers");
   auto* backdrop = &c.zbk->panelWhiteClass->gameObject();
   EXPECT_TRUE(backdrop->activeSelf());
@@ -350,7 +386,7 @@ TEST(CapsuleMenu, OpensExactlyToItsPlaceOverTheBackdropAndClosesBackIntoTheCapsu
   EXPECT_EQ(c.menu->transform.position(), engine::Vec3(home.x, home.y, 0));
   EXPECT_EQ(c.menu->transform.localScale.x, c.small->transform.localScale.x);
   EXPECT_TRUE(c.small->activeSelf());
-  EXPECT_TRUE(g.findAny("BigEgg")->activeSelf());
+  EXPECT_TRUE(drawn(egg));
   EXPECT_FALSE(backdrop->activeSelf());
   EXPECT_EQ(c.hammer->sortingLayer, hammerLayer);
 }

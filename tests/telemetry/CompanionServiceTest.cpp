@@ -253,6 +253,40 @@ TEST(CompanionService, DeclinedConsentKeepsTheAnalyticsFileEmpty) {
       << telemetrytest::readFile(file);
 }
 
+// Before any answer nothing leaves the game; after a no, only the server-time and version lookup
+// the game needs, never the location, a record or an event, and the log says collection is off.
+TEST(CompanionService, NoMeansNoLocationNoRecordsNoEvents) {
+  DatabaseSwitches writing(false, true);
+  CompanionService service(serviceConfig(kBrazil));
+  ASSERT_TRUE(service.running()) << service.error();
+  app::AppOptions o = gameOptions(service);
+  o.collectorUrl = service.url("/collect");
+  TestGame g(o);
+  g.prefs().setInt("STAGE", 3);
+  g.step(2);
+  ASSERT_EQ(g.world().sceneName(), "Splash");
+  g.advance(5);
+  auto sent = [&] {
+    return service.requests("GET") + service.requests("PUT") + service.requests("POST") +
+           service.requests("DELETE");
+  };
+  EXPECT_EQ(sent(), 0) << "nothing before the answer";
+
+  ASSERT_EQ(g.press("ButtonGDPRNo"), "ButtonGDPRNo");
+  g.world().makeCurrent();
+  ASSERT_TRUE(runUntil(
+      g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
+  ASSERT_TRUE(g.load("Gameplay"));  // the play scene reports and saves too
+  g.advance(3);
+  EXPECT_EQ(service.requests("GET /qel_ws.php"), 1);
+  EXPECT_EQ(service.requests("GET /json"), 0);
+  EXPECT_EQ(sent(), 1) << "only the server-time lookup";
+  EXPECT_EQ(logged(g, "Enabling data collection."), 0);
+  EXPECT_EQ(logged(g, "Data collection stays off: the player said no."), 1);
+  EXPECT_EQ(logged(g, "Location not looked up: the player has not agreed to data collection"), 1);
+  EXPECT_TRUE(game::GameManager::instance()->country.empty());
+}
+
 TEST(CompanionService, QuittingDoesNotWaitForALookupInFlight) {
   SilentPort silent;
   CompanionService service(serviceConfig(kBrazil));

@@ -87,7 +87,7 @@ TEST_F(SaveChainTest, FirstRunWithWritingEnabledStoresTheRecordsAndTheLists) {
   EXPECT_EQ(user["version"], "4.0.0");
   EXPECT_EQ(user["Dates"].dump(),
             R"({"date_first":"01/03/2025","date_last":"07/03/2025 14:32","daysPlaying":7,"playedCount":0})");
-  EXPECT_EQ(user["ClicksLinks"]["gdpr"], "");
+  EXPECT_EQ(user["ClicksLinks"]["gdpr"], "Yes");
   EXPECT_EQ(
       user["Location"].dump(),
       R"({"country":"Brazil/BR","city":"Recife","region":"Pernambuco/PE","lat":"-8.05","lon":"-34.9"})");
@@ -438,6 +438,7 @@ TEST_F(SaveChainTest, OnlyWebPagesBecomeTheUpdateLink) {
       {"", false},
       {"javascript:alert(1)", false},
       {"file:///etc/passwd", false},
+      {"file:///tmp/page.html", false},
       {"mailto:someone@example.com", false},
       {"https://", false},
       {"https://store.example/a b", false},

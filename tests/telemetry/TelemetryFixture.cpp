@@ -154,6 +154,7 @@ TelemetryWorld::~TelemetryWorld() {
 
 void TelemetryWorld::answerConsent(bool yes) {
   world->makeCurrent();
+  prefs->setString("GDPR", yes ? "0" : "1");
   fc->StartFirebase(yes);
   db->StartFirebaseDatabase();
 }

@@ -1,0 +1,15 @@
+#pragma once
+// What the window shows over a paused game: the game dimmed, the word "PAUSED", a play sign and
+// how to go on.
+#include <string>
+
+#include "platform/sdl/Layout.h"
+#include "platform/sdl/Painter.h"
+#include "platform/sdl/TextCache.h"
+
+namespace platform {
+
+// `fontFile` may be empty: the sign then shows without its words.
+void drawPauseView(Painter& painter, TextCache& text, const std::string& fontFile, const Viewport& area);
+
+}  // namespace platform
