@@ -51,10 +51,15 @@ struct Front::Connection {
 
   Connection(uint64_t id, int fd, const RequestLimits& limits) : id(id), fd(fd), reader(limits) {}
   ~Connection() { ::close(fd); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
   uint64_t id;
   int fd;
   Peer peer;
+  std::string requestId;
+  double startedAt = 0;  // when the request's head was in
+  Clock::time_point idleSince;
   Phase phase = Phase::Reading;
   RequestReader reader;
   std::string in;  // read, not yet taken by the reader
@@ -68,7 +73,8 @@ struct Front::Connection {
   bool registered = false;
 };
 
-Front::Front(Server& server, FrontSettings settings) : server_(server), settings_(settings) {
+Front::Front(Router& router, Metrics& metrics, FrontSettings settings)
+    : router_(router), metrics_(metrics), settings_(settings) {
   epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (epollFd_ >= 0 && wakeFd_ >= 0) {
@@ -183,13 +189,29 @@ void Front::beginStop() {
     ::close(listenFd_);
     listenFd_ = -1;
   }
-  // Requests in hand are answered; connections waiting for one are closed.
-  std::vector<uint64_t> idle;
+  // Requests begun or in hand are finished and answered (then the connection
+  // closes); connections waiting for a request are closed now.
+  std::vector<uint64_t> waiting;
   for (const auto& [id, c] : connections_) {
-    if (c->phase == Connection::Phase::Reading || c->phase == Connection::Phase::Lingering)
-      idle.push_back(id);
+    if (idle(*c) || c->phase == Connection::Phase::Lingering) waiting.push_back(id);
   }
-  for (const uint64_t id : idle) drop(id);
+  for (const uint64_t id : waiting) drop(id);
+}
+
+bool Front::idle(const Connection& c) const {
+  return c.phase == Connection::Phase::Reading && !c.reader.started() && c.in.empty() && c.out.empty();
+}
+
+// Closes the connection idle longest (of `address` only, when given); false when none is idle.
+bool Front::makeRoom(const std::string* address) {
+  const Connection* oldest = nullptr;
+  for (const auto& [id, c] : connections_) {
+    if (!idle(*c) || (address && c->peer.remoteAddress != *address)) continue;
+    if (!oldest || c->idleSince < oldest->idleSince) oldest = c.get();
+  }
+  if (!oldest) return false;
+  drop(oldest->id);
+  return true;
 }
 
 void Front::work() {
@@ -202,9 +224,11 @@ void Front::work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    Finished done{job.id, {}, true};
+    Finished done{job.id, {}, !job.keepAlive};
     try {
-      done.response = server_.respond(job.head, job.body, job.peer, job.keepAlive, done.close);
+      const Response response =
+          router_.respond(job.head, std::move(job.body), job.peer, job.requestId, job.startedAt);
+      done.response = wireResponse(response, job.keepAlive, job.head.method == "HEAD");
     } catch (const std::exception& e) {
       std::fprintf(stderr, "request failed: %s\n", e.what());
       done.response = wireRefusal(Refusal{500, "internal error", {}});
@@ -220,7 +244,7 @@ void Front::work() {
 
 void Front::acceptAll() {
   while (!acceptPaused_) {
-    if (connections_.size() >= settings_.maxConnections) {
+    if (connections_.size() >= settings_.maxConnections && !makeRoom(nullptr)) {
       pauseAccepting(true);
       return;
     }
@@ -240,11 +264,15 @@ void Front::acceptAll() {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     auto c = std::make_unique<Connection>(nextId_++, fd, settings_.limits);
     addressOf(addr, c->peer.remoteAddress, c->peer.remotePort);
-    sockaddr_storage local{};
-    length = sizeof local;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    addressOf(local, c->peer.localAddress, c->peer.localPort);
+    // One address may not hold most of the slots: its own idle connections make room first.
+    if (perAddress_[c->peer.remoteAddress] >= settings_.maxPerAddress && !makeRoom(&c->peer.remoteAddress)) {
+      ::shutdown(fd, SHUT_RDWR);
+      continue;  // closed at once; `c` goes with it
+    }
+    ++perAddress_[c->peer.remoteAddress];
+    metrics_.connectionOpened();
     c->deadline = Clock::now() + settings_.requestTimeout;
+    c->idleSince = Clock::now();
     Connection& added = *c;
     connections_.emplace(c->id, std::move(c));
     watch(added);
@@ -294,6 +322,10 @@ void Front::drop(uint64_t id) {
   auto it = connections_.find(id);
   if (it == connections_.end()) return;
   if (it->second->registered) epoll_ctl(epollFd_, EPOLL_CTL_DEL, it->second->fd, nullptr);
+  if (auto count = perAddress_.find(it->second->peer.remoteAddress); count != perAddress_.end()) {
+    if (--count->second == 0) perAddress_.erase(count);
+  }
+  metrics_.connectionClosed();
   connections_.erase(it);
   if (acceptPaused_ && connections_.size() < settings_.maxConnections && Clock::now() >= acceptRetry_)
     pauseAccepting(false);
@@ -334,7 +366,9 @@ void Front::process(Connection& c) {
     if (state == RequestReader::State::Head) continue;
     if (!c.screened) {
       c.screened = true;
-      if (auto refusal = server_.screen(c.reader.head())) {
+      c.requestId = newRequestId();
+      c.startedAt = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+      if (auto refusal = router_.screen(c.reader.head())) {
         refuse(c, *refusal, settings_.writeTimeout);
         return;
       }
@@ -353,8 +387,10 @@ void Front::process(Connection& c) {
 
 void Front::refuse(Connection& c, const Refusal& refusal, std::chrono::milliseconds writeLimit) {
   const RequestHead& head = c.reader.head();
-  Server::logRequest(head.method.empty() ? "-" : head.method, head.target.empty() ? "-" : head.target,
-                     refusal.status);
+  if (c.requestId.empty()) c.requestId = newRequestId();
+  const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+  router_.logRequest(head.method.empty() ? "-" : head.method, head.target.empty() ? "-" : head.target,
+                     refusal.status, c.peer, c.requestId, c.startedAt > 0 ? now - c.startedAt : 0);
   c.out = wireRefusal(refusal);
   c.sent = 0;
   c.phase = Connection::Phase::Writing;
@@ -366,7 +402,8 @@ void Front::refuse(Connection& c, const Refusal& refusal, std::chrono::milliseco
 void Front::dispatch(Connection& c) {
   c.phase = Connection::Phase::Handling;
   watch(c);
-  Job job{c.id, c.reader.head(), c.reader.takeBody(), c.peer, c.reader.head().keepAlive() && !stopping_};
+  Job job{c.id,   c.reader.head(), c.reader.takeBody(), c.peer, c.reader.head().keepAlive() && !stopping_,
+          c.requestId, c.startedAt};
   {
     std::lock_guard guard(jobsLock_);
     jobs_.push_back(std::move(job));
@@ -427,8 +464,11 @@ void Front::responseSent(Connection& c) {
   }
   c.reader = RequestReader(settings_.limits);
   c.screened = false;
+  c.requestId.clear();
+  c.startedAt = 0;
   c.phase = Connection::Phase::Reading;
   c.deadline = Clock::now() + settings_.requestTimeout;
+  c.idleSince = Clock::now();
   watch(c);
   process(c);  // a request that was already sent behind this one
 }

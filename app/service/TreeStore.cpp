@@ -147,15 +147,27 @@ std::optional<Segments> TreeStore::parseTarget(const std::string& target, std::s
 }
 
 nlohmann::json TreeStore::get(const Segments& path) {
+  std::optional<std::string> next;
+  return get(path, 0, "", next);
+}
+
+nlohmann::json TreeStore::get(const Segments& path, size_t limit, const std::string& after,
+                              std::optional<std::string>& next) {
   const std::string key = keyOf(path, path.size());
+  next.reset();
   std::vector<SqlRow> rows;
+  // No limit is the largest one: both engines take it, where NULL and -1 are each one's own.
+  const std::string count = limit ? std::to_string(limit) : "9223372036854775807";
   storage_.read([&](Sql& sql) {
-    rows =
-        path.empty()
-            ? sql.query("SELECT key, value FROM tree ORDER BY key")
-            : sql.query("SELECT key, value FROM tree WHERE key = $1 OR (key > $2 AND key < $3) ORDER BY key",
-                        {key, key + "/", key + "0"});
+    rows = path.empty()
+               ? sql.query("SELECT key, value FROM tree WHERE key > $1 ORDER BY key LIMIT CAST($2 AS BIGINT)",
+                           {after, count})
+               : sql.query(
+                     "SELECT key, value FROM tree WHERE (key = $1 OR (key > $2 AND key < $3)) AND key > $4 "
+                     "ORDER BY key LIMIT CAST($5 AS BIGINT)",
+                     {key, key + "/", key + "0", after, count});
   });
+  if (limit && rows.size() == limit) next = rows.back()[0];
   json node;  // null until a leaf turns up
   for (const auto& row : rows) {
     if (!path.empty() && row[0] == key) return parseStoredJson(row[1].value_or("null"));

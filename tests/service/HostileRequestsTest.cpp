@@ -224,21 +224,21 @@ TEST_F(HostileRequests, BodiesAreCappedAndTokensCheckedBeforeTheBodyIsRead) {
   // None of these bodies is complete: a server that waits for the rest answers nothing in time.
   const std::vector<Case> cases = {
       {"chunked without a token, one chunk sent",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunk(big), 401},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n", chunk(big), 401},
       {"chunked collector post without a token",
-       "POST /collect HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunk("{}\n"), 401},
+       "POST /collect HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n", chunk("{}\n"), 401},
       {"declared length without a token, nothing sent",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n", "", 401},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1000\r\n\r\n", "", 401},
       {"delete with a wrong token and a pending body",
-       "DELETE /users/A.json HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer nope\r\nContent-Length: 10\r\n\r\n",
+       "DELETE /users/A.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer nope\r\nContent-Length: 10\r\n\r\n",
        "", 401},
       {"expecting 100-continue without a token",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", "", 401},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", "", 401},
       {"chunked past the limit with the token",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n",
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n",
        chunk(big) + chunk(big), 413},
       {"declared length past the limit with the token",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 2000000\r\n\r\n", "", 413},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\n" + auth + "Content-Length: 2000000\r\n\r\n", "", 413},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,12 +248,12 @@ TEST_F(HostileRequests, BodiesAreCappedAndTokensCheckedBeforeTheBodyIsRead) {
   }
 
   // Within the limit, chunked and 100-continue bodies are read and stored as any other.
-  const std::string stored = exchange("PUT /users/A.json HTTP/1.1\r\nHost: x\r\n" + auth +
+  const std::string stored = exchange("PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\n" + auth +
                                           "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
                                       chunk("{\"stage\":") + chunk("7}") + "0\r\n\r\n", 3s);
   EXPECT_EQ(statusOf(stored), 200) << stored;
   RawConnection patient(service.port());
-  ASSERT_TRUE(patient.send("PUT /users/B.json HTTP/1.1\r\nHost: x\r\n" + auth +
+  ASSERT_TRUE(patient.send("PUT /users/B.json HTTP/1.1\r\nHost: localhost\r\n" + auth +
                            "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n"));
   EXPECT_EQ(statusOf(patient.response(3s)), 100);
   ASSERT_TRUE(patient.send("12"));
@@ -266,7 +266,7 @@ TEST_F(HostileRequests, BodiesAreCappedAndTokensCheckedBeforeTheBodyIsRead) {
 
 TEST_F(HostileRequests, MalformedFramingIsRefused) {
   const std::string put =
-      std::string("PUT /users/A.json HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ") + kToken + "\r\n";
+      std::string("PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer ") + kToken + "\r\n";
   struct Case {
     const char* name;
     std::string request;
@@ -282,7 +282,7 @@ TEST_F(HostileRequests, MalformedFramingIsRefused) {
       {"a chunk size past any limit", put + "Transfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\n", 413},
       {"a chunk without its line end", put + "Transfer-Encoding: chunked\r\n\r\n1\r\n12\r\n", 400},
       {"a header without a colon", "GET /qel_ws.php HTTP/1.1\r\nHost x\r\n\r\n", 400},
-      {"a folded header line", "GET /qel_ws.php HTTP/1.1\r\nHost: x\r\n more\r\n\r\n", 400},
+      {"a folded header line", "GET /qel_ws.php HTTP/1.1\r\nHost: localhost\r\n more\r\n\r\n", 400},
       {"no version", "GET /qel_ws.php\r\n\r\n", 400},
       {"a target too long", "GET /" + std::string(20000, 'a') + ".json HTTP/1.1\r\n\r\n", 414},
       {"headers too large", "GET /qel_ws.php HTTP/1.1\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n",
@@ -304,7 +304,9 @@ TEST_F(HostileRequests, RangesAreIgnoredSoNoAnswerGrowsPastItsDocument) {
   std::string ranges = "bytes=0-";
   for (int i = 0; i < 1000; ++i) ranges += ",0-";
   const std::string response = exchange(
-      "GET /big.json HTTP/1.1\r\nHost: x\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n", "", 5s);
+      "GET /big.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + std::string(kToken) +
+          "\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n",
+      "", 5s);
   EXPECT_EQ(statusOf(response), 200) << response.substr(0, 200);
   EXPECT_NE(response.find("Content-Length: " + std::to_string(value.size()) + "\r\n"), std::string::npos)
       << response.substr(0, 200);

@@ -222,7 +222,7 @@ TEST_F(ServiceTest, CollectsAnalyticsEventsAsJsonLines) {
                   {{"name", ""}, {"param", "LEVEL_COMUNS"}, {"value", 2.5}}}));
 }
 
-TEST_F(ServiceTest, WritesNeedTheTokenWhenOneIsConfigured) {
+TEST_F(ServiceTest, TheOperatorTokenComesFromEachSourceAndIsNeverLogged) {
   const std::string token = "t0k3n-Zq9";
   struct Source {
     std::string name;
@@ -247,9 +247,11 @@ TEST_F(ServiceTest, WritesNeedTheTokenWhenOneIsConfigured) {
     const Headers good = {{"Authorization", "Bearer " + token}};
     EXPECT_TRUE(call("PUT", "/users/A.json", "1", good).ok);
     EXPECT_TRUE(call("POST", "/collect", "{}", good).ok);
-    // Reads and lookups stay open.
-    EXPECT_EQ(read("/users/A.json"), 1);
-    EXPECT_EQ(read("/collect").size(), 1u);
+    // Private reads need it too; the lookups stay open.
+    EXPECT_EQ(call("GET", "/users/A.json").status, 401);
+    EXPECT_EQ(call("GET", "/collect").status, 401);
+    EXPECT_EQ(call("GET", "/users/A.json", "", good).body, "1");
+    EXPECT_EQ(json::parse(call("GET", "/collect", "", good).body).size(), 1u);
     EXPECT_TRUE(call("GET", "/qel_ws.php").ok);
 
     EXPECT_EQ(service.stop(SIGTERM, 10s), 0);
@@ -302,6 +304,17 @@ TEST_F(ServiceTest, BadStartupSettingsFailClearly) {
        "must be an integer"},
       {"empty token file", {"--token-file", dir.write("empty", "\n").string()}, 2, "is empty"},
       {"geolocation over the lookup", {"--geo-path", "/qel_ws.php"}, 2, "geolocation path"},
+      {"geolocation over sign-up", {"--geo-path", "/signup"}, 2, "geolocation path"},
+      {"no workers", {"--workers", "0"}, 2, "--workers must be a whole number from 1"},
+      {"a timeout that is not a number", {"--statement-timeout", "5s"}, 2, "--statement-timeout must be"},
+      {"a count in the config that is not one",
+       {"--config", dir.write("d.json", R"({"poolSize":"8"})").string()},
+       2,
+       "\"poolSize\" must be a whole number"},
+      {"open to the network without an operator token",
+       {"--host", "0.0.0.0", "--port", "0"},
+       2,
+       "without an operator token"},
       {"not a database", {"--port", "0", "--db", junk.string()}, 1, "not a database"},
   };
   for (const auto& c : cases) {
