@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "app/service/Json.h"
-#include "app/service/RequestReader.h"
 #include "app/service/Metrics.h"
+#include "app/service/RequestReader.h"
 #include "app/service/Router.h"
 #include "app/service/Storage.h"
 

@@ -116,7 +116,8 @@ Access::Access(const Config& config, Storage& storage) : config_(config), storag
   if (hosts_.empty() && isLoopback(config.host)) hosts_ = {"localhost", "127.0.0.1", "::1"};
   // A specific address is a name the service is reached by; a wildcard one says nothing.
   if (!config.hosts.empty() || isLoopback(config.host)) return;
-  if (config.host != "0.0.0.0" && config.host != "::" && !config.host.empty()) hosts_.push_back(lower(config.host));
+  if (config.host != "0.0.0.0" && config.host != "::" && !config.host.empty())
+    hosts_.push_back(lower(config.host));
   if (config.host == "0.0.0.0" || config.host == "::") hosts_.clear();
 }
 
@@ -132,8 +133,10 @@ std::optional<Refusal> Access::screen(const RequestHead& head) const {
   if (isWrite(head.method)) {
     // Browsers name the page that sent a request; one from another site may not write.
     const std::string origin = head.header("Origin");
-    if (!origin.empty() && !hostAllowed(originHost(origin))) return forbidden("cross-origin writes are refused");
-    if (lower(head.header("Sec-Fetch-Site")) == "cross-site") return forbidden("cross-site writes are refused");
+    if (!origin.empty() && !hostAllowed(originHost(origin)))
+      return forbidden("cross-origin writes are refused");
+    if (lower(head.header("Sec-Fetch-Site")) == "cross-site")
+      return forbidden("cross-site writes are refused");
   }
   if (isPublic(config_, head)) return std::nullopt;
   const std::string authorization = head.header("Authorization");

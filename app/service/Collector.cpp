@@ -45,7 +45,8 @@ size_t Collector::store(const std::string& lines, const std::function<bool(const
     if (!event || !event->is_object())
       throw std::invalid_argument("line " + std::to_string(number) + " is " +
                                   (event ? "not a JSON object" : why));
-    if (!numbersFit(*event, why)) throw std::invalid_argument("line " + std::to_string(number) + " holds " + why);
+    if (!numbersFit(*event, why))
+      throw std::invalid_argument("line " + std::to_string(number) + " holds " + why);
     if (admit && !admit(*event))
       throw RefusedEvent("line " + std::to_string(number) + " is another player's event");
     events.push_back(std::move(*event));

@@ -19,12 +19,24 @@ using nlohmann::json;
 constexpr const char* kLocationMembers[] = {"country", "countryCode", "city", "regionName",
                                             "region",  "lat",         "lon",  nullptr};
 
-const std::set<std::string> kValueFlags = {
-    "--host",       "--port",        "--db",        "--config",
-    "--geo-path",   "--min-version", "--game-link", "--server-datetime",
-    "--token-file", "--max-body",    "--workers",   "--pool-size",
-    "--statement-timeout", "--request-timeout", "--drain-timeout", "--max-connections",
-    "--max-per-address", "--allow-host"};
+const std::set<std::string> kValueFlags = {"--host",
+                                           "--port",
+                                           "--db",
+                                           "--config",
+                                           "--geo-path",
+                                           "--min-version",
+                                           "--game-link",
+                                           "--server-datetime",
+                                           "--token-file",
+                                           "--max-body",
+                                           "--workers",
+                                           "--pool-size",
+                                           "--statement-timeout",
+                                           "--request-timeout",
+                                           "--drain-timeout",
+                                           "--max-connections",
+                                           "--max-per-address",
+                                           "--allow-host"};
 
 // Whole-number settings: flag, config key, where it goes, the smallest allowed.
 struct CountSetting {

@@ -402,8 +402,9 @@ void Front::refuse(Connection& c, const Refusal& refusal, std::chrono::milliseco
 void Front::dispatch(Connection& c) {
   c.phase = Connection::Phase::Handling;
   watch(c);
-  Job job{c.id,   c.reader.head(), c.reader.takeBody(), c.peer, c.reader.head().keepAlive() && !stopping_,
-          c.requestId, c.startedAt};
+  Job job{
+      c.id,        c.reader.head(), c.reader.takeBody(), c.peer, c.reader.head().keepAlive() && !stopping_,
+      c.requestId, c.startedAt};
   {
     std::lock_guard guard(jobsLock_);
     jobs_.push_back(std::move(job));

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "RequestReader.h"
 #include "Metrics.h"
+#include "RequestReader.h"
 #include "Router.h"
 
 namespace service {

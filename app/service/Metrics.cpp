@@ -51,7 +51,8 @@ std::string Metrics::text() const {
   out += "# HELP vantry_storage_errors_total Storage operations that failed.\n";
   out += "# TYPE vantry_storage_errors_total counter\n";
   out += "vantry_storage_errors_total " + std::to_string(storage.errors.load()) + "\n";
-  out += "# HELP vantry_storage_retries_total Transactions run again after a conflict or a lost connection.\n";
+  out +=
+      "# HELP vantry_storage_retries_total Transactions run again after a conflict or a lost connection.\n";
   out += "# TYPE vantry_storage_retries_total counter\n";
   out += "vantry_storage_retries_total " + std::to_string(storage.retries.load()) + "\n";
   out += "# HELP vantry_connections_open Client connections open now.\n";

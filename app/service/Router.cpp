@@ -56,7 +56,8 @@ std::string queryDecode(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+               hexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
       i += 2;
     } else {
@@ -95,8 +96,8 @@ size_t pageSize(const Request& req, const Config& config) {
 }
 
 void nextLink(Response& r, const std::string& path, size_t limit, const std::string& cursor) {
-  r.headers.emplace_back("Link", "<" + path + "?limit=" + std::to_string(limit) + "&after=" +
-                                     queryEncode(cursor) + ">; rel=\"next\"");
+  r.headers.emplace_back("Link", "<" + path + "?limit=" + std::to_string(limit) +
+                                     "&after=" + queryEncode(cursor) + ">; rel=\"next\"");
 }
 
 double secondsNow() {
@@ -125,9 +126,11 @@ std::string Request::param(const std::string& name) const {
 }
 
 std::string wireResponse(const Response& response, bool keepAlive, bool omitBody) {
-  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + statusText(response.status) + "\r\n";
+  std::string out =
+      "HTTP/1.1 " + std::to_string(response.status) + " " + statusText(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
-  out += "Content-Type: " + response.contentType + "\r\nContent-Length: " + std::to_string(response.body.size()) +
+  out += "Content-Type: " + response.contentType +
+         "\r\nContent-Length: " + std::to_string(response.body.size()) +
          (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
   if (!omitBody) out += response.body;
   return out;
@@ -146,7 +149,11 @@ std::string newRequestId() {
 }
 
 Router::Router(const Config& config, Storage& storage, Metrics& metrics)
-    : config_(config), storage_(storage), metrics_(metrics), access_(config, storage), tree_(storage),
+    : config_(config),
+      storage_(storage),
+      metrics_(metrics),
+      access_(config, storage),
+      tree_(storage),
       collector_(storage) {}
 
 void Router::logRequest(const std::string& method, const std::string& target, int status, const Peer& peer,
@@ -163,8 +170,8 @@ void Router::logRequest(const std::string& method, const std::string& target, in
 
 std::optional<Refusal> Router::screen(const RequestHead& head) const { return access_.screen(head); }
 
-Response Router::respond(const RequestHead& head, std::string body, const Peer& peer, const std::string& requestId,
-                         double startedAt) {
+Response Router::respond(const RequestHead& head, std::string body, const Peer& peer,
+                         const std::string& requestId, double startedAt) {
   Request req{head, std::move(body), peer, head.target.substr(0, head.target.find('?')), ""};
   if (const size_t q = head.target.find('?'); q != std::string::npos) req.query = head.target.substr(q + 1);
   if (req.head.method == "HEAD") req.head.method = "GET";
@@ -214,8 +221,8 @@ Response Router::route(const Request& req, Caller& caller, std::string& routeNam
   }
   if (path == "/qel_ws.php" && method == "GET") {
     routeName = "lookup";
-    return reply(200, json{{"qel_serverDatetime",
-                            config_.serverDatetime.value_or(formatTime(std::time(nullptr), "%Y%m%d %H%M%S", false))},
+    return reply(200, json{{"qel_serverDatetime", config_.serverDatetime.value_or(formatTime(
+                                                      std::time(nullptr), "%Y%m%d %H%M%S", false))},
                            {"vantry_bundleVersion", config_.minVersion},
                            {"gameLink", config_.gameLink}});
   }
@@ -242,7 +249,8 @@ Response Router::route(const Request& req, Caller& caller, std::string& routeNam
   if (path == "/dashboard" && method == "GET") {
     routeName = "dashboard";
     if (!isOperator(caller)) return operatorOnly();
-    Response r{200, renderDashboard(gatherDashboard(storage_, std::time(nullptr))), "text/html; charset=utf-8", {}};
+    Response r{
+        200, renderDashboard(gatherDashboard(storage_, std::time(nullptr))), "text/html; charset=utf-8", {}};
     // Everything on the page is drawn here: no script runs, nothing is fetched.
     r.headers = {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
                  {"X-Content-Type-Options", "nosniff"}};
@@ -309,7 +317,8 @@ Response Router::treeRoute(const Request& req, Caller& caller) {
     // The shared list of countries is the one node outside its own that a game adds to.
     const bool sharedList = method == "PUT" && path->size() == 2 && (*path)[0] == "countries";
     if (method == "GET") {
-      if (!owner || caller.player != *owner) return refusalResponse(forbidden("not this installation's node"));
+      if (!owner || caller.player != *owner)
+        return refusalResponse(forbidden("not this installation's node"));
     } else if (!sharedList && (!owner || !access_.own(caller, *owner))) {
       return refusalResponse(forbidden("not this installation's node"));
     }
@@ -322,8 +331,8 @@ Response Router::treeRoute(const Request& req, Caller& caller) {
     if (next) nextLink(r, req.path, limit, *next);
     return r;
   }
-  if (path->empty()) return fail(400, std::string("the whole tree cannot be ") +
-                                          (method == "PUT" ? "replaced" : "removed"));
+  if (path->empty())
+    return fail(400, std::string("the whole tree cannot be ") + (method == "PUT" ? "replaced" : "removed"));
   if (method == "DELETE") {
     tree_.remove(*path);
     return reply(200, nullptr);

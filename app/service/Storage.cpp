@@ -5,8 +5,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "Engines.h"
 #include "Collector.h"
+#include "Engines.h"
 #include "Json.h"
 
 namespace service {
@@ -86,9 +86,19 @@ namespace {
 
 // libpq's keyword form: "host=db.example dbname=vantry user=vantry"; the first keyword decides.
 bool isKeywordString(const std::string& where) {
-  static const char* const kKeywords[] = {"host",    "hostaddr", "port",           "dbname",  "user",
-                                          "password", "passfile", "service",        "sslmode", "options",
-                                          "application_name",     "connect_timeout", "target_session_attrs"};
+  static const char* const kKeywords[] = {"host",
+                                          "hostaddr",
+                                          "port",
+                                          "dbname",
+                                          "user",
+                                          "password",
+                                          "passfile",
+                                          "service",
+                                          "sslmode",
+                                          "options",
+                                          "application_name",
+                                          "connect_timeout",
+                                          "target_session_attrs"};
   size_t at = where.find_first_not_of(" \t");
   if (at == std::string::npos) return false;
   const size_t end = where.find_first_of(" \t=", at);

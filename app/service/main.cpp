@@ -10,9 +10,9 @@
 #include <exception>
 #include <thread>
 
+#include "Access.h"
 #include "Config.h"
 #include "Front.h"
-#include "Access.h"
 #include "Metrics.h"
 #include "Router.h"
 #include "Storage.h"
@@ -49,9 +49,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (config.token.empty())
-    std::fputs("vantry-service: warning: no operator token is set, so every local user may read and change "
-               "everything; games still sign up and keep to their own players\n",
-               stderr);
+    std::fputs(
+        "vantry-service: warning: no operator token is set, so every local user may read and change "
+        "everything; games still sign up and keep to their own players\n",
+        stderr);
 
   try {
     service::StorageSettings storageSettings;

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "ServiceProcess.h"
 #include "platform/backends/CurlHttpClient.h"
+#include "support/ServiceProcess.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ TEST_F(Access, EachCallerGetsWhatTheTableSays) {
       {"anyone", anyone, "GET", "/collect", "", 401},
       {"anyone", anyone, "GET", "/dashboard", "", 401},
       {"anyone", anyone, "GET", "/metrics", "", 401},
-      {"a made-up install token", bearer("vi1_" + std::string(64, '0')), "PUT", "/users/ZZZ0000.json", "1", 401},
+      {"a made-up install token", bearer("vi1_" + std::string(64, '0')), "PUT", "/users/ZZZ0000.json", "1",
+       401},
       {"not a token", bearer("junk"), "GET", "/users/ZZZ0000.json", "", 401},
       {"install A", installA, "PUT", "/users/AAA1111.json", R"({"stage":3})", 200},
       {"install A", installA, "PUT", "/users/AAA1111/Dates.json", R"({"daysPlaying":2})", 200},
@@ -91,7 +92,8 @@ TEST_F(Access, EachCallerGetsWhatTheTableSays) {
       {"install A", installA, "PUT", "/countries/Brazil-BR.json", R"({"country":"Brazil"})", 200},
       {"install A", installA, "DELETE", "/countries/Brazil-BR.json", "", 403},
       {"install A", installA, "POST", "/collect", event, 200},
-      {"install A", installA, "POST", "/collect", R"({"type":"event","user":"","param":"STAGE","value":1})", 200},
+      {"install A", installA, "POST", "/collect", R"({"type":"event","user":"","param":"STAGE","value":1})",
+       200},
       {"install A", installA, "POST", "/collect", R"({"type":"event","user":"BBB2222","value":1})", 403},
       {"install A", installA, "PUT", "/users/BBB2222.json", "{}", 403},
       {"install B", installB, "PUT", "/users/AAA1111.json", R"({"stage":99})", 403},
@@ -121,7 +123,8 @@ TEST_F(Access, EachCallerGetsWhatTheTableSays) {
 
   // What was refused left nothing behind; what was allowed is there.
   const json tree = json::parse(call("GET", "/.json", "", op).body);
-  EXPECT_EQ(tree["users"], (json{{"AAA1111", {{"stage", 3}, {"Dates", {{"daysPlaying", 2}}}}}, {"CCC3333", 1}}));
+  EXPECT_EQ(tree["users"],
+            (json{{"AAA1111", {{"stage", 3}, {"Dates", {{"daysPlaying", 2}}}}}, {"CCC3333", 1}}));
   EXPECT_EQ(tree["countries"], (json{{"Brazil-BR", {{"country", "Brazil"}}}}));
   EXPECT_EQ(json::parse(call("GET", "/collect", "", op).body).size(), 3u);
 
@@ -148,9 +151,11 @@ TEST_F(Access, PagesFromOtherSitesAndOtherHostNamesAreRefused) {
   sameOrigin["Origin"] = "http://127.0.0.1:" + std::to_string(service.port());
   EXPECT_EQ(call("PUT", "/users/X.json", "1", sameOrigin).status, 200);
   // A name that resolves here but is not the service's (DNS rebinding) reaches nothing, not even a read.
-  EXPECT_EQ(call("GET", "/qel_ws.php", "", {{"Host", "evil.example:" + std::to_string(service.port())}}).status,
-            421);
-  EXPECT_EQ(call("GET", "/qel_ws.php", "", {{"Host", "localhost:" + std::to_string(service.port())}}).status, 200);
+  EXPECT_EQ(
+      call("GET", "/qel_ws.php", "", {{"Host", "evil.example:" + std::to_string(service.port())}}).status,
+      421);
+  EXPECT_EQ(call("GET", "/qel_ws.php", "", {{"Host", "localhost:" + std::to_string(service.port())}}).status,
+            200);
 }
 
 TEST_F(Access, TheExportAndTreeReadsArePagedWithACursor) {

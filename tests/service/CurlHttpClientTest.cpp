@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ServiceProcess.h"
 #include "platform/backends/CurlHttpClient.h"
 #include "support/Loopback.h"
+#include "support/ServiceProcess.h"
 
 namespace {
 

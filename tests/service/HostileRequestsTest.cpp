@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "ServiceProcess.h"
 #include "app/service/Json.h"
+#include "support/ServiceProcess.h"
 
 namespace {
 
@@ -224,21 +224,25 @@ TEST_F(HostileRequests, BodiesAreCappedAndTokensCheckedBeforeTheBodyIsRead) {
   // None of these bodies is complete: a server that waits for the rest answers nothing in time.
   const std::vector<Case> cases = {
       {"chunked without a token, one chunk sent",
-       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n", chunk(big), 401},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n", chunk(big),
+       401},
       {"chunked collector post without a token",
        "POST /collect HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n", chunk("{}\n"), 401},
       {"declared length without a token, nothing sent",
        "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1000\r\n\r\n", "", 401},
       {"delete with a wrong token and a pending body",
-       "DELETE /users/A.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer nope\r\nContent-Length: 10\r\n\r\n",
+       "DELETE /users/A.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer nope\r\nContent-Length: "
+       "10\r\n\r\n",
        "", 401},
       {"expecting 100-continue without a token",
-       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", "", 401},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n",
+       "", 401},
       {"chunked past the limit with the token",
        "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n",
        chunk(big) + chunk(big), 413},
       {"declared length past the limit with the token",
-       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\n" + auth + "Content-Length: 2000000\r\n\r\n", "", 413},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\n" + auth + "Content-Length: 2000000\r\n\r\n", "",
+       413},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,7 +270,8 @@ TEST_F(HostileRequests, BodiesAreCappedAndTokensCheckedBeforeTheBodyIsRead) {
 
 TEST_F(HostileRequests, MalformedFramingIsRefused) {
   const std::string put =
-      std::string("PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer ") + kToken + "\r\n";
+      std::string("PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer ") + kToken +
+      "\r\n";
   struct Case {
     const char* name;
     std::string request;
@@ -303,10 +308,10 @@ TEST_F(HostileRequests, RangesAreIgnoredSoNoAnswerGrowsPastItsDocument) {
   ASSERT_TRUE(http->Put("/big.json", value, "application/json"));
   std::string ranges = "bytes=0-";
   for (int i = 0; i < 1000; ++i) ranges += ",0-";
-  const std::string response = exchange(
-      "GET /big.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + std::string(kToken) +
-          "\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n",
-      "", 5s);
+  const std::string response =
+      exchange("GET /big.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + std::string(kToken) +
+                   "\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n",
+               "", 5s);
   EXPECT_EQ(statusOf(response), 200) << response.substr(0, 200);
   EXPECT_NE(response.find("Content-Length: " + std::to_string(value.size()) + "\r\n"), std::string::npos)
       << response.substr(0, 200);

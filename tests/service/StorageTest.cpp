@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "ServiceProcess.h"
 #include "platform/backends/CurlHttpClient.h"
+#include "support/ServiceProcess.h"
 
 namespace {
 
