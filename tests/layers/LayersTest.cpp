@@ -118,11 +118,12 @@ const Case kCases[] = {
     {"vantry_app", "\"platform/backends/DataDir.h\"", true},
     {"vantry_app", "\"game/core/GameManager.h\"", true},
     {"vantry_app", "\"platform/sdl/Window.h\"", false},
-    {"vantry_app", "\"app/service/Server.h\"", false},
+    {"vantry_app", "\"app/service/Router.h\"", false},
 
-    {"vantry_service_core", "\"app/service/Server.h\"", true},
+    {"vantry_service_core", "\"app/service/Router.h\"", true},
     {"vantry_service_core", "\"platform/engine/World.h\"", false},
     {"vantry_service_core", "\"game/core/GameManager.h\"", false},
+    {"vantry_service_core", "<httplib.h>", false},
 };
 
 TEST(Layers, EachLibraryIncludesOnlyWhatItStandsOn) {
