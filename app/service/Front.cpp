@@ -190,7 +190,15 @@ void Front::beginStop() {
     listenFd_ = -1;
   }
   // Requests begun or in hand are finished and answered (then the connection
-  // closes); connections waiting for a request are closed now.
+  // closes); connections waiting for a request are closed now. Bytes already
+  // arrived count as a request begun.
+  std::vector<uint64_t> quiet;
+  for (const auto& [id, c] : connections_) {
+    if (idle(*c)) quiet.push_back(id);
+  }
+  for (const uint64_t id : quiet) {
+    if (auto it = connections_.find(id); it != connections_.end()) readable(*it->second);
+  }
   std::vector<uint64_t> waiting;
   for (const auto& [id, c] : connections_) {
     if (idle(*c) || c->phase == Connection::Phase::Lingering) waiting.push_back(id);

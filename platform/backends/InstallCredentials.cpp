@@ -47,7 +47,8 @@ std::string InstallCredentials::token(const std::string& signupUrl) const {
 }
 
 const InstallCredentials::Service* InstallCredentials::serviceFor(
-    const std::string& method, const std::string& url, const std::map<std::string, std::string>& headers) const {
+    const std::string& method, const std::string& url,
+    const std::map<std::string, std::string>& headers) const {
   if (method == "GET" || hasAuthorization(headers)) return nullptr;
   for (const auto& s : services_) {
     if (url.compare(0, s.prefix.size(), s.prefix) == 0) return &s;
@@ -88,9 +89,9 @@ std::shared_ptr<HttpRequest> InstallCredentials::send(const std::string& method,
   return shown;
 }
 
-std::shared_ptr<HttpRequest> InstallCredentials::sendWith(const std::string& signupUrl, const std::string& token,
-                                                          const std::string& method, const std::string& url,
-                                                          const std::string& body,
+std::shared_ptr<HttpRequest> InstallCredentials::sendWith(const std::string& signupUrl,
+                                                          const std::string& token, const std::string& method,
+                                                          const std::string& url, const std::string& body,
                                                           std::map<std::string, std::string> headers) {
   headers["Authorization"] = "Bearer " + token;
   auto sent = inner_->send(method, url, body, headers);
@@ -187,7 +188,8 @@ void InstallCredentials::load() {
     return;
   }
   for (const auto& [signup, token] : stored.items()) {
-    if (token.is_string() && plausibleToken(token.get<std::string>())) tokens_[signup] = token.get<std::string>();
+    if (token.is_string() && plausibleToken(token.get<std::string>()))
+      tokens_[signup] = token.get<std::string>();
   }
 }
 
@@ -202,7 +204,8 @@ void InstallCredentials::save() {
   if (fd >= 0) written = ::close(fd) == 0 && written;
   if (!written || std::rename(temp.c_str(), file_.c_str()) != 0) {
     std::remove(temp.c_str());
-    if (log_) log_("The service credentials cannot be kept in " + file_ + "; the game signs up again next run");
+    if (log_)
+      log_("The service credentials cannot be kept in " + file_ + "; the game signs up again next run");
   }
 }
 

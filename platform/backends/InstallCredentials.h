@@ -28,7 +28,8 @@ class InstallCredentials final : public HttpClient {
 
   std::shared_ptr<HttpRequest> get(const std::string& url,
                                    const std::map<std::string, std::string>& headers = {}) override;
-  std::shared_ptr<HttpRequest> send(const std::string& method, const std::string& url, const std::string& body,
+  std::shared_ptr<HttpRequest> send(const std::string& method, const std::string& url,
+                                    const std::string& body,
                                     const std::map<std::string, std::string>& headers = {}) override;
   void poll() override;
   void shutdown() override;
@@ -62,8 +63,8 @@ class InstallCredentials final : public HttpClient {
   const Service* serviceFor(const std::string& method, const std::string& url,
                             const std::map<std::string, std::string>& headers) const;
   std::shared_ptr<HttpRequest> sendWith(const std::string& signupUrl, const std::string& token,
-                                        const std::string& method, const std::string& url, const std::string& body,
-                                        std::map<std::string, std::string> headers);
+                                        const std::string& method, const std::string& url,
+                                        const std::string& body, std::map<std::string, std::string> headers);
   void signedUp(const std::string& signupUrl, const HttpResponse& response);
   void fail(const std::shared_ptr<HttpRequest>& shown, const std::string& why);
   void load();

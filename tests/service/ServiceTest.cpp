@@ -175,6 +175,11 @@ TEST_F(ServiceTest, RefusesBadPathsAndBodiesWithoutTouchingStoredData) {
       {"PUT", "/users/ABC1234.json", ""},
       {"PUT", "/users/ABC1234.json", R"({"..":{"stage":1}})"},  // a member that cannot be a node
       {"PUT", "/users/ABC1234.json", "\"caf\xE9\""},
+      // Numbers that a BIGINT cannot hold, or no number at all holds.
+      {"PUT", "/users/ABC1234.json", R"({"stage":9223372036854775808})"},
+      {"PUT", "/users/ABC1234.json", R"({"t":[1,1e400]})"},
+      {"POST", "/collect", R"({"user":"ABC1234","param":"STAGE","value":9223372036854775808})"},
+      {"POST", "/collect", "{\"ok\":1}\n{\"user\":\"ABC1234\",\"value\":-1e309}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + " " + c.path + " " + c.body);
@@ -195,6 +200,7 @@ TEST_F(ServiceTest, RefusesBadPathsAndBodiesWithoutTouchingStoredData) {
     EXPECT_EQ(del->status, 400) << path;
   }
   EXPECT_EQ(read("/.json"), before);
+  EXPECT_EQ(read("/collect"), json::array());
 }
 
 TEST_F(ServiceTest, CollectsAnalyticsEventsAsJsonLines) {
@@ -216,7 +222,22 @@ TEST_F(ServiceTest, CollectsAnalyticsEventsAsJsonLines) {
   EXPECT_NE(refused.body.find("line 2"), std::string::npos) << refused.body;
   EXPECT_EQ(call("POST", "/collect", "[1,2]").status, 400);
 
-  EXPECT_EQ(read("/collect"),
+  // A batch is taken whole up to the body limit, whatever its size (not only a few kilobytes).
+  for (const size_t lines : {200, 20000}) {
+    std::string big;
+    for (size_t i = 0; i < lines; ++i)
+      big += R"({"name":"B","param":"STAGE","value":)" + std::to_string(i) + "}\n";
+    SCOPED_TRACE(std::to_string(lines) + " lines, " + std::to_string(big.size()) + " bytes");
+    const HttpResponse r = call("POST", "/collect", big);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.body, json({{"stored", lines}}).dump());
+    auto page = call("GET", "/collect?limit=1");
+    EXPECT_EQ(page.status, 200);
+  }
+  const std::string tooBig(1024 * 1024 + 1, ' ');
+  EXPECT_EQ(call("POST", "/collect", tooBig).status, 413);
+
+  EXPECT_EQ(read("/collect?limit=3"),
             (json{{{"name", "ABC1234"}, {"param", "STAGE"}, {"value", 3}},
                   {{"name", "ABC1234"}, {"param", "DATE_LAST"}, {"value", "07/03/2024 14:32"}},
                   {{"name", ""}, {"param", "LEVEL_COMUNS"}, {"value", 2.5}}}));

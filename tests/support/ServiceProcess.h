@@ -1,27 +1,26 @@
 #pragma once
 // Runs the real vantry-service binary as a child process for end-to-end tests: the one way
 // the C++ tests start it and wait until it listens.
-#include <sys/types.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <thread>
-
-#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backends/CurlHttpClient.h"
@@ -57,11 +56,12 @@ class ServiceProcess {
   bool start(const std::vector<std::string>& args, const std::filesystem::path& stderrFile,
              const std::map<std::string, std::string>& env, std::string& error);
 
-  // Sends `sig` and waits up to `limit` for the exit; the exit code, or -1 when
+  // Sends `sig` (none for 0) and waits up to `limit` for the exit; the exit code, or -1 when
   // the child did not exit normally in time (it is then killed).
   int stop(int sig, std::chrono::milliseconds limit);
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string url(const std::string& path) const;
   bool running() const { return pid_ > 0; }
 
@@ -81,12 +81,13 @@ inline Finished runToExit(const std::vector<std::string>& args, std::chrono::mil
 
 // Polls `client` until `request` is done or `limit` passes; false on timeout.
 inline bool awaitDone(platform::CurlHttpClient& client, const std::shared_ptr<platform::HttpRequest>& request,
-               std::chrono::milliseconds limit = std::chrono::seconds(10));
+                      std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // One request to `service` through the game's client, awaited (a failed wait is a test failure).
 inline platform::HttpResponse call(platform::CurlHttpClient& client, const ServiceProcess& service,
-                            const std::string& method, const std::string& path, const std::string& body = "",
-                            const std::map<std::string, std::string>& headers = {});
+                                   const std::string& method, const std::string& path,
+                                   const std::string& body = "",
+                                   const std::map<std::string, std::string>& headers = {});
 
 }  // namespace servicetest
 
@@ -115,7 +116,7 @@ inline std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 inline pid_t spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions,
-            const std::map<std::string, std::string>& env) {
+                   const std::map<std::string, std::string>& env) {
   std::vector<std::string> argv = {ServiceProcess::binary()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envv = childEnvironment(env);
@@ -162,8 +163,9 @@ inline ServiceProcess::~ServiceProcess() {
   if (pid_ > 0) stop(SIGKILL, std::chrono::seconds(5));
 }
 
-inline bool ServiceProcess::start(const std::vector<std::string>& args, const std::filesystem::path& stderrFile,
-                           const std::map<std::string, std::string>& env, std::string& error) {
+inline bool ServiceProcess::start(const std::vector<std::string>& args,
+                                  const std::filesystem::path& stderrFile,
+                                  const std::map<std::string, std::string>& env, std::string& error) {
   if (access(binary().c_str(), X_OK) != 0) {
     error = "vantry-service is not built at " + binary();
     return false;
@@ -216,7 +218,7 @@ inline bool ServiceProcess::start(const std::vector<std::string>& args, const st
 
 inline int ServiceProcess::stop(int sig, std::chrono::milliseconds limit) {
   if (pid_ <= 0) return -1;
-  kill(pid_, sig);
+  if (sig != 0) kill(pid_, sig);
   const int code = detail::reap(pid_, limit);
   pid_ = -1;
   return code;
@@ -246,7 +248,7 @@ inline Finished runToExit(const std::vector<std::string>& args, std::chrono::mil
 }
 
 inline bool awaitDone(platform::CurlHttpClient& client, const std::shared_ptr<platform::HttpRequest>& request,
-               std::chrono::milliseconds limit) {
+                      std::chrono::milliseconds limit) {
   const auto deadline = detail::Clock::now() + limit;
   while (detail::Clock::now() < deadline) {
     client.poll();
@@ -257,8 +259,9 @@ inline bool awaitDone(platform::CurlHttpClient& client, const std::shared_ptr<pl
 }
 
 inline platform::HttpResponse call(platform::CurlHttpClient& client, const ServiceProcess& service,
-                            const std::string& method, const std::string& path, const std::string& body,
-                            const std::map<std::string, std::string>& headers) {
+                                   const std::string& method, const std::string& path,
+                                   const std::string& body,
+                                   const std::map<std::string, std::string>& headers) {
   auto request = method == "GET" ? client.get(service.url(path), headers)
                                  : client.send(method, service.url(path), body, headers);
   EXPECT_TRUE(awaitDone(client, request)) << method << " " << path;
