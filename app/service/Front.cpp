@@ -71,6 +71,7 @@ struct Front::Connection {
   size_t lingered = 0;
   uint32_t watching = 0;
   bool registered = false;
+  bool processing = false;  // inside process(): requests answered at once do not nest
 };
 
 Front::Front(Router& router, Metrics& metrics, FrontSettings settings)
@@ -211,15 +212,23 @@ bool Front::idle(const Connection& c) const {
 }
 
 // Closes the connection idle longest (of `address` only, when given); false when none is idle.
+// One whose bytes have arrived but not been read yet is not idle: it is read first.
 bool Front::makeRoom(const std::string* address) {
-  const Connection* oldest = nullptr;
-  for (const auto& [id, c] : connections_) {
-    if (!idle(*c) || (address && c->peer.remoteAddress != *address)) continue;
-    if (!oldest || c->idleSince < oldest->idleSince) oldest = c.get();
+  for (;;) {
+    const Connection* oldest = nullptr;
+    for (const auto& [id, c] : connections_) {
+      if (!idle(*c) || (address && c->peer.remoteAddress != *address)) continue;
+      if (!oldest || c->idleSince < oldest->idleSince) oldest = c.get();
+    }
+    if (!oldest) return false;
+    char byte = 0;
+    if (::recv(oldest->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+      readable(*connections_.at(oldest->id));
+      continue;
+    }
+    drop(oldest->id);
+    return true;
   }
-  if (!oldest) return false;
-  drop(oldest->id);
-  return true;
 }
 
 void Front::work() {
@@ -232,22 +241,27 @@ void Front::work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    Finished done{job.id, {}, !job.keepAlive};
-    try {
-      const Response response =
-          router_.respond(job.head, std::move(job.body), job.peer, job.requestId, job.startedAt);
-      done.response = wireResponse(response, job.keepAlive, job.head.method == "HEAD");
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "request failed: %s\n", e.what());
-      done.response = wireRefusal(Refusal{500, "internal error", {}});
-      done.close = true;
-    }
+    Finished done = answer(std::move(job));
     {
       std::lock_guard guard(finishedLock_);
       finished_.push_back(std::move(done));
     }
     wake(wakeFd_);
   }
+}
+
+Front::Finished Front::answer(Job job) {
+  Finished done{job.id, {}, !job.keepAlive};
+  try {
+    const Response response =
+        router_.respond(job.head, std::move(job.body), job.peer, job.requestId, job.startedAt);
+    done.response = wireResponse(response, job.keepAlive, job.head.method == "HEAD");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "request failed: %s\n", e.what());
+    done.response = wireRefusal(Refusal{500, "internal error", {}});
+    done.close = true;
+  }
+  return done;
 }
 
 void Front::acceptAll() {
@@ -363,6 +377,16 @@ void Front::readable(Connection& c) {
 }
 
 void Front::process(Connection& c) {
+  // Answers given at once come back here through responseSent(): the loop below takes the next request.
+  if (c.processing) return;
+  c.processing = true;
+  const uint64_t id = c.id;
+  processRequests(c);
+  if (auto it = connections_.find(id); it != connections_.end()) it->second->processing = false;
+}
+
+void Front::processRequests(Connection& c) {
+  const uint64_t id = c.id;
   while (c.phase == Connection::Phase::Reading && !c.in.empty()) {
     const size_t used = c.reader.feed(c.in);
     c.in.erase(0, used);
@@ -383,12 +407,11 @@ void Front::process(Connection& c) {
       if (c.reader.expectsContinue()) {
         c.out += "HTTP/1.1 100 Continue\r\n\r\n";
         flush(c);
-        if (!connections_.count(c.id)) return;
+        if (!connections_.count(id)) return;
       }
     }
     if (state == RequestReader::State::Done) {
-      dispatch(c);
-      return;
+      if (!dispatch(c) || !connections_.count(id)) return;
     }
   }
 }
@@ -407,17 +430,33 @@ void Front::refuse(Connection& c, const Refusal& refusal, std::chrono::milliseco
   flush(c);
 }
 
-void Front::dispatch(Connection& c) {
-  c.phase = Connection::Phase::Handling;
-  watch(c);
+bool Front::dispatch(Connection& c) {
   Job job{
       c.id,        c.reader.head(), c.reader.takeBody(), c.peer, c.reader.head().keepAlive() && !stopping_,
       c.requestId, c.startedAt};
+  // What needs no database is answered here: two hand-overs between threads cost more than the answer.
+  if (router_.instant(job.head)) {
+    Finished done = answer(std::move(job));
+    deliver(c, std::move(done.response), done.close);
+    return true;
+  }
+  c.phase = Connection::Phase::Handling;
+  watch(c);
   {
     std::lock_guard guard(jobsLock_);
     jobs_.push_back(std::move(job));
   }
   jobsReady_.notify_one();
+  return false;
+}
+
+void Front::deliver(Connection& c, std::string response, bool close) {
+  c.out = std::move(response);
+  c.sent = 0;
+  c.closeAfter = close || stopping_;
+  c.phase = Connection::Phase::Writing;
+  c.deadline = Clock::now() + settings_.writeTimeout;
+  flush(c);
 }
 
 void Front::takeFinished() {
@@ -429,13 +468,7 @@ void Front::takeFinished() {
   for (auto& f : done) {
     auto it = connections_.find(f.id);
     if (it == connections_.end()) continue;
-    Connection& c = *it->second;
-    c.out = std::move(f.response);
-    c.sent = 0;
-    c.closeAfter = f.close || stopping_;
-    c.phase = Connection::Phase::Writing;
-    c.deadline = Clock::now() + settings_.writeTimeout;
-    flush(c);
+    deliver(*it->second, std::move(f.response), f.close);
   }
 }
 

@@ -77,8 +77,12 @@ class Front {
   void takeFinished();
   void readable(Connection& c);
   void process(Connection& c);
+  void processRequests(Connection& c);
+  Finished answer(Job job);
+  void deliver(Connection& c, std::string response, bool close);
   void refuse(Connection& c, const Refusal& refusal, std::chrono::milliseconds writeLimit);
-  void dispatch(Connection& c);
+  // True when the request was answered at once.
+  bool dispatch(Connection& c);
   void flush(Connection& c);
   void responseSent(Connection& c);
   void watch(Connection& c);

@@ -17,7 +17,12 @@ namespace {
 
 using nlohmann::json;
 
-Response reply(int status, const json& body) { return Response{status, body.dump(), {}, {}}; }
+Response reply(int status, const json& body) {
+  Response r;
+  r.status = status;
+  r.body = body.dump();
+  return r;
+}
 
 Response fail(int status, const std::string& message) { return reply(status, json{{"error", message}}); }
 
@@ -168,6 +173,12 @@ void Router::logRequest(const std::string& method, const std::string& target, in
   std::fputs(line, stderr);
 }
 
+bool Router::instant(const RequestHead& head) const {
+  if (head.method != "GET" && head.method != "HEAD") return false;
+  const std::string path = head.target.substr(0, head.target.find('?'));
+  return path == "/qel_ws.php" || path == config_.geoPath || path == "/healthz";
+}
+
 std::optional<Refusal> Router::screen(const RequestHead& head) const { return access_.screen(head); }
 
 Response Router::respond(const RequestHead& head, std::string body, const Peer& peer,
@@ -178,7 +189,8 @@ Response Router::respond(const RequestHead& head, std::string body, const Peer& 
   std::string routeName = "other";
   Response res;
   try {
-    if (auto caller = access_.identify(head)) {
+    // What is answered at once is open to anyone: no credential is looked up for it.
+    if (auto caller = instant(head) ? std::optional<Caller>(Caller{}) : access_.identify(head)) {
       res = route(req, *caller, routeName);
     } else {
       res = refusalResponse(unauthorized());
@@ -243,7 +255,9 @@ Response Router::route(const Request& req, Caller& caller, std::string& routeNam
   if (path == "/metrics" && method == "GET") {
     routeName = "metrics";
     if (!isOperator(caller)) return operatorOnly();
-    Response r{200, metrics_.text(), "text/plain; version=0.0.4; charset=utf-8", {}};
+    Response r;
+    r.body = metrics_.text();
+    r.contentType = "text/plain; version=0.0.4; charset=utf-8";
     return r;
   }
   if (path == "/dashboard" && method == "GET") {

@@ -54,6 +54,9 @@ class Router {
   // Looks at a request whose head is in and whose body is not: what can be
   // refused from the head alone is refused here, before its body is read.
   std::optional<Refusal> screen(const RequestHead& head) const;
+  // Whether the request is answered without the database (a lookup, health): cheap enough to
+  // answer where it was read.
+  bool instant(const RequestHead& head) const;
   // Answers one complete request and logs it; `requestId` names it in the log.
   Response respond(const RequestHead& head, std::string body, const Peer& peer, const std::string& requestId,
                    double startedAt);

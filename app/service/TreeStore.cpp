@@ -158,14 +158,20 @@ nlohmann::json TreeStore::get(const Segments& path, size_t limit, const std::str
   std::vector<SqlRow> rows;
   // No limit is the largest one: both engines take it, where NULL and -1 are each one's own.
   const std::string count = limit ? std::to_string(limit) : "9223372036854775807";
+  // Each form is one range of the key index: a cursor is a key below the node (or the node itself).
   storage_.read([&](Sql& sql) {
-    rows = path.empty()
-               ? sql.query("SELECT key, value FROM tree WHERE key > $1 ORDER BY key LIMIT CAST($2 AS BIGINT)",
-                           {after, count})
-               : sql.query(
-                     "SELECT key, value FROM tree WHERE (key = $1 OR (key > $2 AND key < $3)) AND key > $4 "
-                     "ORDER BY key LIMIT CAST($5 AS BIGINT)",
-                     {key, key + "/", key + "0", after, count});
+    if (path.empty())
+      rows = sql.query("SELECT key, value FROM tree WHERE key > $1 ORDER BY key LIMIT CAST($2 AS BIGINT)",
+                       {after, count});
+    else if (after < key)
+      rows = sql.query(
+          "SELECT key, value FROM tree WHERE key = $1 OR (key > $2 AND key < $3) ORDER BY key "
+          "LIMIT CAST($4 AS BIGINT)",
+          {key, key + "/", key + "0", count});
+    else
+      rows = sql.query(
+          "SELECT key, value FROM tree WHERE key > $1 AND key < $2 ORDER BY key LIMIT CAST($3 AS BIGINT)",
+          {std::max(after, key + "/"), key + "0", count});
   });
   if (limit && rows.size() == limit) next = rows.back()[0];
   json node;  // null until a leaf turns up

@@ -64,8 +64,8 @@ TEST(Operations, HealthReadinessAndAScrapeByThePrometheusRules) {
   TempDir dir;
   ServiceProcess service;
   std::string error;
-  ASSERT_TRUE(service.start({"--port", "0"}, dir.path() / "service.log", {{"VANTRY_SERVICE_TOKEN", kOperator}},
-                            error))
+  ASSERT_TRUE(service.start({"--port", "0"}, dir.path() / "service.log",
+                            {{"VANTRY_SERVICE_TOKEN", kOperator}}, error))
       << error;
   httplib::Client http("127.0.0.1", service.port());
   http.set_default_headers({{"Authorization", std::string("Bearer ") + kOperator}});
@@ -74,6 +74,7 @@ TEST(Operations, HealthReadinessAndAScrapeByThePrometheusRules) {
     const auto r = anyone.Get(path);
     ASSERT_TRUE(r) << path;
     EXPECT_EQ(r->status, 200) << path;
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8") << path;
   }
   ASSERT_EQ(http.Put("/users/A.json", "1", "application/json")->status, 200);
   ASSERT_EQ(http.Put("/users/B.json", "2", "application/json")->status, 200);
@@ -101,7 +102,8 @@ TEST(Operations, HealthReadinessAndAScrapeByThePrometheusRules) {
   ASSERT_FALSE(id.empty());
   service.stop(SIGTERM, 10s);
   const std::string log = readFile(dir.path() / "service.log");
-  const std::regex line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ 127\.0\.0\.1 GET /healthz 200 \d+\.\dms id=)" + id + "\n");
+  const std::regex line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ 127\.0\.0\.1 GET /healthz 200 \d+\.\dms id=)" +
+                        id + "\n");
   EXPECT_TRUE(std::regex_search(log, line)) << log;
   EXPECT_EQ(log.find(kOperator), std::string::npos);
 }
@@ -114,7 +116,9 @@ class GoneStorage : public service::Storage {
   const char* engine() const override { return "gone"; }
 
  private:
-  [[noreturn]] static void fail() { throw service::DatabaseError("server closed the connection unexpectedly"); }
+  [[noreturn]] static void fail() {
+    throw service::DatabaseError("server closed the connection unexpectedly");
+  }
 };
 
 TEST(Operations, AStorageFailureIsLoggedOnceThenCountedAndNotReady) {
