@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "Dashboard.h"
 #include "Json.h"
+#include "Url.h"
 
 namespace service {
 namespace {
@@ -49,44 +50,6 @@ std::string printable(const std::string& text) {
   return out;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string queryDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-               hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::string queryEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 // ?limit=N: at most the configured maximum; absent, the maximum itself.
 size_t pageSize(const Request& req, const Config& config) {
   const std::string text = req.param("limit");
@@ -102,7 +65,7 @@ size_t pageSize(const Request& req, const Config& config) {
 
 void nextLink(Response& r, const std::string& path, size_t limit, const std::string& cursor) {
   r.headers.emplace_back("Link", "<" + path + "?limit=" + std::to_string(limit) +
-                                     "&after=" + queryEncode(cursor) + ">; rel=\"next\"");
+                                     "&after=" + percentEncode(cursor) + ">; rel=\"next\"");
 }
 
 double secondsNow() {
@@ -123,8 +86,8 @@ std::string Request::param(const std::string& name) const {
     if (end == std::string::npos) end = query.size();
     const std::string item = query.substr(start, end - start);
     const size_t eq = item.find('=');
-    if (queryDecode(item.substr(0, eq)) == name)
-      return eq == std::string::npos ? "" : queryDecode(item.substr(eq + 1));
+    if (percentDecode(item.substr(0, eq), true) == name)
+      return eq == std::string::npos ? "" : percentDecode(item.substr(eq + 1), true);
     start = end + 1;
   }
   return "";

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Json.h"
+#include "Url.h"
 
 namespace service {
 namespace {
@@ -17,29 +18,6 @@ bool isValidUtf8(const std::string& text) {
   } catch (const json::exception&) {
     return false;
   }
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A '%' that does not start an escape stays literal: the game's own escaping
-// turns an empty name into a lone "%".
-std::string percentDecode(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 bool isSegment(const std::string& name) {

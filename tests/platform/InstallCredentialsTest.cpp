@@ -83,9 +83,10 @@ TEST(InstallCredentials, WritesWaitForTheSignUpThenGoWithTheCredentialItKeeps) {
 }
 
 TEST(InstallCredentials, AFailedSignUpFailsTheWaitingWritesAndIsNotRetriedAtOnce) {
-  const std::vector<std::pair<long, std::string>> answers = {
-      {500, R"({"error":"storage failed"})"}, {200, R"({"no":"token"})"}, {200, R"({"token":"has a space"})"},
-      {200, "not json"}};
+  const std::vector<std::pair<long, std::string>> answers = {{500, R"({"error":"storage failed"})"},
+                                                             {200, R"({"no":"token"})"},
+                                                             {200, R"({"token":"has a space"})"},
+                                                             {200, "not json"}};
   for (const auto& [status, body] : answers) {
     SCOPED_TRACE(body);
     Fixture f;
