@@ -215,6 +215,16 @@ std::optional<std::string> Access::boundPlayer(const std::string& credential) {
   return player;
 }
 
+bool Access::mayPostAs(const Caller& caller, const std::string& player) {
+  if (caller.kind == Caller::Kind::Operator) return true;
+  if (caller.kind != Caller::Kind::Install) return false;
+  if (caller.player) return *caller.player == player;
+  bool taken = false;
+  storage_.read(
+      [&](Sql& sql) { taken = !sql.query("SELECT 1 FROM installs WHERE player = $1", {player}).empty(); });
+  return !taken;
+}
+
 bool Access::own(Caller& caller, const std::string& player) {
   if (caller.kind == Caller::Kind::Operator) return true;
   if (caller.kind != Caller::Kind::Install) return false;

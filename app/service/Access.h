@@ -48,6 +48,12 @@ class Access {
   // it is another install's (or the install is bound to another player).
   bool own(Caller& caller, const std::string& player);
 
+  // Whether the caller may post an event in `player`'s name: an install bound to a player posts
+  // only that player's; one not bound yet any player no other install has. Posting binds
+  // nothing: a game's analytics id may change once (to the shared test id) where its tree id
+  // never does.
+  bool mayPostAs(const Caller& caller, const std::string& player);
+
   // Whether this host name (a Host header's, without its port) may be served.
   bool hostAllowed(const std::string& name) const;
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <stdexcept>
 
 #include "Clock.h"
@@ -268,11 +269,15 @@ Response Router::collectRoute(const Request& req, Caller& caller) {
   if (!isOperator(caller) && !isInstall(caller)) return refusalResponse(unauthorized());
   std::function<bool(const json&)> admit;
   // An install appends its own player's events, and those sent before it knew its player.
+  std::map<std::string, bool> allowed;  // a batch names one player, or a few
   if (isInstall(caller)) {
     admit = [&](const json& event) {
       const auto user = event.find("user");
       if (user == event.end() || !user->is_string() || user->get<std::string>().empty()) return true;
-      return access_.own(caller, user->get<std::string>());
+      const std::string& player = user->get_ref<const std::string&>();
+      auto it = allowed.find(player);
+      if (it == allowed.end()) it = allowed.emplace(player, access_.mayPostAs(caller, player)).first;
+      return it->second;
     };
   }
   const size_t stored = collector_.store(req.body, admit);

@@ -53,6 +53,8 @@ class Access : public ::testing::Test {
 TEST_F(Access, EachCallerGetsWhatTheTableSays) {
   const std::string a = signUp();
   const std::string b = signUp();
+  const Headers installC = bearer(signUp());
+  const Headers installD = bearer(signUp());
   ASSERT_TRUE(std::regex_match(a, std::regex("vi1_[0-9a-f]{64}"))) << a;
   ASSERT_NE(a, b);
 
@@ -99,6 +101,12 @@ TEST_F(Access, EachCallerGetsWhatTheTableSays) {
       {"install B", installB, "PUT", "/users/AAA1111.json", R"({"stage":99})", 403},
       {"install B", installB, "POST", "/collect", event, 403},
       {"install B", installB, "PUT", "/users/BBB2222.json", R"({"stage":1})", 200},
+      // Events bind no player: an install not bound yet posts as any player no other install has.
+      {"install C", installC, "POST", "/collect", R"({"type":"event","user":"AAA0000","value":1})", 200},
+      {"install D", installD, "POST", "/collect", R"({"type":"event","user":"AAA0000","value":2})", 200},
+      {"install C", installC, "POST", "/collect", event, 403},
+      {"install C", installC, "PUT", "/users/CCC0000.json", "{}", 200},
+      {"install C", installC, "POST", "/collect", R"({"type":"event","user":"AAA0000","value":3})", 403},
       {"install A", installA, "GET", "/users/BBB2222.json", "", 403},
       {"install A", installA, "GET", "/users.json", "", 403},
       {"install A", installA, "GET", "/.json", "", 403},
@@ -126,7 +134,7 @@ TEST_F(Access, EachCallerGetsWhatTheTableSays) {
   EXPECT_EQ(tree["users"],
             (json{{"AAA1111", {{"stage", 3}, {"Dates", {{"daysPlaying", 2}}}}}, {"CCC3333", 1}}));
   EXPECT_EQ(tree["countries"], (json{{"Brazil-BR", {{"country", "Brazil"}}}}));
-  EXPECT_EQ(json::parse(call("GET", "/collect", "", op).body).size(), 3u);
+  EXPECT_EQ(json::parse(call("GET", "/collect", "", op).body).size(), 5u);
 
   // Credentials are kept as hashes only, and never logged.
   service.stop(SIGTERM, 10s);
