@@ -197,7 +197,7 @@ std::string Access::signUp() {
     if (n <= 0) throw DatabaseError("no randomness for a credential");
     have += static_cast<size_t>(n);
   }
-  const std::string token = kTokenPrefix + hex(bytes, sizeof bytes);
+  std::string token = kTokenPrefix + hex(bytes, sizeof bytes);
   const std::string credential = sha256(token);
   storage_.write([&](Sql& sql) {
     sql.run("INSERT INTO installs (credential, player, created) VALUES ($1, NULL, $2)",

@@ -56,6 +56,13 @@ constexpr CountSetting kCounts[] = {
     {"--max-per-address", "maxPerAddress", &Config::maxPerAddress, nullptr, 1},
 };
 
+const CountSetting* countSetting(const std::string& key) {
+  for (const auto& c : kCounts) {
+    if (key == c.key) return &c;
+  }
+  return nullptr;
+}
+
 bool setCount(const CountSetting& setting, const std::string& text, const std::string& name, Config& config,
               std::string& error) {
   long long value = 0;
@@ -153,12 +160,7 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
         if (!h.is_string() || h.get<std::string>().empty()) return wrong(key, "a list of host names");
         config.hosts.push_back(h.get<std::string>());
       }
-    } else if (const CountSetting* count = [&]() -> const CountSetting* {
-                 for (const auto& c : kCounts) {
-                   if (key == c.key) return &c;
-                 }
-                 return nullptr;
-               }()) {
+    } else if (const CountSetting* count = countSetting(key)) {
       if (!value.is_number_integer()) return wrong(key, "a whole number");
       if (!setCount(*count, value.dump(), "config file " + path + ": \"" + key + "\"", config, error))
         return false;

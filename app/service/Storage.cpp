@@ -112,6 +112,17 @@ bool isKeywordString(const std::string& where) {
   return false;
 }
 
+// Where a keyword's value that starts at `v` ends: past its closing quote, or at the next blank.
+size_t valueEnd(const std::string& text, size_t v) {
+  if (text[v] != '\'') {
+    const size_t blank = text.find_first_of(" \t", v);
+    return blank == std::string::npos ? text.size() : blank;
+  }
+  size_t end = v + 1;
+  while (end < text.size() && text[end] != '\'') end += text[end] == '\\' ? 2 : 1;
+  return std::min(end + 1, text.size());
+}
+
 // Masks each value of `password` in a keyword string (plain or single-quoted).
 std::string maskedKeywords(std::string text) {
   for (size_t p = text.find("password"); p != std::string::npos; p = text.find("password", p + 1)) {
@@ -120,17 +131,7 @@ std::string maskedKeywords(std::string text) {
     if (v == std::string::npos || text[v] != '=') continue;
     v = text.find_first_not_of(" \t", v + 1);
     if (v == std::string::npos) break;
-    size_t end = v;
-    if (text[v] == '\'') {
-      for (end = v + 1; end < text.size() && text[end] != '\''; ++end) {
-        if (text[end] == '\\') ++end;
-      }
-      end = std::min(end + 1, text.size());
-    } else {
-      end = text.find_first_of(" \t", v);
-      if (end == std::string::npos) end = text.size();
-    }
-    text.replace(v, end - v, "***");
+    text.replace(v, valueEnd(text, v) - v, "***");
   }
   return text;
 }
