@@ -12,13 +12,14 @@
 #include <string_view>
 
 #include "app/service/Json.h"
+#include "app/service/Metrics.h"
 #include "app/service/RequestReader.h"
-#include "app/service/Server.h"
+#include "app/service/Router.h"
 #include "app/service/Storage.h"
 
 namespace {
 
-using service::Server;
+using service::Router;
 
 // One service for the whole run; its store is emptied before every input.
 struct Harness {
@@ -32,7 +33,8 @@ struct Harness {
   }
   service::Config config = settings();
   std::unique_ptr<service::Storage> storage = service::openStorage(":memory:");
-  Server server{config, *storage};
+  service::Metrics metrics;
+  Router server{config, *storage, metrics};
 };
 
 Harness& harness() {
@@ -40,7 +42,7 @@ Harness& harness() {
   return h;
 }
 
-Server& server() { return harness().server; }
+Router& server() { return harness().server; }
 
 void clearStore() {
   harness().storage->write([](service::Sql& sql) {
@@ -86,18 +88,20 @@ void rawStream(std::string_view bytes, size_t piece) {
       return;
     }
     if (state == service::RequestReader::State::Done) {
-      Server& s = server();
+      Router& s = server();
       if (auto refusal = s.screen(reader.head())) {
-        check(refusal->status == 401);
+        check(refusal->status == 401 || refusal->status == 403 || refusal->status == 421);
       } else {
-        bool close = false;
-        const std::string response = s.respond(reader.head(), reader.body(), service::Peer{}, true, close);
+        const bool keepAlive = reader.head().keepAlive();
+        const std::string response = service::wireResponse(
+            s.respond(reader.head(), reader.body(), service::Peer{}, service::newRequestId(), 0), keepAlive,
+            reader.head().method == "HEAD");
         const int status = statusOf(response);
         check(status >= 200 && status < 500);
-        // HEAD answers carry no body, and ranges cut one up.
+        // HEAD answers carry no body.
         const std::string body = bodyOf(response);
-        check(body.empty() || status == 206 || readsAsJson(body));
-        if (close) return;
+        check(body.empty() || readsAsJson(body));
+        if (!keepAlive) return;
       }
       reader = service::RequestReader(limits);
       ++requests;
@@ -113,23 +117,23 @@ void treeAndCollector(std::string_view bytes) {
   const size_t nl = bytes.find('\n');
   const std::string target(bytes.substr(0, nl));
   const std::string body(nl == std::string_view::npos ? std::string_view() : bytes.substr(nl + 1));
-  Server& s = server();
+  Router& s = server();
   const service::Headers auth = {{"Authorization", "Bearer fuzz-token"}};
 
   const auto put = s.handle("PUT", target, auth, body);
   checkReply(put.status, put.body);
-  const auto get = s.handle("GET", target, {}, "");
+  const auto get = s.handle("GET", target, auth, "");
   checkReply(get.status, get.body);
   // A write that was taken reads back.
   if (put.status == 200) check(get.status == 200);
 
   const auto posted = s.handle("POST", "/collect", auth, body);
   checkReply(posted.status, posted.body);
-  const auto all = s.handle("GET", "/.json", {}, "");
+  const auto all = s.handle("GET", "/.json", auth, "");
   checkReply(all.status, all.body);
   const auto removed = s.handle("DELETE", target, auth, "");
   checkReply(removed.status, removed.body);
-  if (removed.status == 200) check(s.handle("GET", target, {}, "").body == "null");
+  if (removed.status == 200) check(s.handle("GET", target, auth, "").body == "null");
 }
 
 }  // namespace

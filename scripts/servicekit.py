@@ -4,8 +4,10 @@ Everything lives in one temporary folder and listens on loopback only; close() r
 """
 import glob
 import http.client
+import json
 import os
 import pwd
+import re
 import shutil
 import signal
 import socket
@@ -164,6 +166,36 @@ def request(conn, method, path, body=None, token=None):
     conn.request(method, path, body=body, headers=headers)
     r = conn.getresponse()
     return r.status, r.read()
+
+
+def read_paged(conn, path, token=None):
+    """GET `path` page by page, following the "next" links: (status, [each page's JSON])."""
+    pages = []
+    while path:
+        headers = {"Authorization": "Bearer " + token} if token else {}
+        conn.request("GET", path, headers=headers)
+        r = conn.getresponse()
+        body = r.read()
+        if r.status != 200:
+            return r.status, pages
+        pages.append(json.loads(body))
+        m = re.search(r'<([^>]+)>; rel="next"', r.getheader("Link") or "")
+        path = m.group(1) if m else None
+    return 200, pages
+
+
+def merge_tree(pages):
+    """The tree read in pages of leaves, put back together."""
+    def merge(into, page):
+        if not isinstance(into, dict) or not isinstance(page, dict):
+            return page
+        for k, v in page.items():
+            into[k] = merge(into.get(k), v)
+        return into
+    tree = None
+    for page in pages:
+        tree = merge(tree, page) if tree is not None else page
+    return tree
 
 
 def connect(port, timeout=15):

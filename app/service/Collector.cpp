@@ -5,19 +5,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Clock.h"
 #include "Json.h"
 
 namespace service {
 namespace {
-
-std::string utcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
 
 bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
 
@@ -39,7 +31,7 @@ EventFacts eventFacts(const nlohmann::json& event) {
   return facts;
 }
 
-size_t Collector::store(const std::string& lines) {
+size_t Collector::store(const std::string& lines, const std::function<bool(const nlohmann::json&)>& admit) {
   std::vector<nlohmann::json> events;
   size_t start = 0;
   for (size_t number = 1; start <= lines.size(); ++number) {
@@ -53,10 +45,14 @@ size_t Collector::store(const std::string& lines) {
     if (!event || !event->is_object())
       throw std::invalid_argument("line " + std::to_string(number) + " is " +
                                   (event ? "not a JSON object" : why));
+    if (!numbersFit(*event, why))
+      throw std::invalid_argument("line " + std::to_string(number) + " holds " + why);
+    if (admit && !admit(*event))
+      throw RefusedEvent("line " + std::to_string(number) + " is another player's event");
     events.push_back(std::move(*event));
   }
 
-  const std::string received = utcNow();
+  const std::string received = utcText(std::time(nullptr));
   storage_.write([&](Sql& sql) {
     for (size_t first = 0; first < events.size(); first += kRowsPerInsert) {
       std::string statement = "INSERT INTO events (received, body, player, param, amount, label) VALUES ";
@@ -78,11 +74,15 @@ size_t Collector::store(const std::string& lines) {
   return events.size();
 }
 
-nlohmann::json Collector::list() {
+nlohmann::json Collector::list(size_t limit, long long after, std::optional<long long>& next) {
   nlohmann::json out = nlohmann::json::array();
+  next.reset();
   storage_.read([&](Sql& sql) {
-    for (const auto& row : sql.query("SELECT body FROM events ORDER BY id"))
-      out.push_back(parseStoredJson(row[0].value_or("null")));
+    const auto rows = sql.query(
+        "SELECT id, body FROM events WHERE id > CAST($1 AS BIGINT) ORDER BY id LIMIT CAST($2 AS BIGINT)",
+        {std::to_string(after), std::to_string(limit)});
+    for (const auto& row : rows) out.push_back(parseStoredJson(row[1].value_or("null")));
+    if (rows.size() == limit && !rows.empty()) next = std::stoll(rows.back()[0].value_or("0"));
   });
   return out;
 }

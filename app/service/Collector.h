@@ -1,6 +1,9 @@
 #pragma once
 // The analytics collector: events arrive as JSON lines, one object a line.
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "Storage.h"
@@ -17,15 +20,22 @@ struct EventFacts {
 };
 EventFacts eventFacts(const nlohmann::json& event);
 
+// An event the caller may not store (another player's).
+struct RefusedEvent : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class Collector {
  public:
   explicit Collector(Storage& storage) : storage_(storage) {}
 
   // Stores every event of the batch, or none: throws std::invalid_argument
-  // naming the first line that is not a JSON object. Blank lines are skipped.
-  size_t store(const std::string& lines);
-  // Every stored event, oldest first.
-  nlohmann::json list();
+  // naming the first line that is not a JSON object or holds a number out of
+  // range, and RefusedEvent for the first one `admit` refuses. Blank lines are skipped.
+  size_t store(const std::string& lines, const std::function<bool(const nlohmann::json&)>& admit = {});
+  // Up to `limit` stored events with ids above `after`, oldest first; `next`
+  // is the cursor for the page after, when there may be one.
+  nlohmann::json list(size_t limit, long long after, std::optional<long long>& next);
 
  private:
   Storage& storage_;

@@ -19,10 +19,65 @@ using nlohmann::json;
 constexpr const char* kLocationMembers[] = {"country", "countryCode", "city", "regionName",
                                             "region",  "lat",         "lon",  nullptr};
 
-const std::set<std::string> kValueFlags = {
-    "--host",       "--port",        "--db",        "--config",
-    "--geo-path",   "--min-version", "--game-link", "--server-datetime",
-    "--token-file", "--max-body"};
+const std::set<std::string> kValueFlags = {"--host",
+                                           "--port",
+                                           "--db",
+                                           "--config",
+                                           "--geo-path",
+                                           "--min-version",
+                                           "--game-link",
+                                           "--server-datetime",
+                                           "--token-file",
+                                           "--max-body",
+                                           "--workers",
+                                           "--pool-size",
+                                           "--statement-timeout",
+                                           "--request-timeout",
+                                           "--drain-timeout",
+                                           "--max-connections",
+                                           "--max-per-address",
+                                           "--allow-host"};
+
+// Whole-number settings: flag, config key, where it goes, the smallest allowed.
+struct CountSetting {
+  const char* flag;
+  const char* key;
+  size_t Config::*size;
+  long long Config::*millis;
+  long long least;
+};
+constexpr CountSetting kCounts[] = {
+    {"--workers", "workers", &Config::workers, nullptr, 1},
+    {"--pool-size", "poolSize", &Config::poolSize, nullptr, 1},
+    {"--statement-timeout", "statementTimeoutMs", nullptr, &Config::statementTimeoutMs, 0},
+    {"--request-timeout", "requestTimeoutMs", nullptr, &Config::requestTimeoutMs, 100},
+    {"--drain-timeout", "drainMs", nullptr, &Config::drainMs, 0},
+    {"--max-connections", "maxConnections", &Config::maxConnections, nullptr, 1},
+    {"--max-per-address", "maxPerAddress", &Config::maxPerAddress, nullptr, 1},
+};
+
+const CountSetting* countSetting(const std::string& key) {
+  for (const auto& c : kCounts) {
+    if (key == c.key) return &c;
+  }
+  return nullptr;
+}
+
+bool setCount(const CountSetting& setting, const std::string& text, const std::string& name, Config& config,
+              std::string& error) {
+  long long value = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size() || text.empty() || value < setting.least ||
+      value > 100000000) {
+    error = name + " must be a whole number from " + std::to_string(setting.least) + " to 100000000";
+    return false;
+  }
+  if (setting.size)
+    config.*setting.size = static_cast<size_t>(value);
+  else
+    config.*setting.millis = value;
+  return true;
+}
 
 template <typename T>
 bool parseNumber(const std::string& text, T& out) {
@@ -99,6 +154,16 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
       if (!value.is_number_unsigned() || value.get<unsigned long long>() == 0)
         return wrong(key, "a positive integer");
       config.maxBodyBytes = value.get<size_t>();
+    } else if (key == "hosts") {
+      if (!value.is_array()) return wrong(key, "a list of host names");
+      for (const auto& h : value) {
+        if (!h.is_string() || h.get<std::string>().empty()) return wrong(key, "a list of host names");
+        config.hosts.push_back(h.get<std::string>());
+      }
+    } else if (const CountSetting* count = countSetting(key)) {
+      if (!value.is_number_integer()) return wrong(key, "a whole number");
+      if (!setCount(*count, value.dump(), "config file " + path + ": \"" + key + "\"", config, error))
+        return false;
     } else if (key == "location") {
       if (!value.is_object()) return wrong(key, "an object");
       for (const auto& [member, field] : value.items()) {
@@ -118,6 +183,9 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
 }
 
 bool applyFlag(const std::string& flag, const std::string& value, Config& config, std::string& error) {
+  for (const auto& c : kCounts) {
+    if (flag == c.flag) return setCount(c, value, flag, config, error);
+  }
   if (flag == "--host") {
     config.host = value;
   } else if (flag == "--port") {
@@ -140,6 +208,12 @@ bool applyFlag(const std::string& flag, const std::string& value, Config& config
       error = "--max-body must be a positive number of bytes";
       return false;
     }
+  } else if (flag == "--allow-host") {
+    if (value.empty()) {
+      error = "--allow-host needs a host name";
+      return false;
+    }
+    config.hosts.push_back(value);
   } else if (flag == "--token-file") {
     std::string token;
     if (!readFile(value, token)) {
@@ -199,8 +273,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv, const char* envT
   }
 
   if (config.geoPath.empty() || config.geoPath[0] != '/' || config.geoPath == "/qel_ws.php" ||
-      config.geoPath == "/collect" || config.geoPath.ends_with(".json")) {
-    error = "the geolocation path must start with '/' and not be /qel_ws.php, /collect or a tree path";
+      config.geoPath == "/collect" || config.geoPath == "/signup" || config.geoPath == "/healthz" ||
+      config.geoPath == "/readyz" || config.geoPath == "/metrics" || config.geoPath == "/dashboard" ||
+      config.geoPath.ends_with(".json")) {
+    error = "the geolocation path must start with '/' and be none of the service's own paths";
     return ParseResult::Error;
   }
   return ParseResult::Run;
@@ -217,7 +293,9 @@ tree database and analytics collector, for local runs and tests.
   --config FILE           JSON settings: host, port, db, geoPath, minVersion,
                           gameLink, serverDatetime, location {country,
                           countryCode, city, regionName, region, lat, lon},
-                          token, maxBodyBytes; flags override it
+                          token, hosts, maxBodyBytes, workers, poolSize,
+                          statementTimeoutMs, requestTimeoutMs, drainMs,
+                          maxConnections, maxPerAddress; flags override it
   --db FILE|URL           where the tree and the events are kept: a SQLite
                           file (default: in memory), or a PostgreSQL database
                           given as postgresql://USER@HOST:PORT/NAME that
@@ -226,21 +304,38 @@ tree database and analytics collector, for local runs and tests.
   --min-version N         lowest accepted game version announced (default 1)
   --game-link URL         update page announced with it
   --server-datetime TEXT  answer this server time instead of the clock
-  --token-file FILE       require "Authorization: Bearer <token>" on writes;
-                          the environment variable VANTRY_SERVICE_TOKEN does
-                          the same
+  --token-file FILE       the operator token (dashboard, export, whole-tree
+                          reads, any write), sent as "Authorization: Bearer
+                          <token>"; else VANTRY_SERVICE_TOKEN, else the
+                          config's "token". Required on a non-loopback address
+  --allow-host NAME       a host name the service answers for (repeatable;
+                          default: the loopback names when bound to loopback)
   --max-body BYTES        largest request body accepted (default 1048576)
+  --workers N             threads answering requests (default 4)
+  --pool-size N           PostgreSQL connections kept at most (default 8; no
+                          more than the workers are ever in use)
+  --statement-timeout MS  PostgreSQL statements cancelled after MS (default
+                          10000; 0 for none)
+  --request-timeout MS    a whole request must arrive within MS (default 5000)
+  --drain-timeout MS      at SIGTERM, requests in hand get MS to be answered
+                          (default 10000)
+  --max-connections N     open connections at most (default 1024)
+  --max-per-address N     connections one client address may hold (default 256)
   --help                  this text
 
-Endpoints:
+Endpoints (who may call each: see the manual page):
   GET    /qel_ws.php      {"qel_serverDatetime","vantry_bundleVersion","gameLink"}
   GET    /json            the geolocation record
+  POST   /signup          a credential for one game installation
   PUT    /<path>.json     set a node from the JSON body (replacing it)
   DELETE /<path>.json     remove a node
-  GET    /<path>.json     read a node; GET /.json lists the whole tree
+  GET    /<path>.json     read a node (?limit=N&after=KEY pages it)
   POST   /collect         store analytics events, one JSON object a line
-  GET    /collect         list the stored events
+  GET    /collect         list the stored events (?limit=N&after=ID)
   GET    /dashboard       charts of what players do (HTML)
+  GET    /healthz         the process is up
+  GET    /readyz          the database answers
+  GET    /metrics         counters in the Prometheus text format
 )";
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Settings of the companion service: command-line flags over an optional JSON
-// config file, the write token also from the environment.
+// config file, the operator token also from the environment.
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace service {
 
@@ -17,8 +18,18 @@ struct Config {
   std::string gameLink;                         // update page announced with it
   std::optional<std::string> serverDatetime;    // fixed server time, sent as given
   std::map<std::string, std::string> location;  // the geolocation record's members
-  std::string token;                            // required as a bearer token on writes when set
+  std::string token;                            // the operator's bearer token
+  std::vector<std::string> hosts;               // names the service answers for (Host); empty: see Access
   size_t maxBodyBytes = 1 << 20;
+  size_t workers = 4;   // threads that answer requests
+  size_t poolSize = 8;  // PostgreSQL connections a process keeps at most
+  long long statementTimeoutMs = 10000;
+  long long requestTimeoutMs = 5000;  // a whole request, from when it may start
+  long long drainMs = 10000;          // at SIGTERM: how long requests in hand are given
+  size_t maxConnections = 1024;
+  size_t maxPerAddress = 256;  // connections one client address may hold
+  size_t pageLimit = 1000;     // events or leaves in one answer when none is asked for
+  size_t pageMax = 10000;      // the most one answer holds
 };
 
 // The members of the geolocation record, in the order they are documented.

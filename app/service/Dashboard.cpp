@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "Clock.h"
 #include "Json.h"
 
 namespace service {
@@ -19,13 +20,7 @@ constexpr size_t kCountries = 12;
 constexpr int kStageBars = 30;
 constexpr const char* kNewest = "20";
 
-std::string utc(std::time_t t, const char* format) {
-  std::tm parts{};
-  gmtime_r(&t, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, format, &parts);
-  return text;
-}
+std::string utc(std::time_t t, const char* format) { return formatTime(t, format, true); }
 
 long long number(const SqlValue& v) {
   if (!v) return 0;

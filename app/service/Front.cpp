@@ -51,10 +51,15 @@ struct Front::Connection {
 
   Connection(uint64_t id, int fd, const RequestLimits& limits) : id(id), fd(fd), reader(limits) {}
   ~Connection() { ::close(fd); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
   uint64_t id;
   int fd;
   Peer peer;
+  std::string requestId;
+  double startedAt = 0;  // when the request's head was in
+  Clock::time_point idleSince;
   Phase phase = Phase::Reading;
   RequestReader reader;
   std::string in;  // read, not yet taken by the reader
@@ -66,9 +71,11 @@ struct Front::Connection {
   size_t lingered = 0;
   uint32_t watching = 0;
   bool registered = false;
+  bool processing = false;  // inside process(): requests answered at once do not nest
 };
 
-Front::Front(Server& server, FrontSettings settings) : server_(server), settings_(settings) {
+Front::Front(Router& router, Metrics& metrics, FrontSettings settings)
+    : router_(router), metrics_(metrics), settings_(settings) {
   epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (epollFd_ >= 0 && wakeFd_ >= 0) {
@@ -183,13 +190,45 @@ void Front::beginStop() {
     ::close(listenFd_);
     listenFd_ = -1;
   }
-  // Requests in hand are answered; connections waiting for one are closed.
-  std::vector<uint64_t> idle;
+  // Requests begun or in hand are finished and answered (then the connection
+  // closes); connections waiting for a request are closed now. Bytes already
+  // arrived count as a request begun.
+  std::vector<uint64_t> quiet;
   for (const auto& [id, c] : connections_) {
-    if (c->phase == Connection::Phase::Reading || c->phase == Connection::Phase::Lingering)
-      idle.push_back(id);
+    if (idle(*c)) quiet.push_back(id);
   }
-  for (const uint64_t id : idle) drop(id);
+  for (const uint64_t id : quiet) {
+    if (auto it = connections_.find(id); it != connections_.end()) readable(*it->second);
+  }
+  std::vector<uint64_t> waiting;
+  for (const auto& [id, c] : connections_) {
+    if (idle(*c) || c->phase == Connection::Phase::Lingering) waiting.push_back(id);
+  }
+  for (const uint64_t id : waiting) drop(id);
+}
+
+bool Front::idle(const Connection& c) const {
+  return c.phase == Connection::Phase::Reading && !c.reader.started() && c.in.empty() && c.out.empty();
+}
+
+// Closes the connection idle longest (of `address` only, when given); false when none is idle.
+// One whose bytes have arrived but not been read yet is not idle: it is read first.
+bool Front::makeRoom(const std::string* address) {
+  for (;;) {
+    const Connection* oldest = nullptr;
+    for (const auto& [id, c] : connections_) {
+      if (!idle(*c) || (address && c->peer.remoteAddress != *address)) continue;
+      if (!oldest || c->idleSince < oldest->idleSince) oldest = c.get();
+    }
+    if (!oldest) return false;
+    char byte = 0;
+    if (::recv(oldest->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+      readable(*connections_.at(oldest->id));
+      continue;
+    }
+    drop(oldest->id);
+    return true;
+  }
 }
 
 void Front::work() {
@@ -202,14 +241,7 @@ void Front::work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    Finished done{job.id, {}, true};
-    try {
-      done.response = server_.respond(job.head, job.body, job.peer, job.keepAlive, done.close);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "request failed: %s\n", e.what());
-      done.response = wireRefusal(Refusal{500, "internal error", {}});
-      done.close = true;
-    }
+    Finished done = answer(std::move(job));
     {
       std::lock_guard guard(finishedLock_);
       finished_.push_back(std::move(done));
@@ -218,9 +250,23 @@ void Front::work() {
   }
 }
 
+Front::Finished Front::answer(Job job) {
+  Finished done{job.id, {}, !job.keepAlive};
+  try {
+    const Response response =
+        router_.respond(job.head, std::move(job.body), job.peer, job.requestId, job.startedAt);
+    done.response = wireResponse(response, job.keepAlive, job.head.method == "HEAD");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "request failed: %s\n", e.what());
+    done.response = wireRefusal(Refusal{500, "internal error", {}});
+    done.close = true;
+  }
+  return done;
+}
+
 void Front::acceptAll() {
   while (!acceptPaused_) {
-    if (connections_.size() >= settings_.maxConnections) {
+    if (connections_.size() >= settings_.maxConnections && !makeRoom(nullptr)) {
       pauseAccepting(true);
       return;
     }
@@ -240,11 +286,15 @@ void Front::acceptAll() {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     auto c = std::make_unique<Connection>(nextId_++, fd, settings_.limits);
     addressOf(addr, c->peer.remoteAddress, c->peer.remotePort);
-    sockaddr_storage local{};
-    length = sizeof local;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    addressOf(local, c->peer.localAddress, c->peer.localPort);
+    // One address may not hold most of the slots: its own idle connections make room first.
+    if (perAddress_[c->peer.remoteAddress] >= settings_.maxPerAddress && !makeRoom(&c->peer.remoteAddress)) {
+      ::shutdown(fd, SHUT_RDWR);
+      continue;  // closed at once; `c` goes with it
+    }
+    ++perAddress_[c->peer.remoteAddress];
+    metrics_.connectionOpened();
     c->deadline = Clock::now() + settings_.requestTimeout;
+    c->idleSince = Clock::now();
     Connection& added = *c;
     connections_.emplace(c->id, std::move(c));
     watch(added);
@@ -294,6 +344,10 @@ void Front::drop(uint64_t id) {
   auto it = connections_.find(id);
   if (it == connections_.end()) return;
   if (it->second->registered) epoll_ctl(epollFd_, EPOLL_CTL_DEL, it->second->fd, nullptr);
+  if (auto count = perAddress_.find(it->second->peer.remoteAddress); count != perAddress_.end()) {
+    if (--count->second == 0) perAddress_.erase(count);
+  }
+  metrics_.connectionClosed();
   connections_.erase(it);
   if (acceptPaused_ && connections_.size() < settings_.maxConnections && Clock::now() >= acceptRetry_)
     pauseAccepting(false);
@@ -323,6 +377,16 @@ void Front::readable(Connection& c) {
 }
 
 void Front::process(Connection& c) {
+  // Answers given at once come back here through responseSent(): the loop below takes the next request.
+  if (c.processing) return;
+  c.processing = true;
+  const uint64_t id = c.id;
+  processRequests(c);
+  if (auto it = connections_.find(id); it != connections_.end()) it->second->processing = false;
+}
+
+void Front::processRequests(Connection& c) {
+  const uint64_t id = c.id;
   while (c.phase == Connection::Phase::Reading && !c.in.empty()) {
     const size_t used = c.reader.feed(c.in);
     c.in.erase(0, used);
@@ -334,27 +398,30 @@ void Front::process(Connection& c) {
     if (state == RequestReader::State::Head) continue;
     if (!c.screened) {
       c.screened = true;
-      if (auto refusal = server_.screen(c.reader.head())) {
+      c.requestId = newRequestId();
+      c.startedAt = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+      if (auto refusal = router_.screen(c.reader.head())) {
         refuse(c, *refusal, settings_.writeTimeout);
         return;
       }
       if (c.reader.expectsContinue()) {
         c.out += "HTTP/1.1 100 Continue\r\n\r\n";
         flush(c);
-        if (!connections_.count(c.id)) return;
+        if (!connections_.count(id)) return;
       }
     }
     if (state == RequestReader::State::Done) {
-      dispatch(c);
-      return;
+      if (!dispatch(c) || !connections_.count(id)) return;
     }
   }
 }
 
 void Front::refuse(Connection& c, const Refusal& refusal, std::chrono::milliseconds writeLimit) {
   const RequestHead& head = c.reader.head();
-  Server::logRequest(head.method.empty() ? "-" : head.method, head.target.empty() ? "-" : head.target,
-                     refusal.status);
+  if (c.requestId.empty()) c.requestId = newRequestId();
+  const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+  router_.logRequest(head.method.empty() ? "-" : head.method, head.target.empty() ? "-" : head.target,
+                     refusal.status, c.peer, c.requestId, c.startedAt > 0 ? now - c.startedAt : 0);
   c.out = wireRefusal(refusal);
   c.sent = 0;
   c.phase = Connection::Phase::Writing;
@@ -363,15 +430,33 @@ void Front::refuse(Connection& c, const Refusal& refusal, std::chrono::milliseco
   flush(c);
 }
 
-void Front::dispatch(Connection& c) {
+bool Front::dispatch(Connection& c) {
+  Job job{
+      c.id,        c.reader.head(), c.reader.takeBody(), c.peer, c.reader.head().keepAlive() && !stopping_,
+      c.requestId, c.startedAt};
+  // What needs no database is answered here: two hand-overs between threads cost more than the answer.
+  if (router_.instant(job.head)) {
+    Finished done = answer(std::move(job));
+    deliver(c, std::move(done.response), done.close);
+    return true;
+  }
   c.phase = Connection::Phase::Handling;
   watch(c);
-  Job job{c.id, c.reader.head(), c.reader.takeBody(), c.peer, c.reader.head().keepAlive() && !stopping_};
   {
     std::lock_guard guard(jobsLock_);
     jobs_.push_back(std::move(job));
   }
   jobsReady_.notify_one();
+  return false;
+}
+
+void Front::deliver(Connection& c, std::string response, bool close) {
+  c.out = std::move(response);
+  c.sent = 0;
+  c.closeAfter = close || stopping_;
+  c.phase = Connection::Phase::Writing;
+  c.deadline = Clock::now() + settings_.writeTimeout;
+  flush(c);
 }
 
 void Front::takeFinished() {
@@ -383,13 +468,7 @@ void Front::takeFinished() {
   for (auto& f : done) {
     auto it = connections_.find(f.id);
     if (it == connections_.end()) continue;
-    Connection& c = *it->second;
-    c.out = std::move(f.response);
-    c.sent = 0;
-    c.closeAfter = f.close || stopping_;
-    c.phase = Connection::Phase::Writing;
-    c.deadline = Clock::now() + settings_.writeTimeout;
-    flush(c);
+    deliver(*it->second, std::move(f.response), f.close);
   }
 }
 
@@ -427,8 +506,11 @@ void Front::responseSent(Connection& c) {
   }
   c.reader = RequestReader(settings_.limits);
   c.screened = false;
+  c.requestId.clear();
+  c.startedAt = 0;
   c.phase = Connection::Phase::Reading;
   c.deadline = Clock::now() + settings_.requestTimeout;
+  c.idleSince = Clock::now();
   watch(c);
   process(c);  // a request that was already sent behind this one
 }

@@ -15,8 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Metrics.h"
 #include "RequestReader.h"
-#include "Server.h"
+#include "Router.h"
 
 namespace service {
 
@@ -30,15 +31,18 @@ struct FrontSettings {
   // gets the refusal rather than a reset.
   std::chrono::milliseconds lingerTimeout{1000};
   size_t lingerBytes = 16 << 20;
-  // Requests still in hand at a stop are answered for at most this long.
-  std::chrono::milliseconds stopGrace{2000};
+  // At a stop, requests begun or in hand are finished and answered for at most this long.
+  std::chrono::milliseconds stopGrace{10000};
   size_t workers = 4;
-  size_t maxConnections = 512;  // beyond this, new connections wait in the backlog
+  // At the limit, the connection idle longest makes room for a new one; with
+  // none idle, new connections wait in the backlog.
+  size_t maxConnections = 1024;
+  size_t maxPerAddress = 256;  // one client address: its own idle ones go first, then it is refused
 };
 
 class Front {
  public:
-  Front(Server& server, FrontSettings settings);
+  Front(Router& router, Metrics& metrics, FrontSettings settings);
   ~Front();
   Front(const Front&) = delete;
   Front& operator=(const Front&) = delete;
@@ -58,6 +62,8 @@ class Front {
     std::string body;
     Peer peer;
     bool keepAlive;
+    std::string requestId;
+    double startedAt;
   };
   struct Finished {
     uint64_t id;
@@ -71,17 +77,24 @@ class Front {
   void takeFinished();
   void readable(Connection& c);
   void process(Connection& c);
+  void processRequests(Connection& c);
+  Finished answer(Job job);
+  void deliver(Connection& c, std::string response, bool close);
   void refuse(Connection& c, const Refusal& refusal, std::chrono::milliseconds writeLimit);
-  void dispatch(Connection& c);
+  // True when the request was answered at once.
+  bool dispatch(Connection& c);
   void flush(Connection& c);
   void responseSent(Connection& c);
   void watch(Connection& c);
   void drop(uint64_t id);
+  bool makeRoom(const std::string* address);
+  bool idle(const Connection& c) const;
   void sweep();
   void pauseAccepting(bool paused);
   void beginStop();
 
-  Server& server_;
+  Router& router_;
+  Metrics& metrics_;
   const FrontSettings settings_;
   int listenFd_ = -1;
   int epollFd_ = -1;
@@ -93,6 +106,7 @@ class Front {
   Clock::time_point acceptRetry_{};
   uint64_t nextId_ = 2;  // 0 and 1 name the listening socket and the wake-up
   std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
+  std::unordered_map<std::string, size_t> perAddress_;
 
   std::mutex jobsLock_;
   std::condition_variable jobsReady_;

@@ -1,5 +1,8 @@
 #include "Json.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "Storage.h"
 
 namespace service {
@@ -44,6 +47,23 @@ std::optional<nlohmann::json> parseJson(std::string_view text, std::string& erro
     return std::nullopt;
   }
   return value;
+}
+
+bool numbersFit(const nlohmann::json& value, std::string& error) {
+  if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
+    error = "a whole number beyond 64 bits signed (" + value.dump() + ")";
+    return false;
+  }
+  if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+    error = "a number too large to store";
+    return false;
+  }
+  if (value.is_structured()) {
+    for (const auto& child : value) {
+      if (!numbersFit(child, error)) return false;
+    }
+  }
+  return true;
 }
 
 nlohmann::json parseStoredJson(std::string_view text) {

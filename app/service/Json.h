@@ -21,6 +21,11 @@ inline constexpr size_t kMaxJsonDepth = 128;
 std::optional<nlohmann::json> parseJson(std::string_view text, std::string& error,
                                         size_t maxDepth = kMaxJsonDepth);
 
+// The one rule for numbers that come in, whatever the engine behind: whole
+// numbers within 64 bits signed (what a BIGINT holds), others finite. False,
+// with the reason in `error`, for the first number that is not.
+bool numbersFit(const nlohmann::json& value, std::string& error);
+
 // A document the service stored itself; throws DatabaseError when it does not
 // read back, so a damaged store answers as a storage failure.
 nlohmann::json parseStoredJson(std::string_view text);

@@ -3,18 +3,18 @@
 // API answers lives only in a process.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <random>
 #include <thread>
 
-#include "Backends.h"
+#include "Engines.h"
 
 namespace service {
 namespace {
 
-constexpr size_t kConnections = 8;
 constexpr int kAttempts = 30;
 // Advisory lock keys: one for migrations, one class for tree nodes.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(5642546900000001)";
@@ -34,7 +34,8 @@ std::string firstLine(const char* message) {
 
 class Connection final : public Sql {
  public:
-  explicit Connection(const std::string& url, const std::string& shown) : conn_(PQconnectdb(url.c_str())) {
+  Connection(const std::string& url, const std::string& shown, long long statementTimeoutMs)
+      : conn_(PQconnectdb(url.c_str())) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
       throw DatabaseError("cannot connect to " + shown + ": " +
                           (conn_ ? firstLine(PQerrorMessage(conn_)) : "out of memory"));
@@ -42,6 +43,8 @@ class Connection final : public Sql {
     // Text compares byte by byte whatever the database's locale: the tree's
     // key ranges rely on it (the columns say COLLATE "C" as well).
     run("SET client_min_messages = warning");
+    // A statement stuck behind a lock or a runaway plan gives its worker back.
+    run("SET statement_timeout = " + std::to_string(std::max(0LL, statementTimeoutMs)));
   }
   ~Connection() override { PQfinish(conn_); }
   Connection(const Connection&) = delete;
@@ -110,8 +113,9 @@ class Connection final : public Sql {
 
 class PostgresStorage final : public Storage {
  public:
-  explicit PostgresStorage(const std::string& url) : url_(url), shown_(maskedLocation(url)) {
-    auto first = std::make_unique<Connection>(url_, shown_);
+  PostgresStorage(const std::string& url, const StorageSettings& settings)
+      : url_(url), shown_(maskedLocation(url)), settings_(settings) {
+    auto first = std::make_unique<Connection>(url_, shown_, settings_.statementTimeoutMs);
     // Several processes may start at once on an empty database: one migrates, the others wait.
     first->run(kMigrationLock);
     idle_.push_back(std::move(first));
@@ -150,6 +154,7 @@ class PostgresStorage final : public Storage {
           // A pooled connection the server dropped (a restart): nothing was done yet, so once more on a new
           // one.
           if (attempt > 1 || c.healthy() || !c.reset()) throw;
+          ++storageCounters().retries;
           continue;
         }
         try {
@@ -173,6 +178,7 @@ class PostgresStorage final : public Storage {
         return;
       } catch (const ConflictError&) {
         if (attempt >= kAttempts) throw DatabaseError("gave up after repeated conflicts with other writers");
+        ++storageCounters().retries;
         std::this_thread::sleep_for(
             std::chrono::microseconds(jitter() % (500u * static_cast<unsigned>(attempt))));
       }
@@ -195,7 +201,7 @@ class PostgresStorage final : public Storage {
 
   std::unique_ptr<Connection> take() {
     std::unique_lock guard(mutex_);
-    ready_.wait(guard, [&] { return !idle_.empty() || open_ < kConnections; });
+    ready_.wait(guard, [&] { return !idle_.empty() || open_ < std::max<size_t>(1, settings_.connections); });
     std::unique_ptr<Connection> conn;
     if (!idle_.empty()) {
       conn = std::move(idle_.back());
@@ -204,7 +210,7 @@ class PostgresStorage final : public Storage {
       ++open_;
       guard.unlock();
       try {
-        return std::make_unique<Connection>(url_, shown_);
+        return std::make_unique<Connection>(url_, shown_, settings_.statementTimeoutMs);
       } catch (...) {
         std::lock_guard again(mutex_);
         --open_;
@@ -228,6 +234,7 @@ class PostgresStorage final : public Storage {
 
   const std::string url_;
   const std::string shown_;
+  const StorageSettings settings_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<std::unique_ptr<Connection>> idle_;
@@ -236,8 +243,8 @@ class PostgresStorage final : public Storage {
 
 }  // namespace
 
-std::unique_ptr<Storage> openPostgres(const std::string& url) {
-  return std::make_unique<PostgresStorage>(url);
+std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageSettings& settings) {
+  return std::make_unique<PostgresStorage>(url, settings);
 }
 
 }  // namespace service

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "Backends.h"
+#include "Engines.h"
 
 namespace service {
 namespace {

@@ -1,15 +1,18 @@
 #include "Storage.h"
 
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "Backends.h"
 #include "Collector.h"
+#include "Engines.h"
 #include "Json.h"
 
 namespace service {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 int storedVersion(Sql& sql) {
   const auto rows = sql.query("SELECT MAX(version) FROM schema_version");
@@ -50,6 +53,14 @@ void addEventFacts(Sql& sql, bool postgres) {
   sql.run("CREATE INDEX events_by_received ON events (received)");
 }
 
+// Version 3: the credentials games got at sign-up, kept as hashes, each bound
+// to one player at its first write.
+void addInstalls(Sql& sql, bool postgres) {
+  const std::string collate = postgres ? " COLLATE \"C\"" : "";
+  sql.run("CREATE TABLE installs (credential TEXT" + collate + " PRIMARY KEY, player TEXT" + collate +
+          " UNIQUE, created TEXT NOT NULL)");
+}
+
 }  // namespace
 
 void migrateSchema(Storage& storage, bool postgres) {
@@ -64,17 +75,75 @@ void migrateSchema(Storage& storage, bool postgres) {
       if (have >= step) return;
       if (step == 1) createTables(sql, postgres);
       if (step == 2) addEventFacts(sql, postgres);
+      if (step == 3) addInstalls(sql, postgres);
       sql.run("DELETE FROM schema_version");
       sql.run("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(step)});
     });
   }
 }
 
+namespace {
+
+// libpq's keyword form: "host=db.example dbname=vantry user=vantry"; the first keyword decides.
+bool isKeywordString(const std::string& where) {
+  static const char* const kKeywords[] = {"host",
+                                          "hostaddr",
+                                          "port",
+                                          "dbname",
+                                          "user",
+                                          "password",
+                                          "passfile",
+                                          "service",
+                                          "sslmode",
+                                          "options",
+                                          "application_name",
+                                          "connect_timeout",
+                                          "target_session_attrs"};
+  size_t at = where.find_first_not_of(" \t");
+  if (at == std::string::npos) return false;
+  const size_t end = where.find_first_of(" \t=", at);
+  if (end == std::string::npos) return false;
+  const std::string key = where.substr(at, end - at);
+  const size_t eq = where.find_first_not_of(" \t", end);
+  if (eq == std::string::npos || where[eq] != '=') return false;
+  for (const char* k : kKeywords) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+// Where a keyword's value that starts at `v` ends: past its closing quote, or at the next blank.
+size_t valueEnd(const std::string& text, size_t v) {
+  if (text[v] != '\'') {
+    const size_t blank = text.find_first_of(" \t", v);
+    return blank == std::string::npos ? text.size() : blank;
+  }
+  size_t end = v + 1;
+  while (end < text.size() && text[end] != '\'') end += text[end] == '\\' ? 2 : 1;
+  return std::min(end + 1, text.size());
+}
+
+// Masks each value of `password` in a keyword string (plain or single-quoted).
+std::string maskedKeywords(std::string text) {
+  for (size_t p = text.find("password"); p != std::string::npos; p = text.find("password", p + 1)) {
+    if (p > 0 && text[p - 1] != ' ' && text[p - 1] != '\t') continue;
+    size_t v = text.find_first_not_of(" \t", p + 8);
+    if (v == std::string::npos || text[v] != '=') continue;
+    v = text.find_first_not_of(" \t", v + 1);
+    if (v == std::string::npos) break;
+    text.replace(v, valueEnd(text, v) - v, "***");
+  }
+  return text;
+}
+
+}  // namespace
+
 bool isPostgresUrl(const std::string& where) {
-  return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
+  return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0 || isKeywordString(where);
 }
 
 std::string maskedLocation(const std::string& where) {
+  if (isKeywordString(where)) return maskedKeywords(where);
   if (!isPostgresUrl(where)) return where;
   std::string out = where;
   // userinfo: scheme://user:password@host
@@ -95,13 +164,49 @@ std::string maskedLocation(const std::string& where) {
   return out;
 }
 
-std::unique_ptr<Storage> openStorage(const std::string& where) {
-  if (isPostgresUrl(where)) return openPostgres(where);
+std::unique_ptr<Storage> openStorage(const std::string& where, const StorageSettings& settings) {
+  if (isPostgresUrl(where)) return openPostgres(where, settings);
   const size_t scheme = where.find("://");
   if (scheme != std::string::npos && where.find('/') > scheme)
     throw DatabaseError("unsupported database URL \"" + where.substr(0, scheme) +
                         "://...\": give a SQLite file path or a postgresql:// URL");
   return openSqlite(where);
+}
+
+}  // namespace service
+
+namespace service {
+
+StorageCounters& storageCounters() {
+  static StorageCounters counters;
+  return counters;
+}
+
+void reportStorageError(const std::string& what) {
+  ++storageCounters().errors;
+  struct Seen {
+    uint64_t count = 0;
+    std::time_t lastLine = 0;
+  };
+  static std::mutex lock;
+  static std::map<std::string, Seen> seen;
+  constexpr size_t kDistinct = 256;  // past this many texts, new ones are only counted
+  constexpr std::time_t kEvery = 60;
+  const std::time_t now = std::time(nullptr);
+  std::lock_guard guard(lock);
+  auto it = seen.find(what);
+  if (it == seen.end()) {
+    if (seen.size() >= kDistinct) return;
+    seen.emplace(what, Seen{1, now});
+    std::fprintf(stderr, "storage error: %s\n", what.c_str());
+    return;
+  }
+  ++it->second.count;
+  if (now - it->second.lastLine >= kEvery) {
+    it->second.lastLine = now;
+    std::fprintf(stderr, "storage error (seen %llu times so far): %s\n",
+                 static_cast<unsigned long long>(it->second.count), what.c_str());
+  }
 }
 
 }  // namespace service

@@ -5,6 +5,9 @@
 //
 // SQL written for `Sql` numbers its parameters $1, $2, ... and uses only what
 // both engines understand. Every value is bound, never pasted into the text.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,13 +53,31 @@ class Storage {
   virtual const char* engine() const = 0;
 };
 
-// Opens `where`: a postgresql:// (or postgres://) URL, else a SQLite file path
-// (":memory:" for none). Creates or migrates the schema. Throws DatabaseError.
-std::unique_ptr<Storage> openStorage(const std::string& where);
+struct StorageSettings {
+  size_t connections = 8;                // PostgreSQL: the most a process keeps open
+  long long statementTimeoutMs = 10000;  // PostgreSQL: longer statements are cancelled; 0 for none
+};
+
+// Opens `where`: a postgresql:// (or postgres://) URL or a libpq keyword string
+// ("host=... dbname=..."), else a SQLite file path (":memory:" for none).
+// Creates or migrates the schema. Throws DatabaseError.
+std::unique_ptr<Storage> openStorage(const std::string& where, const StorageSettings& settings = {});
 
 // `where` fit for a log line: a URL's password (and a password= setting) masked.
 std::string maskedLocation(const std::string& where);
 
+// A postgresql:// URL or a libpq keyword string.
 bool isPostgresUrl(const std::string& where);
+
+// Failures and retries, for /metrics.
+struct StorageCounters {
+  std::atomic<uint64_t> errors{0};
+  std::atomic<uint64_t> retries{0};
+};
+StorageCounters& storageCounters();
+
+// Counts a storage failure and logs it the first time this text is seen; the
+// same failure again is only counted, with a line now and then saying how often.
+void reportStorageError(const std::string& what);
 
 }  // namespace service

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Json.h"
+#include "Url.h"
 
 namespace service {
 namespace {
@@ -17,29 +18,6 @@ bool isValidUtf8(const std::string& text) {
   } catch (const json::exception&) {
     return false;
   }
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A '%' that does not start an escape stays literal: the game's own escaping
-// turns an empty name into a lone "%".
-std::string percentDecode(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 bool isSegment(const std::string& name) {
@@ -147,15 +125,33 @@ std::optional<Segments> TreeStore::parseTarget(const std::string& target, std::s
 }
 
 nlohmann::json TreeStore::get(const Segments& path) {
+  std::optional<std::string> next;
+  return get(path, 0, "", next);
+}
+
+nlohmann::json TreeStore::get(const Segments& path, size_t limit, const std::string& after,
+                              std::optional<std::string>& next) {
   const std::string key = keyOf(path, path.size());
+  next.reset();
   std::vector<SqlRow> rows;
+  // No limit is the largest one: both engines take it, where NULL and -1 are each one's own.
+  const std::string count = limit ? std::to_string(limit) : "9223372036854775807";
+  // Each form is one range of the key index: a cursor is a key below the node (or the node itself).
   storage_.read([&](Sql& sql) {
-    rows =
-        path.empty()
-            ? sql.query("SELECT key, value FROM tree ORDER BY key")
-            : sql.query("SELECT key, value FROM tree WHERE key = $1 OR (key > $2 AND key < $3) ORDER BY key",
-                        {key, key + "/", key + "0"});
+    if (path.empty())
+      rows = sql.query("SELECT key, value FROM tree WHERE key > $1 ORDER BY key LIMIT CAST($2 AS BIGINT)",
+                       {after, count});
+    else if (after < key)
+      rows = sql.query(
+          "SELECT key, value FROM tree WHERE key = $1 OR (key > $2 AND key < $3) ORDER BY key "
+          "LIMIT CAST($4 AS BIGINT)",
+          {key, key + "/", key + "0", count});
+    else
+      rows = sql.query(
+          "SELECT key, value FROM tree WHERE key > $1 AND key < $2 ORDER BY key LIMIT CAST($3 AS BIGINT)",
+          {std::max(after, key + "/"), key + "0", count});
   });
+  if (limit && rows.size() == limit) next = rows.back()[0];
   json node;  // null until a leaf turns up
   for (const auto& row : rows) {
     if (!path.empty() && row[0] == key) return parseStoredJson(row[1].value_or("null"));

@@ -25,6 +25,10 @@ class TreeStore {
 
   // The node at `path`, children composed into objects; null when absent.
   nlohmann::json get(const Segments& path);
+  // The same, of at most `limit` leaves in key order after the stored key
+  // `after` ("" from the start); `next` is the cursor of the next page, if any.
+  nlohmann::json get(const Segments& path, size_t limit, const std::string& after,
+                     std::optional<std::string>& next);
   // Replaces the node, children included. Null or an empty object removes it.
   // Throws std::invalid_argument for a member name that could not be a segment.
   void set(const Segments& path, const nlohmann::json& value);

@@ -4,14 +4,17 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <thread>
 
+#include "Access.h"
 #include "Config.h"
 #include "Front.h"
-#include "Server.h"
+#include "Metrics.h"
+#include "Router.h"
 #include "Storage.h"
 
 int main(int argc, char** argv) {
@@ -37,14 +40,37 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the service
 
+  // Anyone who reaches the address would be the operator: only loopback may run without a token.
+  if (config.token.empty() && !service::isLoopback(config.host)) {
+    std::fprintf(stderr,
+                 "vantry-service: refusing to listen on %s without an operator token (--token-file, "
+                 "VANTRY_SERVICE_TOKEN or \"token\" in the config)\n",
+                 config.host.c_str());
+    return 2;
+  }
+  if (config.token.empty())
+    std::fputs(
+        "vantry-service: warning: no operator token is set, so every local user may read and change "
+        "everything; games still sign up and keep to their own players\n",
+        stderr);
+
   try {
-    const auto storage = service::openStorage(config.db);
+    service::StorageSettings storageSettings;
+    storageSettings.connections = config.poolSize;
+    storageSettings.statementTimeoutMs = config.statementTimeoutMs;
+    const auto storage = service::openStorage(config.db, storageSettings);
     std::fprintf(stderr, "vantry-service: storage %s at %s\n", storage->engine(),
                  service::maskedLocation(config.db).c_str());
-    service::Server server(config, *storage);
+    service::Metrics metrics;
+    service::Router router(config, *storage, metrics);
     service::FrontSettings settings;
     settings.limits.maxBody = config.maxBodyBytes;
-    service::Front front(server, settings);
+    settings.workers = config.workers;
+    settings.requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs);
+    settings.stopGrace = std::chrono::milliseconds(config.drainMs);
+    settings.maxConnections = config.maxConnections;
+    settings.maxPerAddress = config.maxPerAddress;
+    service::Front front(router, metrics, settings);
 
     const int port = front.listen(config.host, config.port);
     if (port < 0) {

@@ -15,6 +15,7 @@
 #include "platform/backends/DesktopDevice.h"
 #include "platform/backends/FileAnalytics.h"
 #include "platform/backends/HttpAnalytics.h"
+#include "platform/backends/InstallCredentials.h"
 #include "platform/backends/LocalAdNetwork.h"
 #include "platform/backends/RestTreeDatabase.h"
 #include "platform/backends/ScriptedDevice.h"
@@ -71,7 +72,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
   if (!haveDir) log("Data folder " + dataDir_ + " cannot be created; progress is kept in memory");
   platform::SqlitePreferencesBackend* store = openStore(haveDir);
   makeDevice();
-  makeNetworkServices();
+  makeNetworkServices(haveDir);
   makeWorld();
   openLogFile(haveDir);
   if (store) store->keepLastGoodCopy();
@@ -118,12 +119,28 @@ void GameApp::makeDevice() {
   }
 }
 
-void GameApp::makeNetworkServices() {
+void GameApp::makeNetworkServices(bool haveDir) {
   auto logFn = [this](const std::string& s) { log(s); };
-  if (options_.offline)
+  if (options_.offline) {
     http_ = std::make_unique<NoNetwork>();
-  else
-    http_ = std::make_unique<platform::CurlHttpClient>();
+  } else {
+    // Writes to the companion service go with this installation's own credential, got at sign-up,
+    // unless a token was given for them.
+    auto signedIn = std::make_unique<platform::InstallCredentials>(
+        std::make_unique<platform::CurlHttpClient>(), haveDir ? dataDir_ + "/service-credentials.json" : "",
+        logFn);
+    std::string tree = options_.treeUrl;
+    while (!tree.empty() && tree.back() == '/') tree.pop_back();
+    if (!tree.empty() && options_.treeToken.empty()) signedIn->addService(tree + "/", tree + "/signup");
+    const std::string& collector = options_.collectorUrl;
+    const size_t pathAt =
+        collector.find('/', collector.find("://") == std::string::npos ? 0 : collector.find("://") + 3);
+    if (!collector.empty() && options_.collectorToken.empty())
+      signedIn->addService(
+          collector,
+          (pathAt == std::string::npos ? collector : collector.substr(0, collector.rfind('/'))) + "/signup");
+    http_ = std::move(signedIn);
+  }
 
   platform::AdsSettings ads;
   ads.manual = options_.ads == "manual";

@@ -75,7 +75,7 @@ class GameApp {
   void drawSeed();
   platform::SqlitePreferencesBackend* openStore(bool haveDir);
   void makeDevice();
-  void makeNetworkServices();
+  void makeNetworkServices(bool haveDir);
   void makeWorld();
   void openLogFile(bool haveDir);
   void log(const std::string& line);

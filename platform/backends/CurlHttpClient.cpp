@@ -325,6 +325,11 @@ size_t CurlHttpClient::pending() const {
   return outstanding_;
 }
 
+size_t CurlHttpClient::awaitingPoll() const {
+  std::lock_guard lock(mutex_);
+  return finished_.size();
+}
+
 void CurlHttpClient::shutdown() {
   {
     std::lock_guard lock(mutex_);

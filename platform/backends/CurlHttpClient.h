@@ -35,6 +35,8 @@ class CurlHttpClient final : public HttpClient {
 
   // Requests handed out and not yet completed by poll().
   size_t pending() const;
+  // Of those, the ones whose transfer is over and that wait for poll().
+  size_t awaitingPoll() const;
 
   // The checks done before a request reaches the network, exposed for tests.
   static bool isAllowedUrl(const std::string& url);

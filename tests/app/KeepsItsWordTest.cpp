@@ -50,6 +50,21 @@ class Listener {
   }
   int port() const { return port_; }
   int connections() const { return connections_; }
+  // Stops listening and counts what is still in the backlog too: every connection whose
+  // handshake was done by now, with no wait.
+  int settle() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) break;
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) break;
+      ++connections_;
+      close(c);
+    }
+    return connections_;
+  }
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
@@ -83,18 +98,18 @@ int connectionsDuringPlay(bool offline) {
     g.advance(3.0);
     g.load("Splash");
     g.advance(3.0);
-    // Requests go out from a worker thread, which a loaded machine may start late: online, the
-    // game keeps running until the first one arrives (for 10 s at most); offline, for as long as
-    // a request would have needed to be seen.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(offline ? 1 : 10);
-    while (std::chrono::steady_clock::now() < until && (offline || listener.connections() == 0)) {
+    // Online, requests go out from a worker thread, which a loaded machine may start late: the
+    // game keeps running until the first one arrives (for 10 s at most). Offline there is no
+    // such thread: whatever would have been sent was tried, and refused, during the play above.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!offline && std::chrono::steady_clock::now() < until && listener.connections() == 0) {
       g.step(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     g.cmd({{"cmd", "quit"}});
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  return listener.connections();
+  // The game is gone, its network shut down: a connection it made is counted, late or not.
+  return listener.settle();
 }
 
 TEST(KeepsItsWord, OfflineNothingLeavesTheGame) {

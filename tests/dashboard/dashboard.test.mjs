@@ -152,7 +152,8 @@ try {
   const want = expected(events, await call(base, 'GET', '/.json'));
 
   browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
-  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  // The dashboard is the operator's: the browser sends the token as an operator's would.
+  const page = await browser.newPage({ viewport: { width: 1280, height: 900 }, extraHTTPHeaders: { Authorization: `Bearer ${token}` } });
   const requests = [];
   page.on('request', (r) => requests.push(r.url()));
   const response = await page.goto(`${base}/dashboard`);

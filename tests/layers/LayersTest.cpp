@@ -127,7 +127,7 @@ const Case kCases[] = {
     {"vantry_app", "\"platform/backends/DataDir.h\"", true},
     {"vantry_app", "\"game/core/GameManager.h\"", true},
     {"vantry_app", "\"platform/sdl/Window.h\"", false},
-    {"vantry_app", "\"app/service/Server.h\"", false},
+    {"vantry_app", "\"app/service/Router.h\"", false},
     {"vantry_app", "<SDL.h>", false},
     {"vantry_app", "<SDL2/SDL.h>", false},
     {"vantry_app", "<sqlite3.h>", false},
@@ -135,7 +135,7 @@ const Case kCases[] = {
     {"vantry_app", "<box2d/box2d.h>", false},
     {"vantry_app", "<httplib.h>", false},
 
-    {"vantry_service_core", "\"app/service/Server.h\"", true},
+    {"vantry_service_core", "\"app/service/Router.h\"", true},
     {"vantry_service_core", "\"platform/engine/World.h\"", false},
     {"vantry_service_core", "\"game/core/GameManager.h\"", false},
     {"vantry_service_core", "\"platform/backends/DataDir.h\"", false},
@@ -143,6 +143,7 @@ const Case kCases[] = {
     {"vantry_service_core", "<SDL2/SDL.h>", false},
     {"vantry_service_core", "<curl/curl.h>", false},
     {"vantry_service_core", "<box2d/box2d.h>", false},
+    {"vantry_service_core", "<httplib.h>", false},
 };
 
 TEST(Layers, EachLibraryIncludesOnlyWhatItStandsOn) {

@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ServiceProcess.h"
 #include "platform/backends/CurlHttpClient.h"
 #include "support/Loopback.h"
+#include "support/ServiceProcess.h"
 
 namespace {
 
@@ -155,8 +155,9 @@ TEST(CurlHttpClient, CompletesOnlyInPollWithTheUtf8Body) {
   ASSERT_FALSE(request->done);
 
   // The transfer finishes on the worker, but the request stays untouched until poll().
-  for (int i = 0; i < 500 && server.hits == 0; ++i) std::this_thread::sleep_for(2ms);
-  std::this_thread::sleep_for(200ms);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (client.awaitingPoll() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(client.awaitingPoll(), 1u);
   EXPECT_FALSE(request->done);
   EXPECT_EQ(client.pending(), 1u);
 

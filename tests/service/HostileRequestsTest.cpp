@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "ServiceProcess.h"
 #include "app/service/Json.h"
+#include "support/ServiceProcess.h"
 
 namespace {
 
@@ -26,8 +26,19 @@ using namespace std::chrono_literals;
 // One TCP connection driven byte by byte, for requests no HTTP library would send.
 class RawConnection {
  public:
-  explicit RawConnection(int port) {
+  // `source` is a loopback address of 127.0.0.0/8 to connect from, so one test can be several clients.
+  explicit RawConnection(int port, const char* source = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (source) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      inet_pton(AF_INET, source, &from.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -224,21 +235,25 @@ TEST_F(HostileRequests, BodiesAreCappedAndTokensCheckedBeforeTheBodyIsRead) {
   // None of these bodies is complete: a server that waits for the rest answers nothing in time.
   const std::vector<Case> cases = {
       {"chunked without a token, one chunk sent",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunk(big), 401},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n", chunk(big),
+       401},
       {"chunked collector post without a token",
-       "POST /collect HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunk("{}\n"), 401},
+       "POST /collect HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n", chunk("{}\n"), 401},
       {"declared length without a token, nothing sent",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n", "", 401},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1000\r\n\r\n", "", 401},
       {"delete with a wrong token and a pending body",
-       "DELETE /users/A.json HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer nope\r\nContent-Length: 10\r\n\r\n",
+       "DELETE /users/A.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer nope\r\nContent-Length: "
+       "10\r\n\r\n",
        "", 401},
       {"expecting 100-continue without a token",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", "", 401},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n",
+       "", 401},
       {"chunked past the limit with the token",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n",
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n",
        chunk(big) + chunk(big), 413},
       {"declared length past the limit with the token",
-       "PUT /users/A.json HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 2000000\r\n\r\n", "", 413},
+       "PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\n" + auth + "Content-Length: 2000000\r\n\r\n", "",
+       413},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,12 +263,12 @@ TEST_F(HostileRequests, BodiesAreCappedAndTokensCheckedBeforeTheBodyIsRead) {
   }
 
   // Within the limit, chunked and 100-continue bodies are read and stored as any other.
-  const std::string stored = exchange("PUT /users/A.json HTTP/1.1\r\nHost: x\r\n" + auth +
+  const std::string stored = exchange("PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\n" + auth +
                                           "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
                                       chunk("{\"stage\":") + chunk("7}") + "0\r\n\r\n", 3s);
   EXPECT_EQ(statusOf(stored), 200) << stored;
   RawConnection patient(service.port());
-  ASSERT_TRUE(patient.send("PUT /users/B.json HTTP/1.1\r\nHost: x\r\n" + auth +
+  ASSERT_TRUE(patient.send("PUT /users/B.json HTTP/1.1\r\nHost: localhost\r\n" + auth +
                            "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n"));
   EXPECT_EQ(statusOf(patient.response(3s)), 100);
   ASSERT_TRUE(patient.send("12"));
@@ -266,7 +281,8 @@ TEST_F(HostileRequests, BodiesAreCappedAndTokensCheckedBeforeTheBodyIsRead) {
 
 TEST_F(HostileRequests, MalformedFramingIsRefused) {
   const std::string put =
-      std::string("PUT /users/A.json HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ") + kToken + "\r\n";
+      std::string("PUT /users/A.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer ") + kToken +
+      "\r\n";
   struct Case {
     const char* name;
     std::string request;
@@ -282,7 +298,7 @@ TEST_F(HostileRequests, MalformedFramingIsRefused) {
       {"a chunk size past any limit", put + "Transfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\n", 413},
       {"a chunk without its line end", put + "Transfer-Encoding: chunked\r\n\r\n1\r\n12\r\n", 400},
       {"a header without a colon", "GET /qel_ws.php HTTP/1.1\r\nHost x\r\n\r\n", 400},
-      {"a folded header line", "GET /qel_ws.php HTTP/1.1\r\nHost: x\r\n more\r\n\r\n", 400},
+      {"a folded header line", "GET /qel_ws.php HTTP/1.1\r\nHost: localhost\r\n more\r\n\r\n", 400},
       {"no version", "GET /qel_ws.php\r\n\r\n", 400},
       {"a target too long", "GET /" + std::string(20000, 'a') + ".json HTTP/1.1\r\n\r\n", 414},
       {"headers too large", "GET /qel_ws.php HTTP/1.1\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n",
@@ -303,8 +319,10 @@ TEST_F(HostileRequests, RangesAreIgnoredSoNoAnswerGrowsPastItsDocument) {
   ASSERT_TRUE(http->Put("/big.json", value, "application/json"));
   std::string ranges = "bytes=0-";
   for (int i = 0; i < 1000; ++i) ranges += ",0-";
-  const std::string response = exchange(
-      "GET /big.json HTTP/1.1\r\nHost: x\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n", "", 5s);
+  const std::string response =
+      exchange("GET /big.json HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + std::string(kToken) +
+                   "\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n",
+               "", 5s);
   EXPECT_EQ(statusOf(response), 200) << response.substr(0, 200);
   EXPECT_NE(response.find("Content-Length: " + std::to_string(value.size()) + "\r\n"), std::string::npos)
       << response.substr(0, 200);
@@ -320,28 +338,23 @@ TEST_F(HostileRequests, SlowClientsAreDroppedAndCannotStarveOthers) {
     slow.back()->send("GET /qel_ws.php HTTP/1.1\r\n");
   }
   const auto began = Clock::now();
-  auto nextLine = began + 3s;
-  int line = 0;
 
+  // Each round the slow clients send one more line; others are answered at once all the same.
   httplib::Client probe("127.0.0.1", service.port());
   probe.set_connection_timeout(1);
   probe.set_read_timeout(1);
   std::chrono::milliseconds worst{0};
   int answered = 0;
-  while (Clock::now() - began < 4s) {
-    if (Clock::now() >= nextLine) {
-      for (auto& c : slow) c->send("X-Line-" + std::to_string(line) + ": slowly\r\n", 100ms);
-      ++line;
-      nextLine += 3s;
+  for (int round = 0; round < 2; ++round) {
+    for (auto& c : slow) c->send("X-Line-" + std::to_string(round) + ": slowly\r\n", 100ms);
+    for (int i = 0; i < 10; ++i) {
+      const auto sent = Clock::now();
+      auto r = probe.Get("/qel_ws.php");
+      worst = std::max(worst, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent));
+      if (r && r->status == 200) ++answered;
     }
-    const auto sent = Clock::now();
-    auto r = probe.Get("/qel_ws.php");
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
-    worst = std::max(worst, took);
-    if (r && r->status == 200) ++answered;
-    std::this_thread::sleep_for(100ms);
   }
-  EXPECT_GE(answered, 20);
+  EXPECT_EQ(answered, 20);
   EXPECT_LT(worst, 1000ms);
 
   // Each slow client is told and dropped a few seconds after it connected.
@@ -352,6 +365,112 @@ TEST_F(HostileRequests, SlowClientsAreDroppedAndCannotStarveOthers) {
     if (c->closedByPeer || statusOf(response) == 408) ++dropped;
   }
   EXPECT_EQ(dropped, kSlow);
+}
+
+}  // namespace
+
+namespace {
+
+// A kept-alive connection that has had one answer and now waits.
+std::unique_ptr<RawConnection> idleClient(int port, const char* source) {
+  auto c = std::make_unique<RawConnection>(port, source);
+  if (!c->connected() || !c->send("GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n") ||
+      statusOf(c->response(3s)) != 200)
+    return nullptr;
+  return c;
+}
+
+// One GET from `source`, timed; -1 ms when it got no 200.
+std::chrono::milliseconds served(int port, const char* source) {
+  const auto began = Clock::now();
+  RawConnection c(port, source);
+  if (!c.connected() || !c.send("GET /healthz HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"))
+    return std::chrono::milliseconds(-1);
+  if (statusOf(c.response(3s)) != 200) return std::chrono::milliseconds(-1);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+}
+
+TEST(ConnectionLimits, IdleConnectionsMakeRoomAndNoAddressHoldsMostSlots) {
+  TempDir dir;
+  ServiceProcess service;
+  std::string error;
+  ASSERT_TRUE(service.start({"--port", "0", "--max-connections", "40", "--max-per-address", "20"},
+                            dir.path() / "service.log", {}, error))
+      << error;
+  const int port = service.port();
+
+  // Every slot held by kept-alive connections that wait: a new client is served at once all the same.
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (const char* source : {"127.0.0.1", "127.0.0.3"}) {
+    for (int i = 0; i < 20; ++i) {
+      held.push_back(idleClient(port, source));
+      ASSERT_NE(held.back(), nullptr) << source << " #" << i;
+    }
+  }
+  for (const char* source : {"127.0.0.2", "127.0.0.1", "127.0.0.3"}) {
+    const auto took = served(port, source);
+    EXPECT_GE(took.count(), 0) << source;
+    EXPECT_LT(took, 1000ms) << source;
+  }
+
+  // One address with requests begun and never finished holds its share, and no more.
+  std::vector<std::unique_ptr<RawConnection>> busy;
+  for (int i = 0; i < 20; ++i) {
+    busy.push_back(std::make_unique<RawConnection>(port, "127.0.0.4"));
+    ASSERT_TRUE(busy.back()->send("GET /qel_ws.php HTTP/1.1\r\n"));
+  }
+  // Its 21st connection is closed unanswered; another address is still served within a second.
+  RawConnection extra(port, "127.0.0.4");
+  ASSERT_TRUE(extra.connected());
+  extra.send("GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_EQ(extra.response(3s), "");
+  EXPECT_TRUE(extra.closedByPeer);
+  const auto took = served(port, "127.0.0.5");
+  EXPECT_GE(took.count(), 0);
+  EXPECT_LT(took, 1000ms);
+}
+
+TEST(Draining, RequestsBegunOrInHandAtSigtermAreAnsweredAndKept) {
+  TempDir dir;
+  const std::string db = (dir.path() / "tree.sqlite3").string();
+  ServiceProcess service;
+  std::string error;
+  ASSERT_TRUE(service.start({"--port", "0", "--db", db}, dir.path() / "service.log", {}, error)) << error;
+
+  // Requests whose bodies are half sent when the signal comes, and one connection that only waits.
+  constexpr int kInFlight = 8;
+  std::vector<std::unique_ptr<RawConnection>> inFlight;
+  std::vector<std::string> rests;
+  for (int i = 0; i < kInFlight; ++i) {
+    const std::string body = json{{"n", i}, {"pad", std::string(2000, 'p')}}.dump();
+    inFlight.push_back(std::make_unique<RawConnection>(service.port()));
+    ASSERT_TRUE(inFlight.back()->send("PUT /drain/N" + std::to_string(i) +
+                                      ".json HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+                                      std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 1000)));
+    rests.push_back(body.substr(1000));
+  }
+  auto waiting = idleClient(service.port(), "127.0.0.1");
+  ASSERT_NE(waiting, nullptr);
+
+  ASSERT_EQ(kill(service.pid(), SIGTERM), 0);
+  // The waiting connection goes; the requests begun are finished and answered, then closed.
+  EXPECT_TRUE(waiting->closes(5s));
+  for (int i = 0; i < kInFlight; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(inFlight[i]->send(rests[i]));
+    const std::string response = inFlight[i]->response(5s);
+    EXPECT_EQ(statusOf(response), 200) << response;
+    EXPECT_NE(response.find("Connection: close"), std::string::npos) << response;
+  }
+  EXPECT_EQ(service.stop(0, 10s), 0);  // signal 0: only waits for the exit
+
+  ASSERT_TRUE(service.start({"--port", "0", "--db", db}, dir.path() / "service2.log", {}, error)) << error;
+  httplib::Client client("127.0.0.1", service.port());
+  const auto tree = client.Get("/drain.json");
+  ASSERT_TRUE(tree);
+  const json stored = json::parse(tree->body);
+  EXPECT_EQ(stored.size(), static_cast<size_t>(kInFlight)) << tree->body;
+  for (int i = 0; i < kInFlight; ++i) EXPECT_EQ(stored["N" + std::to_string(i)]["n"], i);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "app/service/Json.h"
 #include "app/service/RequestReader.h"
-#include "app/service/Server.h"
+#include "app/service/Router.h"
 #include "app/service/Storage.h"
 
 namespace {
@@ -157,22 +157,23 @@ TEST(ParseJson, RefusesDepthPastTheLimitAndCountsOnlyRealBrackets) {
   }
 }
 
-TEST(ServerHandle, AnswersRequestsWithoutASocket) {
+TEST(RouterHandle, AnswersRequestsWithoutASocket) {
   service::Config config;
   config.token = "tok";
   const auto storage = service::openStorage(":memory:");
-  service::Server server(config, *storage);
+  service::Metrics metrics;
+  service::Router server(config, *storage, metrics);
   const service::Headers auth = {{"Authorization", "Bearer tok"}};
 
   EXPECT_EQ(server.handle("PUT", "/users/A.json", {}, "1").status, 401);
   const auto put = server.handle("PUT", "/users/A.json", auth, R"({"stage":3})");
   EXPECT_EQ(put.status, 200);
   EXPECT_EQ(nlohmann::json::parse(put.body), (nlohmann::json{{"stage", 3}}));
-  EXPECT_EQ(server.handle("GET", "/users.json", {}, "").body, R"({"A":{"stage":3}})");
+  EXPECT_EQ(server.handle("GET", "/users.json", auth, "").body, R"({"A":{"stage":3}})");
   const auto deep = server.handle("POST", "/collect", auth, std::string(1000, '[') + std::string(1000, ']'));
   EXPECT_EQ(deep.status, 400);
   EXPECT_NE(deep.body.find("line 1 is nested deeper"), std::string::npos) << deep.body;
-  EXPECT_EQ(server.handle("GET", "/nowhere", {}, "").status, 404);
+  EXPECT_EQ(server.handle("GET", "/nowhere", auth, "").status, 404);
 }
 
 }  // namespace

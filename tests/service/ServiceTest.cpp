@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "ServiceProcess.h"
 #include "platform/backends/CurlHttpClient.h"
+#include "support/ServiceProcess.h"
 
 namespace {
 
@@ -175,6 +175,11 @@ TEST_F(ServiceTest, RefusesBadPathsAndBodiesWithoutTouchingStoredData) {
       {"PUT", "/users/ABC1234.json", ""},
       {"PUT", "/users/ABC1234.json", R"({"..":{"stage":1}})"},  // a member that cannot be a node
       {"PUT", "/users/ABC1234.json", "\"caf\xE9\""},
+      // Numbers that a BIGINT cannot hold, or no number at all holds.
+      {"PUT", "/users/ABC1234.json", R"({"stage":9223372036854775808})"},
+      {"PUT", "/users/ABC1234.json", R"({"t":[1,1e400]})"},
+      {"POST", "/collect", R"({"user":"ABC1234","param":"STAGE","value":9223372036854775808})"},
+      {"POST", "/collect", "{\"ok\":1}\n{\"user\":\"ABC1234\",\"value\":-1e309}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + " " + c.path + " " + c.body);
@@ -195,6 +200,7 @@ TEST_F(ServiceTest, RefusesBadPathsAndBodiesWithoutTouchingStoredData) {
     EXPECT_EQ(del->status, 400) << path;
   }
   EXPECT_EQ(read("/.json"), before);
+  EXPECT_EQ(read("/collect"), json::array());
 }
 
 TEST_F(ServiceTest, CollectsAnalyticsEventsAsJsonLines) {
@@ -216,13 +222,28 @@ TEST_F(ServiceTest, CollectsAnalyticsEventsAsJsonLines) {
   EXPECT_NE(refused.body.find("line 2"), std::string::npos) << refused.body;
   EXPECT_EQ(call("POST", "/collect", "[1,2]").status, 400);
 
-  EXPECT_EQ(read("/collect"),
+  // A batch is taken whole up to the body limit, whatever its size (not only a few kilobytes).
+  for (const size_t lines : {200, 20000}) {
+    std::string big;
+    for (size_t i = 0; i < lines; ++i)
+      big += R"({"name":"B","param":"STAGE","value":)" + std::to_string(i) + "}\n";
+    SCOPED_TRACE(std::to_string(lines) + " lines, " + std::to_string(big.size()) + " bytes");
+    const HttpResponse r = call("POST", "/collect", big);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.body, json({{"stored", lines}}).dump());
+    auto page = call("GET", "/collect?limit=1");
+    EXPECT_EQ(page.status, 200);
+  }
+  const std::string tooBig(1024 * 1024 + 1, ' ');
+  EXPECT_EQ(call("POST", "/collect", tooBig).status, 413);
+
+  EXPECT_EQ(read("/collect?limit=3"),
             (json{{{"name", "ABC1234"}, {"param", "STAGE"}, {"value", 3}},
                   {{"name", "ABC1234"}, {"param", "DATE_LAST"}, {"value", "07/03/2024 14:32"}},
                   {{"name", ""}, {"param", "LEVEL_COMUNS"}, {"value", 2.5}}}));
 }
 
-TEST_F(ServiceTest, WritesNeedTheTokenWhenOneIsConfigured) {
+TEST_F(ServiceTest, TheOperatorTokenComesFromEachSourceAndIsNeverLogged) {
   const std::string token = "t0k3n-Zq9";
   struct Source {
     std::string name;
@@ -247,9 +268,11 @@ TEST_F(ServiceTest, WritesNeedTheTokenWhenOneIsConfigured) {
     const Headers good = {{"Authorization", "Bearer " + token}};
     EXPECT_TRUE(call("PUT", "/users/A.json", "1", good).ok);
     EXPECT_TRUE(call("POST", "/collect", "{}", good).ok);
-    // Reads and lookups stay open.
-    EXPECT_EQ(read("/users/A.json"), 1);
-    EXPECT_EQ(read("/collect").size(), 1u);
+    // Private reads need it too; the lookups stay open.
+    EXPECT_EQ(call("GET", "/users/A.json").status, 401);
+    EXPECT_EQ(call("GET", "/collect").status, 401);
+    EXPECT_EQ(call("GET", "/users/A.json", "", good).body, "1");
+    EXPECT_EQ(json::parse(call("GET", "/collect", "", good).body).size(), 1u);
     EXPECT_TRUE(call("GET", "/qel_ws.php").ok);
 
     EXPECT_EQ(service.stop(SIGTERM, 10s), 0);
@@ -302,6 +325,17 @@ TEST_F(ServiceTest, BadStartupSettingsFailClearly) {
        "must be an integer"},
       {"empty token file", {"--token-file", dir.write("empty", "\n").string()}, 2, "is empty"},
       {"geolocation over the lookup", {"--geo-path", "/qel_ws.php"}, 2, "geolocation path"},
+      {"geolocation over sign-up", {"--geo-path", "/signup"}, 2, "geolocation path"},
+      {"no workers", {"--workers", "0"}, 2, "--workers must be a whole number from 1"},
+      {"a timeout that is not a number", {"--statement-timeout", "5s"}, 2, "--statement-timeout must be"},
+      {"a count in the config that is not one",
+       {"--config", dir.write("d.json", R"({"poolSize":"8"})").string()},
+       2,
+       "\"poolSize\" must be a whole number"},
+      {"open to the network without an operator token",
+       {"--host", "0.0.0.0", "--port", "0"},
+       2,
+       "without an operator token"},
       {"not a database", {"--port", "0", "--db", junk.string()}, 1, "not a database"},
   };
   for (const auto& c : cases) {

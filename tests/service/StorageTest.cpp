@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "ServiceProcess.h"
 #include "platform/backends/CurlHttpClient.h"
+#include "support/ServiceProcess.h"
 
 namespace {
 
@@ -112,6 +112,11 @@ TEST_F(StorageTest, DatabaseLocationsThatCannotBeOpenedFailWithoutShowingThePass
       {"postgres://maker@127.0.0.1:1/vantry?password=s3cret&sslmode=disable",
        "postgres://maker@127.0.0.1:1/vantry?password=***&sslmode=disable"},
       {"mysql://maker:s3cret@127.0.0.1/vantry", "unsupported database URL \"mysql://...\""},
+      // libpq's keyword form is PostgreSQL too, never a file name; quoted passwords are masked whole.
+      {"host=127.0.0.1 port=1 dbname=vantry password=s3cret",
+       "cannot connect to host=127.0.0.1 port=1 dbname=vantry password=***"},
+      {"dbname=vantry host = 127.0.0.1 port=1 password = 'a s3cret \\' too' user=maker",
+       "host = 127.0.0.1 port=1 password = *** user=maker"},
       {(dir.path() / "no-such-folder" / "x.sqlite3").string(), "cannot open"},
   };
   for (const auto& c : cases) {
@@ -121,6 +126,8 @@ TEST_F(StorageTest, DatabaseLocationsThatCannotBeOpenedFailWithoutShowingThePass
     EXPECT_NE(f.err.find(c.message), std::string::npos) << f.err;
     EXPECT_EQ(f.err.find("s3cret"), std::string::npos) << f.err;
   }
+  // Nothing was taken for a SQLite file in the working folder.
+  EXPECT_FALSE(std::filesystem::exists("host=127.0.0.1 port=1 dbname=vantry password=s3cret"));
 }
 
 TEST_F(StorageTest, TheDashboardSumsPerPlayerAndShowsTheirTextAsText) {
@@ -206,6 +213,17 @@ TEST(StorageEngines, AnswerTheSameRequestsTheSame) {
       {"POST", "/collect",
        "{\"type\":\"event\",\"user\":\"P1\",\"param\":\"STAGE\",\"value\":3}\n\n{\"value\":1.5}\n"},
       {"POST", "/collect", "{\"ok\":1}\nnot json\n"},
+      // Numbers: one rule at the door, whatever the engine: 64 bits signed, or finite.
+      {"POST", "/collect", "{\"user\":\"P1\",\"param\":\"STAGE\",\"value\":9223372036854775807}\n"},
+      {"POST", "/collect", "{\"user\":\"P1\",\"param\":\"STAGE\",\"value\":9223372036854775808}\n"},
+      {"POST", "/collect",
+       "{\"ok\":1}\n{\"user\":\"P1\",\"param\":\"STAGE\",\"value\":18446744073709551615}\n"},
+      {"POST", "/collect", "{\"user\":\"P1\",\"param\":\"STAGE\",\"value\":-9223372036854775808}\n"},
+      {"POST", "/collect", "{\"user\":\"P1\",\"value\":1e400}\n"},
+      {"PUT", "/n.json", "{\"big\":9223372036854775808}"},
+      {"PUT", "/n.json", "[1,-1e999]"},
+      {"PUT", "/n.json", "{\"max\":9223372036854775807,\"min\":-9223372036854775808}"},
+      {"GET", "/n.json", ""},
       {"GET", "/collect", ""},
       {"DELETE", "/a.json", ""},
       {"GET", "/.json", ""},

@@ -54,6 +54,19 @@ bool runUntil(TestGame& g, const std::function<bool()>& done, double gameSeconds
   return done();
 }
 
+// Waits for something on the service's side (writes the game has sent landing), polling the
+// game's network without advancing its clock; false when it does not happen within `limit`.
+bool awaitService(TestGame& g, const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    g.world().services().http->poll();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
 // Boots into the menu and answers its consent question, which starts both clients.
 void startInMenu(TestGame& g, bool yes = true) {
   g.step(2);
@@ -79,7 +92,8 @@ std::vector<std::string> keys(const json& j) {
 
 TEST(CompanionService, FirstRunWithWritingEnabledThenALaterStage) {
   DatabaseSwitches writing(false, true);
-  CompanionService service(serviceConfig(kBrazil));
+  // With an operator token set, the game's writes get through only with the credential it signs up for.
+  CompanionService service(serviceConfig(kBrazil), "operator-secret");
   ASSERT_TRUE(service.running()) << service.error();
   TestGame g(gameOptions(service));
   startInMenu(g);
@@ -88,17 +102,23 @@ TEST(CompanionService, FirstRunWithWritingEnabledThenALaterStage) {
 
   const std::string id = g.prefs().getString("FIREBASEUSERID");
   ASSERT_TRUE(std::regex_match(id, std::regex("[A-Z]{3}[0-9]{4}"))) << id;
-  // Writes are not awaited: give the service a moment to take them.
+  // Writes are not awaited: wait until the service has them.
   json tree;
-  ASSERT_TRUE(runUntil(
-      g,
-      [&] {
-        tree = service.node("");
-        return tree.contains("users") && tree["users"].contains(id) && tree["users"][id].size() == 12 &&
-               tree.contains("countries") && tree.contains("online") && tree.contains("userByLevel");
-      },
-      10))
-      << tree.dump();
+  ASSERT_TRUE(awaitService(g,
+                           [&] {
+                             tree = service.node("");
+                             return tree.contains("users") && tree["users"].contains(id) &&
+                                    tree["users"][id].size() == 12 && tree.contains("countries") &&
+                                    tree.contains("online") && tree.contains("userByLevel");
+                           }))
+      << tree.dump() << service.log();
+  EXPECT_EQ(service.requests("POST /signup"), 1);
+  const auto credentials = std::filesystem::path(g.dataDir()) / "service-credentials.json";
+  ASSERT_TRUE(std::filesystem::exists(credentials));
+  EXPECT_EQ(std::filesystem::status(credentials).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(service.log().find(json::parse(telemetrytest::readFile(credentials)).begin()->get<std::string>()),
+            std::string::npos);
 
   EXPECT_EQ(keys(tree), (std::vector<std::string>{"countries", "online", "userByLevel", "users"}));
   const json& user = tree["users"][id];
@@ -121,25 +141,23 @@ TEST(CompanionService, FirstRunWithWritingEnabledThenALaterStage) {
   }
   g.prefs().setInt("STAGE", 5);
   g.prefs().setInt("LASTSTAGEDELETED", 2);
-  ASSERT_TRUE(runUntil(
-      g, [&] { return service.node("userByLevel/4/" + id).is_object(); }, 10));
+  ASSERT_TRUE(awaitService(g, [&] { return service.node("userByLevel/4/" + id).is_object(); }));
   game::FbDatabase::instance()->Save();
   ASSERT_TRUE(runUntil(
       g, [&] { return logged(g, "Saving Complete!") == 2; }, 10));
-  ASSERT_TRUE(runUntil(
-      g,
-      [&] {
-        tree = service.node("");
-        return tree["userByLevel"].contains("5") && !tree["userByLevel"].contains("3") &&
-               !tree["userByLevel"].contains("4");
-      },
-      10))
-      << tree.dump();
+  ASSERT_TRUE(awaitService(g, [&] {
+    tree = service.node("");
+    return tree["userByLevel"].contains("5") && !tree["userByLevel"].contains("3") &&
+           !tree["userByLevel"].contains("4");
+  })) << tree.dump();
   EXPECT_EQ(keys(tree["userByLevel"]), (std::vector<std::string>{"1", "5"}));
   EXPECT_EQ(g.prefs().getInt("LASTSTAGEDELETED"), 4);
   EXPECT_EQ(tree["users"][id]["stage"], 5);
   EXPECT_EQ(service.requests("GET /qel_ws.php"), 1) << "the second save skips the lookups";
   EXPECT_EQ(service.requests("GET /json"), 1);
+  // Every write the game made was its own player's and was taken.
+  EXPECT_EQ(service.log().find(" 403 "), std::string::npos) << service.log();
+  EXPECT_EQ(service.log().find(" 401 "), std::string::npos) << service.log();
 }
 
 TEST(CompanionService, InitialSwitchesWriteNothingButFillTheGameManager) {
@@ -178,14 +196,10 @@ TEST(CompanionService, AGeolocatedCountryWithSlashesAndDotsIsOneEscapedNode) {
   ASSERT_TRUE(runUntil(
       g, [&] { return logged(g, "Saving Complete!") == 1; }, 100));
   json tree;
-  ASSERT_TRUE(runUntil(
-      g,
-      [&] {
-        tree = service.node("");
-        return tree.contains("countries") && tree.contains("userByLevel") && tree.contains("users");
-      },
-      10))
-      << tree.dump();
+  ASSERT_TRUE(awaitService(g, [&] {
+    tree = service.node("");
+    return tree.contains("countries") && tree.contains("userByLevel") && tree.contains("users");
+  })) << tree.dump();
 
   const std::string id = g.prefs().getString("FIREBASEUSERID");
   EXPECT_EQ(keys(tree), (std::vector<std::string>{"countries", "online", "userByLevel", "users"}));

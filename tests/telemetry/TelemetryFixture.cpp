@@ -224,103 +224,37 @@ DatabaseSwitches::~DatabaseSwitches() {
 
 // ---- CompanionService -------------------------------------------------------------------------
 
-CompanionService::CompanionService(const json& config) : dir_(makeTempDir()) {
-  const std::string binary = std::string(VANTRY_BINARY_DIR) + "/vantry-service";
-  if (access(binary.c_str(), X_OK) != 0) {
-    error_ = "vantry-service is not built at " + binary;
-    return;
-  }
-  writeFile(dir_ + "/config.json", config.dump());
-  std::vector<std::string> args = {binary, "--host",   "127.0.0.1",          "--port",
-                                   "0",    "--config", dir_ + "/config.json"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("VANTRY_SERVICE_TOKEN=", 0) != 0) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    error_ = "pipe failed";
-    return;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  const std::string logPath = dir_ + "/service.log";
-  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (pid_ <= 0) {
-    close(out[0]);
-    error_ = "cannot start vantry-service";
-    return;
-  }
-  std::string line;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char buf[256];
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    line.append(buf, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  const std::string prefix = "listening on 127.0.0.1:";
-  if (line.rfind(prefix, 0) == 0) port_ = std::atoi(line.c_str() + prefix.size());
-  if (port_ <= 0) {
-    error_ = "no listening line from vantry-service: \"" + line + "\" " + readFile(logPath);
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+CompanionService::CompanionService(const json& config, const std::string& operatorToken)
+    : token_(operatorToken) {
+  std::map<std::string, std::string> env;
+  if (!token_.empty()) env["VANTRY_SERVICE_TOKEN"] = token_;
+  process_.start(
+      {"--host", "127.0.0.1", "--port", "0", "--config", dir_.write("config.json", config.dump()).string()},
+      dir_.path() / "service.log", env, error_);
 }
 
 CompanionService::~CompanionService() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  if (process_.running()) process_.stop(SIGTERM, std::chrono::seconds(5));
   client_.shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
-
-std::string CompanionService::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 json CompanionService::node(const std::string& path) {
-  auto request = client_.get(url("/" + path + ".json"));
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!request->done && Clock::now() < deadline) {
-    client_.poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (!request->done || !request->response.ok) return json();
+  std::map<std::string, std::string> headers;
+  if (!token_.empty()) headers["Authorization"] = "Bearer " + token_;
+  auto request = client_.get(url("/" + path + ".json"), headers);
+  if (!servicetest::awaitDone(client_, request) || !request->response.ok) return json();
   return json::parse(request->response.body, nullptr, false);
 }
 
+std::string CompanionService::log() const { return readFile(dir_.path() / "service.log"); }
+
 int CompanionService::requests(const std::string& methodAndPath) const {
-  std::istringstream log(readFile(dir_ + "/service.log"));
+  // Each line: time, client address, method, path, status, duration, request id.
+  std::istringstream lines(log());
   int n = 0;
-  for (std::string line; std::getline(log, line);) n += line.rfind(methodAndPath + " ", 0) == 0 ? 1 : 0;
+  for (std::string line; std::getline(lines, line);) {
+    n += line.find(" " + methodAndPath + " ") != std::string::npos ? 1 : 0;
+  }
   return n;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/backends/SqliteTreeDatabase.h"
 #include "platform/engine/World.h"
 #include "support/Files.h"
+#include "support/ServiceProcess.h"
 
 namespace httplib {
 class Server;
@@ -172,24 +173,27 @@ class DatabaseSwitches {
 // The real vantry-service binary of this build, on a free loopback port.
 class CompanionService {
  public:
-  // `config` is written to a file and passed with --config.
-  explicit CompanionService(const nlohmann::json& config);
+  // `config` is written to a file and passed with --config; `operatorToken`, when set, is the
+  // service's operator token (and what node() reads with).
+  explicit CompanionService(const nlohmann::json& config, const std::string& operatorToken = "");
   ~CompanionService();
   CompanionService(const CompanionService&) = delete;
   CompanionService& operator=(const CompanionService&) = delete;
 
-  bool running() const { return pid_ > 0; }
+  bool running() const { return process_.running(); }
   const std::string& error() const { return error_; }
-  std::string url(const std::string& path) const;
+  std::string url(const std::string& path) const { return process_.url(path); }
   // A tree node through the service's own GET, or null JSON when absent.
   nlohmann::json node(const std::string& path);
   // Requests the service logged for a method and a path ("GET /qel_ws.php").
   int requests(const std::string& methodAndPath) const;
+  // The service's log so far.
+  std::string log() const;
 
  private:
-  std::string dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  servicetest::TempDir dir_;
+  servicetest::ServiceProcess process_;
+  std::string token_;
   std::string error_;
   platform::CurlHttpClient client_;
 };
