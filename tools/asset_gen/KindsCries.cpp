@@ -34,11 +34,13 @@ Contour contour(const Params& p, const char* key, std::vector<float> dflt, bool 
                 double hi) {
   Contour c;
   c.logScale = logScale;
-  if (p.has(key) && p.raw(key).is_number()) dflt = {p.num(key, 0)};
-  for (float x : p.nums(key, dflt)) {
+  // One number holds still; a list moves.
+  std::vector<float> values =
+      p.has(key) && p.raw(key).is_number() ? std::vector<float>{p.num(key, 0)} : p.nums(key, std::move(dflt));
+  for (float x : values) {
     if (!(x >= lo && x <= hi))
-      throw RecipeError(std::string("field '") + key + "' values must be " + std::to_string(lo) + ".." +
-                        std::to_string(hi));
+      throw RecipeError(std::string("field '") + key + "' values must be " + std::to_string(int(lo)) + ".." +
+                        std::to_string(int(hi)));
     c.v.push_back(x);
   }
   if (c.v.empty()) throw RecipeError(std::string("field '") + key + "' must not be empty");
@@ -337,7 +339,7 @@ Sound cryKind(const Params& p, const Context& ctx) {
 }  // namespace
 
 void registerCryKinds(std::vector<Kind>& out) {
-  out.push_back({"cry", Output::Sound, 1, nullptr, cryKind, nullptr, "wav"});
+  out.push_back({"cry", Output::Sound, 2, nullptr, cryKind, nullptr, "wav"});
 }
 
 }  // namespace assetgen
