@@ -332,6 +332,9 @@ Sound cryKind(const Params& p, const Context& ctx) {
   removeOffset(out, false);
   normalize(out, p.num("peak", 0.9f));
   trimSilence(out, 0.002f);
+  // A whistle at full scale is far louder than a train of clicks at full scale: every animal
+  // is brought to about one loudness, as far as its peak allows.
+  capLoudness(out, p.num("loudness", -13));
   fadeEdges(out, 0.004, 0.03);
   return out;
 }
@@ -339,7 +342,7 @@ Sound cryKind(const Params& p, const Context& ctx) {
 }  // namespace
 
 void registerCryKinds(std::vector<Kind>& out) {
-  out.push_back({"cry", Output::Sound, 2, nullptr, cryKind, nullptr, "wav"});
+  out.push_back({"cry", Output::Sound, 3, nullptr, cryKind, nullptr, "wav"});
 }
 
 }  // namespace assetgen
