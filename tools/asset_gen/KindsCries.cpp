@@ -323,26 +323,17 @@ Sound cryKind(const Params& p, const Context& ctx) {
       factor *= c.drift;
     }
   }
-  if (p.has("echo")) {
-    Params e = p.sub("echo");
-    addEcho(mono, kSampleRate, e.num("delay", 0.15f), e.num("feedback", 0.3f), e.integer("taps", 2));
-  }
-  Sound out;
-  out.samples = std::move(mono);
-  removeOffset(out, false);
-  normalize(out, p.num("peak", 0.9f));
-  trimSilence(out, 0.002f);
+  Sound out = finishMono(std::move(mono), p, {0.15f, 0.3f, 2, 0.9f, 0.002f, 0.004, 0.03});
   // A whistle at full scale is far louder than a train of clicks at full scale: every animal
   // is brought to about one loudness, as far as its peak allows.
   capLoudness(out, p.num("loudness", -13));
-  fadeEdges(out, 0.004, 0.03);
   return out;
 }
 
 }  // namespace
 
 void registerCryKinds(std::vector<Kind>& out) {
-  out.push_back({"cry", Output::Sound, 3, nullptr, cryKind, nullptr, "wav"});
+  out.push_back({"cry", Output::Sound, 4, nullptr, cryKind, nullptr, "wav"});
 }
 
 }  // namespace assetgen
