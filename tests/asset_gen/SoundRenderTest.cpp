@@ -140,6 +140,22 @@ TEST(Voices, NoTwoAnimalsShareAVoice) {
   std::printf("nearest voices: %s and %s, %.2f dB apart\n", a.c_str(), b.c_str(), nearest);
 }
 
+// A whistle at full scale would drown a train of clicks: the calls sit within a few dB of one
+// another, none above the level the cries are brought down to.
+TEST(Voices, AllAnimalsAboutAsLoud) {
+  double quietest = 0, loudest = -200;
+  std::string quiet, loud;
+  for (const auto& [path, s] : renderedSounds()) {
+    if (path.rfind("Sounds/Animals/", 0) != 0) continue;
+    double l = assetgen::loudness(s);
+    if (l < quietest) quietest = l, quiet = path;
+    if (l > loudest) loudest = l, loud = path;
+  }
+  std::printf("loudness from %.1f dB (%s) to %.1f dB (%s)\n", quietest, quiet.c_str(), loudest, loud.c_str());
+  EXPECT_LE(loudest, -12.9);
+  EXPECT_LE(loudest - quietest, 8.0);
+}
+
 // The measure: one recipe under two names (another seed, so other small random details) is one
 // voice; the same call a few semitones higher or in another vowel is another.
 TEST(Voices, TheDistanceTellsAVoiceFromItsCopy) {

@@ -155,6 +155,29 @@ void fadeEdges(Sound& s, double inSeconds, double outSeconds) {
   }
 }
 
+double loudness(const Sound& s) {
+  const size_t window = size_t(std::max(1, s.rate / 20)) * size_t(std::max(s.channels, 1));
+  std::vector<double> levels;
+  for (size_t at = 0; at + window <= s.samples.size(); at += window) {
+    double e = 0;
+    for (size_t i = at; i < at + window; ++i) e += double(s.samples[i]) * s.samples[i];
+    levels.push_back(10 * std::log10(e / double(window) + 1e-12));
+  }
+  if (levels.empty()) return -120;
+  std::sort(levels.rbegin(), levels.rend());
+  size_t n = std::max<size_t>(1, levels.size() / 3);
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += levels[i];
+  return sum / double(n);
+}
+
+void capLoudness(Sound& s, double targetDb) {
+  double over = loudness(s) - targetDb;
+  if (over <= 0) return;
+  const float g = float(std::pow(10.0, -over / 20));
+  for (float& v : s.samples) v *= g;
+}
+
 Sound toStereo(const Sound& mono) {
   if (mono.channels == 2) return mono;
   Sound out;

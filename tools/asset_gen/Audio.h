@@ -31,6 +31,11 @@ void normalize(Sound& s, float peak);
 void fadeEdges(Sound& s, double inSeconds, double outSeconds);
 // Takes away what sits off zero (below 20 Hz); a loop stays seamless.
 void removeOffset(Sound& s, bool loop);
+// How loud a sound is while it sounds: the mean level in dB of its loudest third of 50 ms
+// windows (a short click and a long call compare by what is heard, not by their silences).
+double loudness(const Sound& s);
+// Turns a sound down to `targetDb` of loudness when it is louder.
+void capLoudness(Sound& s, double targetDb);
 Sound toStereo(const Sound& mono);
 
 // Frequency of a note name ("A4", "C#5", "Eb3") or of a number given as text; throws on junk.

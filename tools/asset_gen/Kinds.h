@@ -49,6 +49,16 @@ void registerScenicKinds(std::vector<Kind>& out);
 void registerSoundKinds(std::vector<Kind>& out);
 // Animal cries (KindsCries.cpp).
 void registerCryKinds(std::vector<Kind>& out);
+
+// How a synthesised mono sound is finished (KindsSounds.cpp): the entry's echo, no offset, its
+// peak, silence trimmed below `trim`, edges faded. The defaults are the kind's.
+struct MonoFinish {
+  float echoDelay, echoFeedback;
+  int echoTaps;
+  float peak, trim;
+  double fadeIn, fadeOut;
+};
+Sound finishMono(std::vector<float> mono, const Params& p, const MonoFinish& f);
 // The program's desktop icon (KindsIcon.cpp).
 void registerIconKinds(std::vector<Kind>& out);
 

@@ -34,11 +34,13 @@ Contour contour(const Params& p, const char* key, std::vector<float> dflt, bool 
                 double hi) {
   Contour c;
   c.logScale = logScale;
-  if (p.has(key) && p.raw(key).is_number()) dflt = {p.num(key, 0)};
-  for (float x : p.nums(key, dflt)) {
+  // One number holds still; a list moves.
+  std::vector<float> values =
+      p.has(key) && p.raw(key).is_number() ? std::vector<float>{p.num(key, 0)} : p.nums(key, std::move(dflt));
+  for (float x : values) {
     if (!(x >= lo && x <= hi))
-      throw RecipeError(std::string("field '") + key + "' values must be " + std::to_string(lo) + ".." +
-                        std::to_string(hi));
+      throw RecipeError(std::string("field '") + key + "' values must be " + std::to_string(int(lo)) + ".." +
+                        std::to_string(int(hi)));
     c.v.push_back(x);
   }
   if (c.v.empty()) throw RecipeError(std::string("field '") + key + "' must not be empty");
@@ -321,23 +323,17 @@ Sound cryKind(const Params& p, const Context& ctx) {
       factor *= c.drift;
     }
   }
-  if (p.has("echo")) {
-    Params e = p.sub("echo");
-    addEcho(mono, kSampleRate, e.num("delay", 0.15f), e.num("feedback", 0.3f), e.integer("taps", 2));
-  }
-  Sound out;
-  out.samples = std::move(mono);
-  removeOffset(out, false);
-  normalize(out, p.num("peak", 0.9f));
-  trimSilence(out, 0.002f);
-  fadeEdges(out, 0.004, 0.03);
+  Sound out = finishMono(std::move(mono), p, {0.15f, 0.3f, 2, 0.9f, 0.002f, 0.004, 0.03});
+  // A whistle at full scale is far louder than a train of clicks at full scale: every animal
+  // is brought to about one loudness, as far as its peak allows.
+  capLoudness(out, p.num("loudness", -13));
   return out;
 }
 
 }  // namespace
 
 void registerCryKinds(std::vector<Kind>& out) {
-  out.push_back({"cry", Output::Sound, 1, nullptr, cryKind, nullptr, "wav"});
+  out.push_back({"cry", Output::Sound, 4, nullptr, cryKind, nullptr, "wav"});
 }
 
 }  // namespace assetgen

@@ -84,27 +84,14 @@ void renderLayers(const std::vector<Params>& layers, std::vector<float>& mono, u
   }
 }
 
-Sound finishSound(std::vector<float> mono, const Params& p) {
-  if (p.has("echo")) {
-    Params e = p.sub("echo");
-    addEcho(mono, kSampleRate, e.num("delay", 0.12f), e.num("feedback", 0.35f), e.integer("taps", 3));
-  }
-  Sound s;
-  s.samples = std::move(mono);
-  removeOffset(s, false);
-  normalize(s, p.num("peak", 0.85f));
-  trimSilence(s, 0.0005f);
-  fadeEdges(s, 0.002, 0.01);
-  if (p.flag("stereo", false)) s = toStereo(s);
-  return s;
-}
-
 Sound toneKind(const Params& p, const Context& ctx) {
   auto layers = p.list("layers");
   if (layers.empty()) throw RecipeError("field 'layers' must list at least one sound layer");
   std::vector<float> mono;
   renderLayers(layers, mono, ctx.seed);
-  return finishSound(std::move(mono), p);
+  Sound s = finishMono(std::move(mono), p, {0.12f, 0.35f, 3, 0.85f, 0.0005f, 0.002, 0.01});
+  if (p.flag("stereo", false)) s = toStereo(s);
+  return s;
 }
 
 // ---- music loops ----------------------------------------------------------------------------
@@ -306,6 +293,21 @@ Sound musicKind(const Params& p, const Context& ctx) {
 }
 
 }  // namespace
+
+Sound finishMono(std::vector<float> mono, const Params& p, const MonoFinish& f) {
+  if (p.has("echo")) {
+    Params e = p.sub("echo");
+    addEcho(mono, kSampleRate, e.num("delay", f.echoDelay), e.num("feedback", f.echoFeedback),
+            e.integer("taps", f.echoTaps));
+  }
+  Sound s;
+  s.samples = std::move(mono);
+  removeOffset(s, false);
+  normalize(s, p.num("peak", f.peak));
+  trimSilence(s, f.trim);
+  fadeEdges(s, f.fadeIn, f.fadeOut);
+  return s;
+}
 
 void registerSoundKinds(std::vector<Kind>& out) {
   out.push_back({"tone", Output::Sound, 2, nullptr, toneKind, nullptr, "wav"});
