@@ -466,7 +466,7 @@ void drawSymbol(Canvas& out, const std::string& name, Vec2 c, float s, const Col
   } else if (name == "star") {
     auto pts = starPoints({0, 0.03f}, 0.45f, 0.2f, 5, 0);
     poly(pts);
-  } else if (name != "" && name != "none") {
+  } else if (!name.empty() && name != "none") {
     throw RecipeError("unknown symbol \"" + name + "\"");
   }
 }
@@ -1139,6 +1139,7 @@ Picture coinKind(const Params& p, const Context&) {
   return {out, false};
 }
 
+// NOLINTNEXTLINE(readability-function-size): one short drawing per tool, side by side
 Picture toolKind(const Params& p, const Context&) {
   std::string tool = p.required("tool");
   Color skin = p.color("skin", parseColor("#ffd2a8")), line = parseColor("#6b3b1e");
@@ -1368,6 +1369,7 @@ Picture birdKind(const Params& p, const Context&) {
 
 // ---- numbered creatures -------------------------------------------------------------------
 
+// NOLINTNEXTLINE(readability-function-size): the creature's parts, in drawing order
 Canvas creatureCanvas(int number, int W, int H, bool flying) {
   Canvas out(W, H);
   Box all{0, 0, float(W), float(H)};
