@@ -443,7 +443,8 @@ bool CurlHttpClient::isValidUtf8(const std::string& text) {
     if (c < 0x80) {
       ++p;
       continue;
-    } else if ((c & 0xE0) == 0xC0) {
+    }
+    if ((c & 0xE0) == 0xC0) {
       len = 2;
       cp = c & 0x1F;
     } else if ((c & 0xF0) == 0xE0) {

@@ -136,6 +136,9 @@ class World {
   // Screen pixels, origin bottom-left.
   void pointerDownScreen(float px, float py);
   bool primaryPointerDown() const { return pointerDownThisFrame_; }
+  // The back key, offered to the enabled components of active objects in scene order until one
+  // takes it; true when one did.
+  bool offerBack();
   // Name of the object that took the last press ("" for none).
   const std::string& lastPressTarget() const { return lastPressTarget_; }
 

@@ -1,6 +1,7 @@
 // Press dispatch: each pointer-down goes to the topmost visible object under it that takes presses.
 #include <algorithm>
 
+#include "platform/engine/CurrentWorld.h"
 #include "platform/engine/World.h"
 
 namespace engine {
@@ -69,6 +70,17 @@ void World::dispatchPresses() {
       }
     }
   }
+}
+
+bool World::offerBack() {
+  CurrentScope scope(this);
+  bool taken = false;
+  forEachObject(true, [&](GameObject& o) {
+    for (auto& c : o.components())
+      if (!taken && c->enabled() && !o.destroyed())
+        guarded(*c, "onBack", OnThrow::Log, [&] { taken = c->onBack(); });
+  });
+  return taken;
 }
 
 }  // namespace engine

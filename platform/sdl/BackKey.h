@@ -28,14 +28,7 @@ inline engine::Vec2 pressPoint(const engine::GameObject& o) {
 
 // Offers the key to the active components first (an open album picture closes itself); true
 // when one took it, and then the buttons are left alone.
-inline bool offerBack(engine::World& world) {
-  bool taken = false;
-  world.forEachObject(true, [&](engine::GameObject& o) {
-    for (auto& c : o.components())
-      if (!taken && c->enabled() && !o.destroyed()) taken = c->onBack();
-  });
-  return taken;
-}
+inline bool offerBack(engine::World& world) { return world.offerBack(); }
 
 // `buttons` in order of preference; an empty `quitScene` never quits.
 inline BackAction backAction(const engine::World& world, const std::vector<std::string>& buttons,

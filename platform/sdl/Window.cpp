@@ -423,6 +423,7 @@ void GameWindow::saveF12() {
     warn("Screenshot failed: " + error);
 }
 
+// NOLINTNEXTLINE(readability-function-size): the frame loop, its steps in order
 int GameWindow::run() {
   if (!options_.startScene.empty() && !world_.sceneExists(options_.startScene)) {
     warn("Window: no scene named " + options_.startScene);

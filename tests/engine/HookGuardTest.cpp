@@ -22,6 +22,10 @@ class HookThrower : public engine::Component {
     hit("update");
   }
   void onPress() override { hit("onPress"); }
+  bool onBack() override {
+    hit("onBack");
+    return false;
+  }
   void onTriggerEnter(engine::Collider2D&) override { hit("onTriggerEnter"); }
   void onTriggerExit(engine::Collider2D&) override { hit("onTriggerExit"); }
   void onDisable() override { hit("onDisable"); }
@@ -62,7 +66,8 @@ ENGINE_COMPONENT(CallsTheBases)
 
 namespace {
 
-// Every hook: the exception is logged, the game goes on, and what the hook wrote is committed.
+// Every hook (the back key's too): the exception is logged, the game goes on, and what the hook wrote is
+// committed.
 TEST(HookGuard, AnExceptionFromAnyHookIsLoggedAndTheFrameGoesOnAndCommits) {
   struct Case {
     const char* hook;
@@ -76,6 +81,7 @@ TEST(HookGuard, AnExceptionFromAnyHookIsLoggedAndTheFrameGoesOnAndCommits) {
       {"fixedUpdate", "", false},
       {"update", "", false},
       {"onPress", "", true},
+      {"onBack", "", true},
       {"onTriggerEnter", "", true},
       {"onTriggerExit", "", true},
       {"onDisable", "disable", false},
@@ -102,7 +108,12 @@ TEST(HookGuard, AnExceptionFromAnyHookIsLoggedAndTheFrameGoesOnAndCommits) {
     auto& w = env.w();
     ASSERT_NO_THROW(w.loadSceneNow("S"));
     w.pointerDown({0, 0});
-    for (int i = 0; i < 30; ++i) ASSERT_NO_THROW(w.frame(0.02));
+    for (int i = 0; i < 30; ++i) {
+      if (i == 5) {
+        ASSERT_NO_THROW(w.offerBack());
+      }
+      ASSERT_NO_THROW(w.frame(0.02));
+    }
 
     EXPECT_EQ(env.lines(std::string("HookThrower on 'T': ") + c.hook + " failed").size(), 1u);
     EXPECT_EQ(env.lines("B:update").size(), 30u) << "the other components go on";

@@ -48,6 +48,7 @@ TEST(MenuReport, TheFirstMenuStartReportsAsTheStoredAnswerSays) {
     }
     std::map<std::string, json> sent;  // the menu's batch, by parameter
     for (const json& e : Events(file))
+      // NOLINTNEXTLINE(readability-container-size-empty): a JSON string "" is not empty() to nlohmann
       if (e["name"] == "") sent[e["param"].get<std::string>()] = e["value"];
     EXPECT_EQ(sent["STAGE"], 3);
     EXPECT_EQ(sent["PLAYEDTIMES"], 5) << "this launch is counted before the report";

@@ -52,7 +52,7 @@ FakeWeb::FakeWeb() : server_(std::make_unique<httplib::Server>()) {
     const auto until = Clock::now() + std::chrono::milliseconds(a.delayMs);
     while (Clock::now() < until && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     res.status = a.status;
-    res.set_content(a.body, a.contentType.c_str());
+    res.set_content(a.body, a.contentType);
   };
   server_->Get(R"(/.*)", handler);
   port_ = server_->bind_to_any_port("127.0.0.1");

@@ -159,7 +159,7 @@ void drawSymbol(Canvas& out, const std::string& name, Vec2 c, float s, const Col
   } else if (name == "star") {
     auto pts = starPoints({0, 0.03f}, 0.45f, 0.2f, 5, 0);
     poly(pts);
-  } else if (name != "" && name != "none") {
+  } else if (!name.empty() && name != "none") {
     throw RecipeError("unknown symbol \"" + name + "\"");
   }
 }
