@@ -310,7 +310,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   evictUnused();
   text_.endFrame();
   area_ = area;
-  stats_.drawn = stats_.hidden = 0;
+  stats_.drawn = stats_.hidden = stats_.pictures = 0;
   stats_.blendedPixels = stats_.opaquePixels = 0;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -371,6 +371,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
       bool blend = !(it.held->opaque && it.color.a == 255);
       painter_.quad(it.held->texture, it.quad, it.color, blend);
       count(it.quad, blend);
+      ++stats_.pictures;
     }
   }
   painter_.flush();

@@ -44,6 +44,7 @@ class SceneRenderer {
 
   struct Stats {
     size_t drawn = 0;          // last frame: pictures, texts and particles drawn
+    size_t pictures = 0;       // last frame: of those, pictures and particles (not a cover's fill)
     size_t hidden = 0;         // last frame: skipped behind an opaque picture covering the area
     double blendedPixels = 0;  // last frame: screen pixels drawn with blending
     double opaquePixels = 0;   // last frame: and without
