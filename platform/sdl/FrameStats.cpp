@@ -14,7 +14,8 @@
 
 namespace platform {
 
-void FrameStats::frame(const std::string& scene, double cpuSeconds, double ownSeconds, double processSeconds) {
+void FrameStats::frame(const std::string& scene, double cpuSeconds, double ownSeconds,
+                       double processSeconds) {
   ++frames_;
   auto [it, added] = scenes_.try_emplace(scene);
   if (added) {

@@ -164,7 +164,14 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
   return out;
 }
 
-DecodedPicture decodePicture(const std::string& file, PixelSize want) {
+PixelSize oneToOneSize(bool turned, float drawnW, float drawnH) {
+  if (turned || !std::isfinite(drawnW) || !std::isfinite(drawnH)) return {};
+  PixelSize s{static_cast<int>(std::lround(std::fabs(drawnW))),
+              static_cast<int>(std::lround(std::fabs(drawnH)))};
+  return s.w > 0 && s.h > 0 ? s : PixelSize{};
+}
+
+DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize opaqueWant) {
   DecodedPicture d;
   SDL_Surface* loaded = IMG_Load(file.c_str());
   if (!loaded) {
@@ -187,6 +194,11 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want) {
     }
   }
   d.opaque = !mayShowThrough || opaquePicture(pixels);
+  if (d.opaque && opaqueWant.w > 0 && opaqueWant.h > 0 && opaqueWant.w <= d.source.w &&
+      opaqueWant.h <= d.source.h) {
+    want = opaqueWant;
+    shrink = want.w < d.source.w || want.h < d.source.h;
+  }
   if (shrink) {
     SDL_Surface* small = shrinkPicture(pixels, std::min(want.w, pixels->w), std::min(want.h, pixels->h));
     SDL_FreeSurface(pixels);
@@ -209,7 +221,7 @@ void decodePictures(std::vector<PictureJob>& jobs, size_t threads) {
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
       PictureJob& job = jobs[todo[i]];
-      job.picture = decodePicture(job.file, job.want);
+      job.picture = decodePicture(job.file, job.want, job.opaqueWant);
       job.decoded = true;
     }
   };

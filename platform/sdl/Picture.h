@@ -40,9 +40,10 @@ struct DecodedPicture {
 };
 
 // Reads an image file and shrinks it to `want` when that is smaller (zero: its own size), with
-// an area average that weighs colour by coverage, so edges keep their colour. Safe off the main
-// thread.
-DecodedPicture decodePicture(const std::string& file, PixelSize want);
+// an area average that weighs colour by coverage, so edges keep their colour. A picture that
+// turns out opaque is shrunk to `opaqueWant` instead when that is given and smaller than the
+// file: it is drawn pixel for pixel (see drawnOneToOne). Safe off the main thread.
+DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize opaqueWant = {});
 
 // One picture to decode for the window: the file, the size wanted (zero: its own) and its own
 // size where known (zero: unknown), and what came of it.
@@ -52,7 +53,12 @@ struct PictureJob {
   PixelSize source;
   DecodedPicture picture;
   bool decoded = false;  // `picture` is there already
+  PixelSize opaqueWant;  // see decodePicture
 };
+
+// The size in whole pixels of a draw of `drawnW` x `drawnH` screen pixels that is not turned, when
+// it is to be drawn pixel for pixel; zero when it is not.
+PixelSize oneToOneSize(bool turned, float drawnW, float drawnH);
 
 // Decodes every job not decoded yet on up to `threads` helpers (at most 8) while the caller waits.
 void decodePictures(std::vector<PictureJob>& jobs, size_t threads);

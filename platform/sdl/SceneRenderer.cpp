@@ -86,8 +86,12 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     if (source.w <= 0 || source.h <= 0) want = {};  // size unknown: the file's own
     auto [at, added] = jobOf.try_emplace(it.sprite->file, jobs.size());
     if (added) {
-      jobs.push_back({it.sprite->file, want, source, {}});
-    } else if (jobs[at->second].want.w > 0) {
+      jobs.push_back({it.sprite->file, want, source, {}, false, it.oneToOne});
+    } else {
+      // Drawn at two sizes: pixel for pixel at neither.
+      if (jobs[at->second].opaqueWant != it.oneToOne) jobs[at->second].opaqueWant = {};
+    }
+    if (!added && jobs[at->second].want.w > 0) {
       PixelSize& w = jobs[at->second].want;
       w = want.w <= 0 ? want : PixelSize{std::max(w.w, want.w), std::max(w.h, want.h)};
     }
@@ -230,6 +234,9 @@ bool SceneRenderer::place(engine::World& world, const engine::Drawable& d, const
   float k = proj.pixelsPerUnit();
   item.drawnW = pl.width * std::max(std::fabs(pl.scaleX), kLeastScale) * k;
   item.drawnH = pl.height * std::max(std::fabs(pl.scaleY), kLeastScale) * k;
+  const bool turned = std::fmod(pl.rotation, 360.0f) != 0.0f;
+  if (std::fabs(pl.scaleX) >= kLeastScale && std::fabs(pl.scaleY) >= kLeastScale)
+    item.oneToOne = oneToOneSize(turned, item.drawnW, item.drawnH);
   return true;
 }
 
@@ -244,10 +251,10 @@ void SceneRenderer::decodeAhead(const std::vector<Item>& items, size_t cover) {
     if (textures_.count(it.sprite->file)) return;
     PixelSize source{it.sprite->width, it.sprite->height};
     PixelSize want = source.w > 0 && source.h > 0 ? uploadSize(source, it.drawnW, it.drawnH) : PixelSize{};
-    Ahead a{it.sprite->file, want, {}};
-    a.result = std::async(std::launch::async, [file = a.file, want] {
+    Ahead a{it.sprite->file, want, it.oneToOne, {}};
+    a.result = std::async(std::launch::async, [file = a.file, want, opaqueWant = it.oneToOne] {
       std::lock_guard<std::mutex> turn(decodeTurn());
-      return decodePicture(file, want);
+      return decodePicture(file, want, opaqueWant);
     });
     ahead_ = std::move(a);
     return;
@@ -260,7 +267,7 @@ void SceneRenderer::takeAhead(std::vector<PictureJob>& jobs) {
     if (job->file != ahead_->file) continue;
     // Waited for here, before any turn is taken: the helper may still hold it.
     DecodedPicture pic = ahead_->result.get();
-    bool fits = job->want == ahead_->want;
+    bool fits = job->want == ahead_->want && job->opaqueWant == ahead_->opaqueWant;
     ahead_.reset();
     if (!fits) {
       if (pic.surface) SDL_FreeSurface(pic.surface);
@@ -368,14 +375,46 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     if (!it.sprite) {
       drawText(world, *it.drawable, proj);
     } else if (it.held) {
-      bool blend = !(it.held->opaque && it.color.a == 255);
-      painter_.quad(it.held->texture, it.quad, it.color, blend);
-      count(it.quad, blend);
-      ++stats_.pictures;
+      paint(it);
     }
   }
   painter_.flush();
   stats_.textures = textures_.size();
+}
+
+void SceneRenderer::paint(const Item& it) {
+  Loaded& l = *it.held;
+  bool blend = !(l.opaque && it.color.a == 255);
+  // An opaque picture held at the size it spans is laid on whole pixels and copied pixel for
+  // pixel: a software rasteriser filters a screenful of background for a third of a frame
+  // otherwise. It moves by whole pixels, which a picture without see-through edges hides.
+  bool exact = l.opaque && it.oneToOne.w > 0 && it.oneToOne == l.size;
+  Quad q = it.quad;
+  if (exact) {
+    float x0 = q[0].p.x, y0 = q[0].p.y, x1 = x0, y1 = y0;
+    for (const QuadCorner& c : q) {
+      x0 = std::min(x0, c.p.x);
+      x1 = std::max(x1, c.p.x);
+      y0 = std::min(y0, c.p.y);
+      y1 = std::max(y1, c.p.y);
+    }
+    const float left = std::round(x0), top = std::round(y0);
+    const float midX = 0.5f * (x0 + x1), midY = 0.5f * (y0 + y1);
+    for (QuadCorner& c : q) {
+      c.p.x = c.p.x < midX ? left : left + static_cast<float>(l.size.w);
+      c.p.y = c.p.y < midY ? top : top + static_cast<float>(l.size.h);
+    }
+  }
+  if (exact != l.nearest) {
+    // The mode is set on the texture at once: what was queued with it is drawn first.
+    painter_.flush();
+    SDL_RenderFlush(renderer_);
+    SDL_SetTextureScaleMode(l.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    l.nearest = exact;
+  }
+  painter_.quad(l.texture, q, it.color, blend);
+  count(q, blend);
+  ++stats_.pictures;
 }
 
 void SceneRenderer::drawText(engine::World& world, const engine::Drawable& d, const Projection& proj) {

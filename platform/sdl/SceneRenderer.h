@@ -67,6 +67,7 @@ class SceneRenderer {
     bool uniform = false;  // one colour all over: drawn as a fill when it covers the area
     SDL_Color colour{};
     uint64_t lastUsed = 0;
+    bool nearest = false;  // the scale mode set on the texture now
   };
   // One thing to draw this frame, placed on screen.
   struct Item {
@@ -75,13 +76,14 @@ class SceneRenderer {
     Quad quad{};
     SDL_Color color{};
     float drawnW = 0, drawnH = 0;  // screen pixels along the picture's sides
+    PixelSize oneToOne;            // whole pixels it spans when it is not turned (see oneToOneSize)
     Loaded* held = nullptr;
   };
 
   // A picture decoding on a helper while a cover hides it.
   struct Ahead {
     std::string file;
-    PixelSize want;
+    PixelSize want, opaqueWant;
     std::future<DecodedPicture> result;
   };
   void decodeAhead(const std::vector<Item>& items, size_t cover);
@@ -94,6 +96,7 @@ class SceneRenderer {
   void letGoOfOtherScenes(engine::World& world, const std::vector<engine::Drawable>& list);
   void drawText(engine::World& world, const engine::Drawable& d, const Projection& proj);
   void count(const Quad& q, bool blended);
+  void paint(const Item& it);
   void fill(SDL_Color colour, const SDL_Rect& area);
   void once(const std::string& key, const std::string& line);
   void evictUnused();

@@ -18,8 +18,8 @@
 #include "platform/sdl/FrameStats.h"
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/SceneRenderer.h"
-#include "platform/sdl/SoftwareThreads.h"
 #include "platform/sdl/Screenshot.h"
+#include "platform/sdl/SoftwareThreads.h"
 #include "platform/sdl/VideoLayout.h"
 #include "platform/sdl/VideoView.h"
 
@@ -491,7 +491,8 @@ int GameWindow::run() {
     if (options_.frameStats && !stopped)
       stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn,
                    processLast_ >= 0 ? processNow - processLast_ : -1);
-    if (options_.frameStats && !stopped && scene_->stats().pictures > 0) stats_.showedPictures(world_.sceneName());
+    if (options_.frameStats && !stopped && scene_->stats().pictures > 0)
+      stats_.showedPictures(world_.sceneName());
     processLast_ = processNow;
     if (shotDue) {
       if (shot && writeScreenshot(shot.get(), options_.screenshot, shotError)) {

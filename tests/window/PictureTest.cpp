@@ -304,6 +304,54 @@ TEST(HeldPictures, WhatACoverHidesIsDecodedMeanwhileAndHeldAsIfNeverHidden) {
   EXPECT_NEAR(afterPixel[0], 255, 3);
 }
 
+// An opaque picture that is not turned is held at the whole pixels it spans and laid on them, so it
+// is copied pixel for pixel: no column along its edges is a blend with what lies behind. Turned or
+// see-through pictures keep their margin and their filtered edges.
+TEST(HeldPictures, AnOpaquePictureNotTurnedIsHeldAtTheSizeItSpansAndLaidOnWholePixels) {
+  auto tiles = [](const std::string& dir) {
+    pictures(dir);
+    for (auto [name, alpha] : {std::pair{"Tile", 255}, {"Glass", 128}}) {
+      SDL_Surface* t = SDL_CreateRGBSurfaceWithFormat(0, 50, 50, 32, SDL_PIXELFORMAT_RGBA32);
+      SDL_FillRect(t, nullptr, SDL_MapRGBA(t->format, 255, 0, 0, static_cast<Uint8>(alpha)));
+      SDL_Rect dot{20, 20, 2, 2};
+      SDL_FillRect(t, &dot, SDL_MapRGBA(t->format, 255, 0, 90, static_cast<Uint8>(alpha)));
+      IMG_SavePNG(t, (dir + "/Sprites/Test/" + name + ".png").c_str());
+      SDL_FreeSurface(t);
+    }
+  };
+  auto placed = [](const char* picture, float turn) {
+    return std::string(R"({"name": "It", "position": [0, 0, 0], "rotation": [0, 0, )") +
+           std::to_string(turn) +
+           R"(], "scale": [0.606, 0.606, 1], "components": [{"type": "SpriteRenderer", "settings": )" +
+           R"({"sprite": "Sprites/Test/)" + picture + R"(", "sortingLayer": "Back"}}]})";
+  };
+  struct Case {
+    const char* picture;
+    float turn;
+    PixelSize held;
+    bool onWholePixels;
+  } cases[] = {
+      {"Tile", 0, {30, 30}, true},    // 30.3 pixels on screen
+      {"Tile", 30, {38, 38}, false},  // turned: a quarter more, filtered
+      {"Glass", 0, {38, 38}, false},  // see-through: the same
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " turned " + std::to_string(c.turn));
+    SoftwareCanvas canvas;
+    windowtest::MiniWorld mw("Draw", scene({placed(c.picture, c.turn)}), 90, 160, tiles);
+    platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+    r.draw(mw.w(), {0, 0, 90, 160});
+    EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/" + c.picture + ".png"), c.held);
+    if (!c.onWholePixels) continue;
+    // From 29.85 to 60.15: laid on columns 30 to 59, the rest the camera's blue.
+    for (auto [x, red] : {std::pair{29, false}, {30, true}, {59, true}, {60, false}}) {
+      std::array<int, 4> got = canvas.pixel(x, 72);
+      EXPECT_EQ(got[0], red ? 255 : 0) << "column " << x;
+      EXPECT_EQ(got[2], red ? 0 : 255) << "column " << x;
+    }
+  }
+}
+
 TEST(HeldPictures, OpaquePicturesAtFullAlphaDrawWithoutBlending) {
   SoftwareCanvas canvas;
   windowtest::MiniWorld mw("Draw",

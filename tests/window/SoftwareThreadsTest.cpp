@@ -11,15 +11,16 @@ TEST(SoftwareThreads, TheCountFollowsTheDrawablesPixels) {
   struct Case {
     int w, h, threads;
   } cases[] = {
-      {540, 960, 0},     // the window as it opens
-      {1000, 1000, 0},   // a million pixels are still drawn on the drawing thread
-      {1000, 1001, 1},   // one more
-      {1080, 1920, 2},   // a full-HD portrait screen
-      {2160, 3840, 8},   // 4K: eight at most
-      {0, 960, 0},       // nothing to draw yet
+      {540, 960, 0},    // the window as it opens
+      {1000, 1000, 0},  // a million pixels are still drawn on the drawing thread
+      {1000, 1001, 1},  // one more
+      {1080, 1920, 2},  // a full-HD portrait screen
+      {2160, 3840, 8},  // 4K: eight at most
+      {0, 960, 0},      // nothing to draw yet
       {-5, 100, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::softwareThreadsFor(c.w, c.h), c.threads) << c.w << "x" << c.h;
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::softwareThreadsFor(c.w, c.h), c.threads) << c.w << "x" << c.h;
 }
 
 TEST(SoftwareThreads, AUsersSettingStandsAndOursIsTakenAwayOnceTheContextIsMade) {
