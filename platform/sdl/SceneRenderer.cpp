@@ -60,7 +60,8 @@ SceneRenderer::Loaded* SceneRenderer::held(const engine::SpriteRef& sprite) {
   return at->second.loaded;
 }
 
-void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
+std::vector<PictureJob> SceneRenderer::jobsFor(std::vector<Item>& items, size_t from, size_t to,
+                                               bool drawing) {
   // What is missing or held too small for how it is drawn now, one job a file at its largest use.
   std::vector<PictureJob> jobs;
   std::map<std::string, size_t> jobOf;
@@ -68,15 +69,15 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     Item& it = items[i];
     if (!it.sprite) continue;
     Loaded* found = held(it.sprite);
-    it.held = nullptr;
+    if (drawing) it.held = nullptr;
     PixelSize source{it.sprite->width, it.sprite->height};
     PixelSize have;
     if (found) {
       Loaded& l = *found;
-      l.lastUsed = frame_;
+      if (drawing) l.lastUsed = frame_;
       if (!l.texture) continue;  // could not be read: not tried again
       if (uploadServes(l.size, l.source, it.drawnW, it.drawnH)) {
-        it.held = found;
+        if (drawing) it.held = found;
         continue;
       }
       source = l.source;
@@ -87,15 +88,18 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     auto [at, added] = jobOf.try_emplace(it.sprite->file, jobs.size());
     if (added) {
       jobs.push_back({it.sprite->file, want, source, {}, false, it.oneToOne});
-    } else {
-      // Drawn at two sizes: pixel for pixel at neither.
-      if (jobs[at->second].opaqueWant != it.oneToOne) jobs[at->second].opaqueWant = {};
+      continue;
     }
-    if (!added && jobs[at->second].want.w > 0) {
-      PixelSize& w = jobs[at->second].want;
-      w = want.w <= 0 ? want : PixelSize{std::max(w.w, want.w), std::max(w.h, want.h)};
-    }
+    PictureJob& job = jobs[at->second];
+    if (job.opaqueWant != it.oneToOne) job.opaqueWant = {};  // drawn at two sizes: pixel for pixel at neither
+    if (job.want.w > 0)
+      job.want = want.w <= 0 ? want : PixelSize{std::max(job.want.w, want.w), std::max(job.want.h, want.h)};
   }
+  return jobs;
+}
+
+void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
+  std::vector<PictureJob> jobs = jobsFor(items, from, to, true);
   if (jobs.empty()) return;  // everything is held as it is drawn: the steady state
   takeAhead(jobs);
   // Decoding and shrinking run on helpers while this thread waits; making textures is not safe
@@ -240,50 +244,63 @@ bool SceneRenderer::place(engine::World& world, const engine::Drawable& d, const
   return true;
 }
 
-void SceneRenderer::decodeAhead(const std::vector<Item>& items, size_t cover) {
-  // The picture that shows once the cover goes (the scene's background behind the fade panel) is
-  // decoded meanwhile, at the size it will be asked for; only that one, so nothing is held that
-  // would not be held a few frames later anyway.
+void SceneRenderer::decodeAhead(std::vector<Item>& items, size_t cover) {
+  // What shows once the cover goes (the scene behind the fade panel) is decoded meanwhile, at the
+  // sizes it will be asked for: from the frontmost picture that would cover the area on its own
+  // (the scene's background) up to the cover, so nothing is held that would not be held a few
+  // frames later anyway.
   if (ahead_) return;
-  for (size_t i = cover; i-- > 0;) {
-    const Item& it = items[i];
-    if (!it.sprite || it.color.a != 255 || !quadCovers(it.quad, area_)) continue;
-    if (textures_.count(it.sprite->file)) return;
-    PixelSize source{it.sprite->width, it.sprite->height};
-    PixelSize want = source.w > 0 && source.h > 0 ? uploadSize(source, it.drawnW, it.drawnH) : PixelSize{};
-    Ahead a{it.sprite->file, want, it.oneToOne, {}};
-    a.result = std::async(std::launch::async, [file = a.file, want, opaqueWant = it.oneToOne] {
-      std::lock_guard<std::mutex> turn(decodeTurn());
-      return decodePicture(file, want, opaqueWant);
-    });
-    ahead_ = std::move(a);
-    return;
+  size_t from = cover;
+  while (from > 0) {
+    const Item& it = items[--from];
+    if (it.sprite && it.color.a == 255 && quadCovers(it.quad, area_)) break;
   }
+  std::vector<PictureJob> jobs = jobsFor(items, from, cover, false);
+  if (jobs.empty()) return;
+  auto batch = std::make_unique<Ahead>();
+  batch->jobs = std::move(jobs);
+  batch->done = std::async(std::launch::async, [jobs = &batch->jobs] {
+    std::lock_guard<std::mutex> turn(decodeTurn());
+    decodePictures(*jobs, std::max(1u, std::thread::hardware_concurrency()));
+  });
+  ahead_ = std::move(batch);
 }
 
 void SceneRenderer::takeAhead(std::vector<PictureJob>& jobs) {
   if (!ahead_) return;
-  for (auto job = jobs.begin(); job != jobs.end(); ++job) {
-    if (job->file != ahead_->file) continue;
-    // Waited for here, before any turn is taken: the helper may still hold it.
-    DecodedPicture pic = ahead_->result.get();
-    bool fits = job->want == ahead_->want && job->opaqueWant == ahead_->opaqueWant;
-    ahead_.reset();
-    if (!fits) {
-      if (pic.surface) SDL_FreeSurface(pic.surface);
-      return;  // drawn at another size by now: decoded again at that size
+  auto match = [&](const PictureJob& job) {
+    return std::find_if(ahead_->jobs.begin(), ahead_->jobs.end(),
+                        [&](const PictureJob& a) { return a.file == job.file && a.decoded; });
+  };
+  bool wanted = false;
+  for (const PictureJob& job : jobs)
+    wanted = wanted || std::any_of(ahead_->jobs.begin(), ahead_->jobs.end(),
+                                   [&](const PictureJob& a) { return a.file == job.file; });
+  if (!wanted) return;
+  // Waited for here, before any turn is taken: the helper may still hold it.
+  ahead_->done.wait();
+  for (PictureJob& job : jobs) {
+    auto a = match(job);
+    if (a == ahead_->jobs.end()) continue;
+    if (job.want == a->want && job.opaqueWant == a->opaqueWant) {
+      ++stats_.decodedAhead;
+      job.picture = a->picture;
+      job.decoded = true;
+    } else if (a->picture.surface) {
+      SDL_FreeSurface(a->picture.surface);  // drawn at another size by now: decoded again at that size
     }
-    ++stats_.decodedAhead;
-    job->picture = pic;
-    job->decoded = true;
-    return;
+    a->picture = {};
+    a->decoded = false;
   }
+  if (std::none_of(ahead_->jobs.begin(), ahead_->jobs.end(), [](const PictureJob& a) { return a.decoded; }))
+    ahead_.reset();
 }
 
 void SceneRenderer::dropAhead() {
   if (!ahead_) return;
-  DecodedPicture pic = ahead_->result.get();
-  if (pic.surface) SDL_FreeSurface(pic.surface);
+  ahead_->done.wait();
+  for (PictureJob& a : ahead_->jobs)
+    if (a.picture.surface) SDL_FreeSurface(a.picture.surface);
   ahead_.reset();
 }
 

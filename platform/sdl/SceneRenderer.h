@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,13 +81,13 @@ class SceneRenderer {
     Loaded* held = nullptr;
   };
 
-  // A picture decoding on a helper while a cover hides it.
+  // Pictures decoding on helpers while a cover hides them; those not taken yet stay decoded.
   struct Ahead {
-    std::string file;
-    PixelSize want, opaqueWant;
-    std::future<DecodedPicture> result;
+    std::vector<PictureJob> jobs;
+    std::future<void> done;
   };
-  void decodeAhead(const std::vector<Item>& items, size_t cover);
+  std::vector<PictureJob> jobsFor(std::vector<Item>& items, size_t from, size_t to, bool drawing);
+  void decodeAhead(std::vector<Item>& items, size_t cover);
   void takeAhead(std::vector<PictureJob>& jobs);
   void dropAhead();
 
@@ -118,7 +119,7 @@ class SceneRenderer {
   const engine::ParticleSystem* particles_ = nullptr;               // the last system placed, this frame
   std::string particleName_;
   std::shared_ptr<const engine::Sprite> particleSprite_;
-  std::optional<Ahead> ahead_;
+  std::unique_ptr<Ahead> ahead_;
   uint64_t frame_ = 0;
   std::string scene_;
   std::map<std::string, std::string> fonts_;

@@ -304,6 +304,25 @@ TEST(HeldPictures, WhatACoverHidesIsDecodedMeanwhileAndHeldAsIfNeverHidden) {
   EXPECT_NEAR(afterPixel[0], 255, 3);
 }
 
+// Behind the fade panel the whole scene that shows once it goes is decoded meanwhile: the background
+// and what stands in front of it; what the background itself hides is left for later.
+TEST(HeldPictures, WhatShowsOnceTheCoverGoesIsDecodedMeanwhileAndNothingTheBackgroundHides) {
+  SoftwareCanvas canvas;
+  windowtest::MiniWorld mw(
+      "Draw",
+      scene({sprite("Hidden", "Ghost", "Default", 0.3f), sprite("Background", "Red", "Back", 1.0f),
+             sprite("Front", "Ghost", "Back", 0.3f), sprite("Cover", "Black", "Front", 1.0f)}),
+      90, 160, pictures);
+  platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.stats().uploads, 1u) << "only the cover is uploaded while it covers";
+  mw.w().find("Cover")->setActive(false);
+  mw.w().find("Hidden")->setActive(false);
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.stats().decodedAhead, 2u) << "the background and the picture in front of it";
+  EXPECT_EQ(r.stats().uploads, 3u);
+}
+
 // An opaque picture that is not turned is held at the whole pixels it spans and laid on them, so it
 // is copied pixel for pixel: no column along its edges is a blend with what lies behind. Turned or
 // see-through pictures keep their margin and their filtered edges.
