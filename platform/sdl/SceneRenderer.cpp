@@ -40,8 +40,7 @@ PixelSize SceneRenderer::heldSize(const std::string& file) const {
 void SceneRenderer::release(std::map<std::string, Loaded>::iterator it) {
   if (it->second.texture) {
     SDL_DestroyTexture(it->second.texture);
-    stats_.textureBytes -=
-        static_cast<size_t>(it->second.size.w) * static_cast<size_t>(it->second.size.h) * 4;
+    stats_.textureBytes -= it->second.bytes;
     stats_.sourceBytes -=
         static_cast<size_t>(it->second.source.w) * static_cast<size_t>(it->second.source.h) * 4;
   }
@@ -120,12 +119,14 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
       SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
       l.texture = t;
-      l.size = {pic.surface->w, pic.surface->h};
+      l.size = pic.size;
+      l.part = pic.part;
+      l.bytes = static_cast<size_t>(pic.surface->w) * static_cast<size_t>(pic.surface->h) * 4;
       l.source = pic.source;
       l.opaque = pic.opaque;
       l.uniform = pic.uniform;
       l.colour = pic.colour;
-      stats_.textureBytes += static_cast<size_t>(l.size.w) * static_cast<size_t>(l.size.h) * 4;
+      stats_.textureBytes += l.bytes;
       stats_.sourceBytes += static_cast<size_t>(l.source.w) * static_cast<size_t>(l.source.h) * 4;
       ++stats_.uploads;
     }
@@ -429,6 +430,7 @@ void SceneRenderer::paint(const Item& it) {
     SDL_SetTextureScaleMode(l.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     l.nearest = exact;
   }
+  if (!l.part.whole()) q = partOf(q, l.part.x0, l.part.y0, l.part.x1, l.part.y1);
   painter_.quad(l.texture, q, it.color, blend);
   count(q, blend);
   ++stats_.pictures;

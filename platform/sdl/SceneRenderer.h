@@ -62,8 +62,10 @@ class SceneRenderer {
  private:
   struct Loaded {
     SDL_Texture* texture = nullptr;  // null: cannot be read
-    PixelSize size;                  // as uploaded
+    PixelSize size;                  // the whole picture at the scale it is uploaded at
     PixelSize source;                // the file's own
+    PictureShare part;               // what the texture holds of it (see DecodedPicture)
+    size_t bytes = 0;                // the texture's pixels at 4 bytes each
     bool opaque = false;
     bool uniform = false;  // one colour all over: drawn as a fill when it covers the area
     SDL_Color colour{};

@@ -371,6 +371,39 @@ TEST(HeldPictures, AnOpaquePictureNotTurnedIsHeldAtTheSizeItSpansAndLaidOnWholeP
   }
 }
 
+// A picture mostly see-through is held without its empty margin and drawn only where it shows,
+// in the same place; its size as held still counts the whole picture.
+TEST(HeldPictures, AnEmptyMarginIsCutOffAndTheRestDrawnWhereItWas) {
+  auto spot = [](const std::string& dir) {
+    pictures(dir);
+    SDL_Surface* t = SDL_CreateRGBSurfaceWithFormat(0, 50, 50, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(t, nullptr, SDL_MapRGBA(t->format, 0, 0, 0, 0));
+    SDL_Rect block{30, 10, 10, 10};  // right of the centre and above it
+    SDL_FillRect(t, &block, SDL_MapRGBA(t->format, 255, 0, 0, 255));
+    IMG_SavePNG(t, (dir + "/Sprites/Test/Spot.png").c_str());
+    SDL_FreeSurface(t);
+  };
+  SoftwareCanvas canvas;
+  windowtest::MiniWorld mw("Draw", scene({sprite("Spot", "Spot", "Back", 1.0f)}), 90, 160, spot);
+  platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Spot.png"), (PixelSize{50, 50}));
+  EXPECT_EQ(r.stats().textureBytes, size_t{12 * 12 * 4}) << "the block and a pixel around it";
+  EXPECT_NEAR(r.stats().blendedPixels, 12 * 12, 1);
+  // The picture spans 20..70 across and 55..105 down: the block is at 50..60 and 65..75.
+  for (auto [x, y, red] : {std::tuple{55, 70, true},
+                           {50, 65, true},
+                           {59, 74, true},
+                           {48, 70, false},
+                           {61, 70, false},
+                           {55, 63, false},
+                           {55, 76, false}}) {
+    std::array<int, 4> got = canvas.pixel(x, y);
+    EXPECT_EQ(got[0] > 200, red) << x << "," << y;
+    EXPECT_EQ(got[2] > 200, !red) << x << "," << y;
+  }
+}
+
 TEST(HeldPictures, OpaquePicturesAtFullAlphaDrawWithoutBlending) {
   SoftwareCanvas canvas;
   windowtest::MiniWorld mw("Draw",
