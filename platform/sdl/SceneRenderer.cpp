@@ -350,8 +350,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     once("no-camera:" + world.sceneName(), "Drawing: scene " + world.sceneName() + " has no camera");
     return;
   }
-  engine::Vec3 c = cam->gameObject().transform.position();
-  Projection proj{c.x, c.y, cam->orthographicSize, area};
+  Projection proj{cam->view(area.w, area.h), area};
   world.drawList(drawables_);
   const std::vector<engine::Drawable>& list = drawables_;
   if (world.sceneName() != scene_) {
