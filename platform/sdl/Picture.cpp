@@ -268,13 +268,14 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize 
   return d;
 }
 
-void decodePictures(std::vector<PictureJob>& jobs, size_t threads) {
+void decodePictures(std::vector<PictureJob>& jobs, size_t threads, const std::atomic<bool>* stop) {
   std::vector<size_t> todo;
   for (size_t i = 0; i < jobs.size(); ++i)
     if (!jobs[i].decoded) todo.push_back(i);
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
+      if (stop && stop->load()) return;
       PictureJob& job = jobs[todo[i]];
       job.picture = decodePicture(job.file, job.want, job.opaqueWant);
       job.decoded = true;

@@ -3,6 +3,7 @@
 // display, and marked when they have no see-through pixels (those draw without blending).
 #include <SDL.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,9 @@ struct PictureJob {
 // it is to be drawn pixel for pixel; zero when it is not.
 PixelSize oneToOneSize(bool turned, float drawnW, float drawnH);
 
-// Decodes every job not decoded yet on up to `threads` helpers (at most 8) while the caller waits.
-void decodePictures(std::vector<PictureJob>& jobs, size_t threads);
+// Decodes every job not decoded yet on up to `threads` helpers (at most 8) while the caller waits;
+// once `stop` is set, what has not begun is left undecoded.
+void decodePictures(std::vector<PictureJob>& jobs, size_t threads, const std::atomic<bool>* stop = nullptr);
 
 // `source` (RGBA32 or RGB24) averaged down to `w` x `h` in RGBA32; null when it cannot be made.
 SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h);

@@ -260,9 +260,9 @@ void SceneRenderer::decodeAhead(std::vector<Item>& items, size_t cover) {
   if (jobs.empty()) return;
   auto batch = std::make_unique<Ahead>();
   batch->jobs = std::move(jobs);
-  batch->done = std::async(std::launch::async, [jobs = &batch->jobs] {
+  batch->done = std::async(std::launch::async, [b = batch.get()] {
     std::lock_guard<std::mutex> turn(decodeTurn());
-    decodePictures(*jobs, std::max(1u, std::thread::hardware_concurrency()));
+    decodePictures(b->jobs, std::max(1u, std::thread::hardware_concurrency()), &b->stop);
   });
   ahead_ = std::move(batch);
 }
@@ -299,6 +299,8 @@ void SceneRenderer::takeAhead(std::vector<PictureJob>& jobs) {
 
 void SceneRenderer::dropAhead() {
   if (!ahead_) return;
+  // A scene change or the end of the run: only the pictures already begun are waited for.
+  ahead_->stop = true;
   ahead_->done.wait();
   for (PictureJob& a : ahead_->jobs)
     if (a.picture.surface) SDL_FreeSurface(a.picture.surface);

@@ -86,6 +86,7 @@ class SceneRenderer {
   // Pictures decoding on helpers while a cover hides them; those not taken yet stay decoded.
   struct Ahead {
     std::vector<PictureJob> jobs;
+    std::atomic<bool> stop{false};  // set when nothing of it will be asked for
     std::future<void> done;
   };
   std::vector<PictureJob> jobsFor(std::vector<Item>& items, size_t from, size_t to, bool drawing);
