@@ -235,7 +235,8 @@ TEST(Objects, APlacementIsTheThreeWalksInOne) {
   std::vector<engine::GameObject*> chain;
   for (int i = 0; i < 20; ++i) {
     engine::GameObject& o = w.createObject("L" + std::to_string(i), parent);
-    o.transform.localPosition = {0.3f * static_cast<float>(i) - 1.1f, 0.7f - 0.2f * static_cast<float>(i), 0.1f};
+    o.transform.localPosition = {0.3f * static_cast<float>(i) - 1.1f, 0.7f - 0.2f * static_cast<float>(i),
+                                 0.1f};
     o.transform.localEulerAngles = {i % 5 == 3 ? 180.0f : 0.0f, i % 4 == 1 ? 180.0f : 0.0f,
                                     i % 3 == 0 ? 0.0f : 17.5f * static_cast<float>(i)};
     o.transform.localScale = {i % 2 ? 1.3f : 0.77f, i % 3 ? 0.9f : -1.1f, 1.0f};
