@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/CameraView.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SortingLayers.h"
@@ -212,10 +213,13 @@ class Camera : public Component {
   void describe(Fields& f) override;
   float orthographicSize = 7.0f;  // half-height in world units
   Color background{0, 0, 0, 1};
-  // Screen pixels (origin bottom-left) to world, using the world's screen size.
-  Vec3 screenToWorld(float px, float py) const;
-  Vec2 worldToScreen(const Vec3& p) const;
-  float halfWidth() const;
+  // Its view over the world's screen, or over a screen of the given size.
+  CameraView view() const;
+  CameraView view(int width, int height) const;
+  // Screen pixels (origin bottom-left) to world and back, over the world's screen.
+  Vec3 screenToWorld(float px, float py) const { return view().toWorld(px, py); }
+  Vec2 worldToScreen(const Vec3& p) const { return view().toScreen(p); }
+  float halfWidth() const { return view().halfWidth(); }
 };
 
 }  // namespace engine

@@ -10,10 +10,13 @@
 #include <fstream>
 #include <numeric>
 #include <sstream>
+#include <utility>
 
 namespace platform {
 
-void FrameStats::frame(const std::string& scene, double cpuSeconds, double ownSeconds) {
+void FrameStats::frame(const std::string& scene, double cpuSeconds, double ownSeconds,
+                       double processSeconds) {
+  ++frames_;
   auto [it, added] = scenes_.try_emplace(scene);
   if (added) {
     order_.push_back(scene);
@@ -21,11 +24,28 @@ void FrameStats::frame(const std::string& scene, double cpuSeconds, double ownSe
   }
   it->second.cpu.push_back(cpuSeconds);
   if (ownSeconds >= 0) it->second.own.push_back(ownSeconds);
+  if (processSeconds >= 0) it->second.process.push_back(processSeconds);
 }
+
+void FrameStats::showedPictures(const std::string& scene) {
+  auto it = scenes_.find(scene);
+  if (it == scenes_.end() || it->second.picturesShown >= 0) return;
+  it->second.picturesShown = processAgeSeconds();
+  it->second.picturesFrame = frames_;
+}
+
+namespace {
+// Mean and median, in that order; zeros for none.
+std::pair<double, double> meanAndMedian(std::vector<double> v) {
+  if (v.empty()) return {0, 0};
+  std::sort(v.begin(), v.end());
+  return {std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size()), v[v.size() / 2]};
+}
+}  // namespace
 
 std::vector<std::string> FrameStats::report() const {
   std::vector<std::string> out;
-  char line[384];
+  char line[512];
   for (const auto& name : order_) {
     const Scene& s = scenes_.at(name);
     std::vector<double> v = s.cpu;
@@ -37,13 +57,22 @@ std::vector<std::string> FrameStats::report() const {
                   "Frame stats: %s first drawn %.0f ms after start; %zu frames, CPU per frame mean %.2f ms, "
                   "p95 %.2f ms, max %.2f ms",
                   name.c_str(), s.firstShown * 1000, v.size(), mean * 1000, p95 * 1000, mx * 1000);
+    if (s.picturesShown >= 0) {
+      size_t len = std::strlen(line);
+      std::snprintf(line + len, sizeof line - len, "; pictures from frame %zu, %.0f ms after start",
+                    s.picturesFrame, s.picturesShown * 1000);
+    }
     if (!s.own.empty()) {
-      std::vector<double> o = s.own;
-      std::sort(o.begin(), o.end());
-      double ownMean = std::accumulate(o.begin(), o.end(), 0.0) / static_cast<double>(o.size());
+      auto [ownMean, ownMedian] = meanAndMedian(s.own);
       size_t len = std::strlen(line);
       std::snprintf(line + len, sizeof line - len, "; before the present mean %.3f ms, median %.3f ms",
-                    ownMean * 1000, o[o.size() / 2] * 1000);
+                    ownMean * 1000, ownMedian * 1000);
+    }
+    if (!s.process.empty()) {
+      auto [allMean, allMedian] = meanAndMedian(s.process);
+      size_t len = std::strlen(line);
+      std::snprintf(line + len, sizeof line - len, "; whole process mean %.3f ms, median %.3f ms",
+                    allMean * 1000, allMedian * 1000);
     }
     out.push_back(line);
   }
@@ -74,6 +103,12 @@ double processAgeSeconds() {
 double threadCpuSeconds() {
   timespec t{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/engine/CameraView.h"
+
 namespace platform {
 
 // A rectangle in drawable pixels, origin top-left.
@@ -57,20 +59,17 @@ struct ScreenPoint {
   float x = 0, y = 0;
 };
 
-// The camera's view of the world laid over the game area: the camera's centre sits at the area's
-// centre, and its orthographic half-height spans half the area's height.
+// A camera's view laid over the game area, whose origin is the window's top-left and whose y
+// runs down; the mapping itself is the camera's.
 struct Projection {
-  float centreX = 0, centreY = 0;
-  float halfHeight = 1;
+  engine::CameraView view;  // over a screen of the area's size
   Viewport area;
 
-  float pixelsPerUnit() const {
-    return halfHeight > 0 ? static_cast<float>(area.h) / (2.0f * halfHeight) : 0.0f;
-  }
+  float pixelsPerUnit() const { return view.pixelsPerUnit(); }
   ScreenPoint toScreen(float wx, float wy) const {
-    float k = pixelsPerUnit();
-    return {static_cast<float>(area.x) + 0.5f * static_cast<float>(area.w) + (wx - centreX) * k,
-            static_cast<float>(area.y) + 0.5f * static_cast<float>(area.h) - (wy - centreY) * k};
+    engine::Vec2 o = view.fromCentre(wx, wy);
+    return {static_cast<float>(area.x) + 0.5f * static_cast<float>(area.w) + o.x,
+            static_cast<float>(area.y) + 0.5f * static_cast<float>(area.h) - o.y};
   }
 };
 

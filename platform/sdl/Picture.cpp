@@ -76,6 +76,32 @@ bool opaquePicture(SDL_Surface* surface) {
   return true;
 }
 
+SDL_Rect visiblePart(SDL_Surface* surface) {
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32) return {0, 0, 0, 0};
+  SDL_Rect whole{0, 0, surface->w, surface->h};
+  int x0 = surface->w, y0 = surface->h, x1 = -1, y1 = -1;
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row =
+        static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+    for (int x = 0; x < surface->w; ++x) {
+      if (row[x * 4 + 3] == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (x1 < 0) return whole;  // nothing shows at all: kept as it is
+  x0 = std::max(0, x0 - 1);
+  y0 = std::max(0, y0 - 1);
+  x1 = std::min(surface->w - 1, x1 + 1);
+  y1 = std::min(surface->h - 1, y1 + 1);
+  SDL_Rect part{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  constexpr double kWorthCutting = 0.8;
+  if (static_cast<double>(part.w) * part.h > kWorthCutting * surface->w * surface->h) return whole;
+  return part;
+}
+
 bool uniformPicture(SDL_Surface* surface, SDL_Color& colour) {
   if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32 || surface->w <= 0 || surface->h <= 0)
     return false;
@@ -164,7 +190,14 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
   return out;
 }
 
-DecodedPicture decodePicture(const std::string& file, PixelSize want) {
+PixelSize oneToOneSize(bool turned, float drawnW, float drawnH) {
+  if (turned || !std::isfinite(drawnW) || !std::isfinite(drawnH)) return {};
+  PixelSize s{static_cast<int>(std::lround(std::fabs(drawnW))),
+              static_cast<int>(std::lround(std::fabs(drawnH)))};
+  return s.w > 0 && s.h > 0 ? s : PixelSize{};
+}
+
+DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize opaqueWant) {
   DecodedPicture d;
   SDL_Surface* loaded = IMG_Load(file.c_str());
   if (!loaded) {
@@ -187,6 +220,40 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want) {
     }
   }
   d.opaque = !mayShowThrough || opaquePicture(pixels);
+  if (d.opaque && opaqueWant.w > 0 && opaqueWant.h > 0 && opaqueWant.w <= d.source.w &&
+      opaqueWant.h <= d.source.h) {
+    want = opaqueWant;
+    shrink = want.w < d.source.w || want.h < d.source.h;
+  }
+  if (!d.opaque && pixels->format->format == SDL_PIXELFORMAT_RGBA32) {
+    SDL_Rect part = visiblePart(pixels);
+    if (part.w > 0 && (part.w < pixels->w || part.h < pixels->h)) {
+      SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_RGBA32);
+      if (cut) {
+        for (int y = 0; y < part.h; ++y)
+          std::memcpy(static_cast<uint8_t*>(cut->pixels) + static_cast<ptrdiff_t>(y) * cut->pitch,
+                      static_cast<const uint8_t*>(pixels->pixels) +
+                          static_cast<ptrdiff_t>(y + part.y) * pixels->pitch +
+                          static_cast<ptrdiff_t>(part.x) * 4,
+                      static_cast<size_t>(part.w) * 4);
+        const float w = static_cast<float>(d.source.w), h = static_cast<float>(d.source.h);
+        d.part = {static_cast<float>(part.x) / w, static_cast<float>(part.y) / h,
+                  static_cast<float>(part.x + part.w) / w, static_cast<float>(part.y + part.h) / h};
+        SDL_FreeSurface(pixels);
+        pixels = cut;
+      }
+    }
+  }
+  d.size = shrink ? PixelSize{std::min(want.w, d.source.w), std::min(want.h, d.source.h)} : d.source;
+  if (!d.part.whole()) {
+    // The part at the scale the whole is wanted at.
+    auto side = [](int whole, float share, int have) {
+      return std::clamp(static_cast<int>(std::ceil(static_cast<float>(whole) * share)), 1, have);
+    };
+    want = {side(d.size.w, d.part.x1 - d.part.x0, pixels->w),
+            side(d.size.h, d.part.y1 - d.part.y0, pixels->h)};
+    shrink = want.w < pixels->w || want.h < pixels->h;
+  }
   if (shrink) {
     SDL_Surface* small = shrinkPicture(pixels, std::min(want.w, pixels->w), std::min(want.h, pixels->h));
     SDL_FreeSurface(pixels);
@@ -201,15 +268,16 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want) {
   return d;
 }
 
-void decodePictures(std::vector<PictureJob>& jobs, size_t threads) {
+void decodePictures(std::vector<PictureJob>& jobs, size_t threads, const std::atomic<bool>* stop) {
   std::vector<size_t> todo;
   for (size_t i = 0; i < jobs.size(); ++i)
     if (!jobs[i].decoded) todo.push_back(i);
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
+      if (stop && stop->load()) return;
       PictureJob& job = jobs[todo[i]];
-      job.picture = decodePicture(job.file, job.want);
+      job.picture = decodePicture(job.file, job.want, job.opaqueWant);
       job.decoded = true;
     }
   };

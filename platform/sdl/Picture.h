@@ -3,6 +3,7 @@
 // display, and marked when they have no see-through pixels (those draw without blending).
 #include <SDL.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -29,20 +30,32 @@ PixelSize uploadSize(PixelSize source, float drawnW, float drawnH, PixelSize hav
 // Whether a picture uploaded at `have` serves a draw of `drawnW` x `drawnH` screen pixels.
 bool uploadServes(PixelSize have, PixelSize source, float drawnW, float drawnH);
 
+// A part of a picture, as shares of its width and height from its top-left corner.
+struct PictureShare {
+  float x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+  bool whole() const { return x0 == 0 && y0 == 0 && x1 == 1 && y1 == 1; }
+  bool operator==(const PictureShare&) const = default;
+};
+
 // A decoded picture: 32-bit RGBA pixels at the size asked for.
 struct DecodedPicture {
   SDL_Surface* surface = nullptr;  // owned; null when the file cannot be read
   PixelSize source;                // the file's own size
-  bool opaque = false;             // every pixel fully covers what lies behind it
-  bool uniform = false;            // every pixel has one colour, `colour`
+  // A see-through margin wide enough to matter is cut off: `surface` holds only `part` of the
+  // picture, and `size` is what the whole would measure at the surface's scale.
+  PictureShare part;
+  PixelSize size;
+  bool opaque = false;   // every pixel fully covers what lies behind it
+  bool uniform = false;  // every pixel has one colour, `colour`
   SDL_Color colour{};
   std::string error;
 };
 
 // Reads an image file and shrinks it to `want` when that is smaller (zero: its own size), with
-// an area average that weighs colour by coverage, so edges keep their colour. Safe off the main
-// thread.
-DecodedPicture decodePicture(const std::string& file, PixelSize want);
+// an area average that weighs colour by coverage, so edges keep their colour. A picture that
+// turns out opaque is shrunk to `opaqueWant` instead when that is given and smaller than the
+// file: it is drawn pixel for pixel (see drawnOneToOne). Safe off the main thread.
+DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize opaqueWant = {});
 
 // One picture to decode for the window: the file, the size wanted (zero: its own) and its own
 // size where known (zero: unknown), and what came of it.
@@ -52,13 +65,24 @@ struct PictureJob {
   PixelSize source;
   DecodedPicture picture;
   bool decoded = false;  // `picture` is there already
+  PixelSize opaqueWant;  // see decodePicture
 };
 
-// Decodes every job not decoded yet on up to `threads` helpers (at most 8) while the caller waits.
-void decodePictures(std::vector<PictureJob>& jobs, size_t threads);
+// The size in whole pixels of a draw of `drawnW` x `drawnH` screen pixels that is not turned, when
+// it is to be drawn pixel for pixel; zero when it is not.
+PixelSize oneToOneSize(bool turned, float drawnW, float drawnH);
+
+// Decodes every job not decoded yet on up to `threads` helpers (at most 8) while the caller waits;
+// once `stop` is set, what has not begun is left undecoded.
+void decodePictures(std::vector<PictureJob>& jobs, size_t threads, const std::atomic<bool>* stop = nullptr);
 
 // `source` (RGBA32 or RGB24) averaged down to `w` x `h` in RGBA32; null when it cannot be made.
 SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h);
+
+// The smallest part of a 32-bit RGBA surface outside which every pixel is fully see-through,
+// with a pixel of that around it so that filtered edges fade as before; the whole when what it
+// would cut off is under a fifth of the picture.
+SDL_Rect visiblePart(SDL_Surface* surface);
 
 // Whether every pixel of a 32-bit RGBA surface is fully opaque.
 bool opaquePicture(SDL_Surface* surface);

@@ -56,6 +56,25 @@ inline Quad placeQuad(const Projection& proj, const Placement& pl) {
 }
 
 // Whether any part of the quad can touch the viewport (a cheap bounding-box test).
+// The part of a placed picture between texture shares (u0, v0) and (u1, v1), its corners keeping
+// their texture coordinates: the quad of a texture that holds only that part.
+inline Quad partOf(const Quad& q, float u0, float v0, float u1, float v1) {
+  // A placed quad is a parallelogram: the point at (u, v) is an affine mix of three corners.
+  const QuadCorner *o = &q[0], *du = &q[0], *dv = &q[0];
+  for (const QuadCorner& c : q) {
+    if (c.u == 0 && c.v == 0) o = &c;
+    if (c.u == 1 && c.v == 0) du = &c;
+    if (c.u == 0 && c.v == 1) dv = &c;
+  }
+  auto at = [&](float u, float v) {
+    return ScreenPoint{o->p.x + u * (du->p.x - o->p.x) + v * (dv->p.x - o->p.x),
+                       o->p.y + u * (du->p.y - o->p.y) + v * (dv->p.y - o->p.y)};
+  };
+  Quad out = q;
+  for (QuadCorner& c : out) c.p = at(u0 + c.u * (u1 - u0), v0 + c.v * (v1 - v0));
+  return out;
+}
+
 inline bool quadTouches(const Quad& q, const Viewport& v) {
   float x0 = q[0].p.x, x1 = x0, y0 = q[0].p.y, y1 = y0;
   for (auto& c : q) {

@@ -40,8 +40,7 @@ PixelSize SceneRenderer::heldSize(const std::string& file) const {
 void SceneRenderer::release(std::map<std::string, Loaded>::iterator it) {
   if (it->second.texture) {
     SDL_DestroyTexture(it->second.texture);
-    stats_.textureBytes -=
-        static_cast<size_t>(it->second.size.w) * static_cast<size_t>(it->second.size.h) * 4;
+    stats_.textureBytes -= it->second.bytes;
     stats_.sourceBytes -=
         static_cast<size_t>(it->second.source.w) * static_cast<size_t>(it->second.source.h) * 4;
   }
@@ -60,7 +59,8 @@ SceneRenderer::Loaded* SceneRenderer::held(const engine::SpriteRef& sprite) {
   return at->second.loaded;
 }
 
-void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
+std::vector<PictureJob> SceneRenderer::jobsFor(std::vector<Item>& items, size_t from, size_t to,
+                                               bool drawing) {
   // What is missing or held too small for how it is drawn now, one job a file at its largest use.
   std::vector<PictureJob> jobs;
   std::map<std::string, size_t> jobOf;
@@ -68,15 +68,15 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     Item& it = items[i];
     if (!it.sprite) continue;
     Loaded* found = held(it.sprite);
-    it.held = nullptr;
+    if (drawing) it.held = nullptr;
     PixelSize source{it.sprite->width, it.sprite->height};
     PixelSize have;
     if (found) {
       Loaded& l = *found;
-      l.lastUsed = frame_;
+      if (drawing) l.lastUsed = frame_;
       if (!l.texture) continue;  // could not be read: not tried again
       if (uploadServes(l.size, l.source, it.drawnW, it.drawnH)) {
-        it.held = found;
+        if (drawing) it.held = found;
         continue;
       }
       source = l.source;
@@ -86,12 +86,19 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
     if (source.w <= 0 || source.h <= 0) want = {};  // size unknown: the file's own
     auto [at, added] = jobOf.try_emplace(it.sprite->file, jobs.size());
     if (added) {
-      jobs.push_back({it.sprite->file, want, source, {}});
-    } else if (jobs[at->second].want.w > 0) {
-      PixelSize& w = jobs[at->second].want;
-      w = want.w <= 0 ? want : PixelSize{std::max(w.w, want.w), std::max(w.h, want.h)};
+      jobs.push_back({it.sprite->file, want, source, {}, false, it.oneToOne});
+      continue;
     }
+    PictureJob& job = jobs[at->second];
+    if (job.opaqueWant != it.oneToOne) job.opaqueWant = {};  // drawn at two sizes: pixel for pixel at neither
+    if (job.want.w > 0)
+      job.want = want.w <= 0 ? want : PixelSize{std::max(job.want.w, want.w), std::max(job.want.h, want.h)};
   }
+  return jobs;
+}
+
+void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
+  std::vector<PictureJob> jobs = jobsFor(items, from, to, true);
   if (jobs.empty()) return;  // everything is held as it is drawn: the steady state
   takeAhead(jobs);
   // Decoding and shrinking run on helpers while this thread waits; making textures is not safe
@@ -112,12 +119,14 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
       SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
       l.texture = t;
-      l.size = {pic.surface->w, pic.surface->h};
+      l.size = pic.size;
+      l.part = pic.part;
+      l.bytes = static_cast<size_t>(pic.surface->w) * static_cast<size_t>(pic.surface->h) * 4;
       l.source = pic.source;
       l.opaque = pic.opaque;
       l.uniform = pic.uniform;
       l.colour = pic.colour;
-      stats_.textureBytes += static_cast<size_t>(l.size.w) * static_cast<size_t>(l.size.h) * 4;
+      stats_.textureBytes += l.bytes;
       stats_.sourceBytes += static_cast<size_t>(l.source.w) * static_cast<size_t>(l.source.h) * 4;
       ++stats_.uploads;
     }
@@ -230,53 +239,71 @@ bool SceneRenderer::place(engine::World& world, const engine::Drawable& d, const
   float k = proj.pixelsPerUnit();
   item.drawnW = pl.width * std::max(std::fabs(pl.scaleX), kLeastScale) * k;
   item.drawnH = pl.height * std::max(std::fabs(pl.scaleY), kLeastScale) * k;
+  const bool turned = std::fmod(pl.rotation, 360.0f) != 0.0f;
+  if (std::fabs(pl.scaleX) >= kLeastScale && std::fabs(pl.scaleY) >= kLeastScale)
+    item.oneToOne = oneToOneSize(turned, item.drawnW, item.drawnH);
   return true;
 }
 
-void SceneRenderer::decodeAhead(const std::vector<Item>& items, size_t cover) {
-  // The picture that shows once the cover goes (the scene's background behind the fade panel) is
-  // decoded meanwhile, at the size it will be asked for; only that one, so nothing is held that
-  // would not be held a few frames later anyway.
+void SceneRenderer::decodeAhead(std::vector<Item>& items, size_t cover) {
+  // What shows once the cover goes (the scene behind the fade panel) is decoded meanwhile, at the
+  // sizes it will be asked for: from the frontmost picture that would cover the area on its own
+  // (the scene's background) up to the cover, so nothing is held that would not be held a few
+  // frames later anyway.
   if (ahead_) return;
-  for (size_t i = cover; i-- > 0;) {
-    const Item& it = items[i];
-    if (!it.sprite || it.color.a != 255 || !quadCovers(it.quad, area_)) continue;
-    if (textures_.count(it.sprite->file)) return;
-    PixelSize source{it.sprite->width, it.sprite->height};
-    PixelSize want = source.w > 0 && source.h > 0 ? uploadSize(source, it.drawnW, it.drawnH) : PixelSize{};
-    Ahead a{it.sprite->file, want, {}};
-    a.result = std::async(std::launch::async, [file = a.file, want] {
-      std::lock_guard<std::mutex> turn(largeDecodeLock());
-      return decodePicture(file, want);
-    });
-    ahead_ = std::move(a);
-    return;
+  size_t from = cover;
+  while (from > 0) {
+    const Item& it = items[--from];
+    if (it.sprite && it.color.a == 255 && quadCovers(it.quad, area_)) break;
   }
+  std::vector<PictureJob> jobs = jobsFor(items, from, cover, false);
+  if (jobs.empty()) return;
+  auto batch = std::make_unique<Ahead>();
+  batch->jobs = std::move(jobs);
+  batch->done = std::async(std::launch::async, [b = batch.get()] {
+    std::lock_guard<std::mutex> turn(largeDecodeLock());
+    decodePictures(b->jobs, std::max(1u, std::thread::hardware_concurrency()), &b->stop);
+  });
+  ahead_ = std::move(batch);
 }
 
 void SceneRenderer::takeAhead(std::vector<PictureJob>& jobs) {
   if (!ahead_) return;
-  for (auto job = jobs.begin(); job != jobs.end(); ++job) {
-    if (job->file != ahead_->file) continue;
-    // Waited for here, before any turn is taken: the helper may still hold it.
-    DecodedPicture pic = ahead_->result.get();
-    bool fits = job->want == ahead_->want;
-    ahead_.reset();
-    if (!fits) {
-      if (pic.surface) SDL_FreeSurface(pic.surface);
-      return;  // drawn at another size by now: decoded again at that size
+  auto match = [&](const PictureJob& job) {
+    return std::find_if(ahead_->jobs.begin(), ahead_->jobs.end(),
+                        [&](const PictureJob& a) { return a.file == job.file && a.decoded; });
+  };
+  bool wanted = false;
+  for (const PictureJob& job : jobs)
+    wanted = wanted || std::any_of(ahead_->jobs.begin(), ahead_->jobs.end(),
+                                   [&](const PictureJob& a) { return a.file == job.file; });
+  if (!wanted) return;
+  // Waited for here, before any turn is taken: the helper may still hold it.
+  ahead_->done.wait();
+  for (PictureJob& job : jobs) {
+    auto a = match(job);
+    if (a == ahead_->jobs.end()) continue;
+    if (job.want == a->want && job.opaqueWant == a->opaqueWant) {
+      ++stats_.decodedAhead;
+      job.picture = a->picture;
+      job.decoded = true;
+    } else if (a->picture.surface) {
+      SDL_FreeSurface(a->picture.surface);  // drawn at another size by now: decoded again at that size
     }
-    ++stats_.decodedAhead;
-    job->picture = pic;
-    job->decoded = true;
-    return;
+    a->picture = {};
+    a->decoded = false;
   }
+  if (std::none_of(ahead_->jobs.begin(), ahead_->jobs.end(), [](const PictureJob& a) { return a.decoded; }))
+    ahead_.reset();
 }
 
 void SceneRenderer::dropAhead() {
   if (!ahead_) return;
-  DecodedPicture pic = ahead_->result.get();
-  if (pic.surface) SDL_FreeSurface(pic.surface);
+  // A scene change or the end of the run: only the pictures already begun are waited for.
+  ahead_->stop = true;
+  ahead_->done.wait();
+  for (PictureJob& a : ahead_->jobs)
+    if (a.picture.surface) SDL_FreeSurface(a.picture.surface);
   ahead_.reset();
 }
 
@@ -310,7 +337,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   evictUnused();
   text_.endFrame();
   area_ = area;
-  stats_.drawn = stats_.hidden = 0;
+  stats_.drawn = stats_.hidden = stats_.pictures = 0;
   stats_.blendedPixels = stats_.opaquePixels = 0;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -325,8 +352,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     once("no-camera:" + world.sceneName(), "Drawing: scene " + world.sceneName() + " has no camera");
     return;
   }
-  engine::Vec3 c = cam->gameObject().transform.position();
-  Projection proj{c.x, c.y, cam->orthographicSize, area};
+  Projection proj{cam->view(area.w, area.h), area};
   world.drawList(drawables_);
   const std::vector<engine::Drawable>& list = drawables_;
   if (world.sceneName() != scene_) {
@@ -368,13 +394,47 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
     if (!it.sprite) {
       drawText(world, *it.drawable, proj);
     } else if (it.held) {
-      bool blend = !(it.held->opaque && it.color.a == 255);
-      painter_.quad(it.held->texture, it.quad, it.color, blend);
-      count(it.quad, blend);
+      paint(it);
     }
   }
   painter_.flush();
   stats_.textures = textures_.size();
+}
+
+void SceneRenderer::paint(const Item& it) {
+  Loaded& l = *it.held;
+  bool blend = !(l.opaque && it.color.a == 255);
+  // An opaque picture held at the size it spans is laid on whole pixels and copied pixel for
+  // pixel: a software rasteriser filters a screenful of background for a third of a frame
+  // otherwise. It moves by whole pixels, which a picture without see-through edges hides.
+  bool exact = l.opaque && it.oneToOne.w > 0 && it.oneToOne == l.size;
+  Quad q = it.quad;
+  if (exact) {
+    float x0 = q[0].p.x, y0 = q[0].p.y, x1 = x0, y1 = y0;
+    for (const QuadCorner& c : q) {
+      x0 = std::min(x0, c.p.x);
+      x1 = std::max(x1, c.p.x);
+      y0 = std::min(y0, c.p.y);
+      y1 = std::max(y1, c.p.y);
+    }
+    const float left = std::round(x0), top = std::round(y0);
+    const float midX = 0.5f * (x0 + x1), midY = 0.5f * (y0 + y1);
+    for (QuadCorner& c : q) {
+      c.p.x = c.p.x < midX ? left : left + static_cast<float>(l.size.w);
+      c.p.y = c.p.y < midY ? top : top + static_cast<float>(l.size.h);
+    }
+  }
+  if (exact != l.nearest) {
+    // The mode is set on the texture at once: what was queued with it is drawn first.
+    painter_.flush();
+    SDL_RenderFlush(renderer_);
+    SDL_SetTextureScaleMode(l.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    l.nearest = exact;
+  }
+  if (!l.part.whole()) q = partOf(q, l.part.x0, l.part.y0, l.part.x1, l.part.y1);
+  painter_.quad(l.texture, q, it.color, blend);
+  count(q, blend);
+  ++stats_.pictures;
 }
 
 void SceneRenderer::drawText(engine::World& world, const engine::Drawable& d, const Projection& proj) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,6 +44,7 @@ class SceneRenderer {
 
   struct Stats {
     size_t drawn = 0;          // last frame: pictures, texts and particles drawn
+    size_t pictures = 0;       // last frame: of those, pictures and particles (not a cover's fill)
     size_t hidden = 0;         // last frame: skipped behind an opaque picture covering the area
     double blendedPixels = 0;  // last frame: screen pixels drawn with blending
     double opaquePixels = 0;   // last frame: and without
@@ -59,12 +61,15 @@ class SceneRenderer {
  private:
   struct Loaded {
     SDL_Texture* texture = nullptr;  // null: cannot be read
-    PixelSize size;                  // as uploaded
+    PixelSize size;                  // the whole picture at the scale it is uploaded at
     PixelSize source;                // the file's own
+    PictureShare part;               // what the texture holds of it (see DecodedPicture)
+    size_t bytes = 0;                // the texture's pixels at 4 bytes each
     bool opaque = false;
     bool uniform = false;  // one colour all over: drawn as a fill when it covers the area
     SDL_Color colour{};
     uint64_t lastUsed = 0;
+    bool nearest = false;  // the scale mode set on the texture now
   };
   // One thing to draw this frame, placed on screen.
   struct Item {
@@ -73,16 +78,18 @@ class SceneRenderer {
     Quad quad{};
     SDL_Color color{};
     float drawnW = 0, drawnH = 0;  // screen pixels along the picture's sides
+    PixelSize oneToOne;            // whole pixels it spans when it is not turned (see oneToOneSize)
     Loaded* held = nullptr;
   };
 
-  // A picture decoding on a helper while a cover hides it.
+  // Pictures decoding on helpers while a cover hides them; those not taken yet stay decoded.
   struct Ahead {
-    std::string file;
-    PixelSize want;
-    std::future<DecodedPicture> result;
+    std::vector<PictureJob> jobs;
+    std::atomic<bool> stop{false};  // set when nothing of it will be asked for
+    std::future<void> done;
   };
-  void decodeAhead(const std::vector<Item>& items, size_t cover);
+  std::vector<PictureJob> jobsFor(std::vector<Item>& items, size_t from, size_t to, bool drawing);
+  void decodeAhead(std::vector<Item>& items, size_t cover);
   void takeAhead(std::vector<PictureJob>& jobs);
   void dropAhead();
 
@@ -92,6 +99,7 @@ class SceneRenderer {
   void letGoOfOtherScenes(engine::World& world, const std::vector<engine::Drawable>& list);
   void drawText(engine::World& world, const engine::Drawable& d, const Projection& proj);
   void count(const Quad& q, bool blended);
+  void paint(const Item& it);
   void fill(SDL_Color colour, const SDL_Rect& area);
   void once(const std::string& key, const std::string& line);
   void evictUnused();
@@ -113,7 +121,7 @@ class SceneRenderer {
   const engine::ParticleSystem* particles_ = nullptr;               // the last system placed, this frame
   std::string particleName_;
   std::shared_ptr<const engine::Sprite> particleSprite_;
-  std::optional<Ahead> ahead_;
+  std::unique_ptr<Ahead> ahead_;
   uint64_t frame_ = 0;
   std::string scene_;
   std::map<std::string, std::string> fonts_;

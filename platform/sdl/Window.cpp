@@ -21,6 +21,7 @@
 #include "platform/sdl/PauseView.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/Screenshot.h"
+#include "platform/sdl/SoftwareThreads.h"
 #include "platform/sdl/VideoLayout.h"
 #include "platform/sdl/VideoView.h"
 
@@ -133,6 +134,7 @@ class GameWindow {
   bool muted_ = false;
   VideoView video_;
   FrameStats stats_;
+  double processLast_ = -1;  // the process's CPU seconds at the last present
 
   Viewport area_;
   float scaleX_ = 1, scaleY_ = 1;  // drawable pixels per window unit
@@ -177,7 +179,11 @@ bool GameWindow::create() {
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, rflags));
+  {
+    SoftwareThreads threads = softwareThreadsForWindow(window_.get(), options_.fullscreen);
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, rflags));
+    if (renderer_) log(describeRenderer(renderer_.get(), threads.chosen()));
+  }
   if (!renderer_) {
     warn(std::string("Window: no accelerated drawing (") + SDL_GetError() + "); drawing in software");
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
@@ -498,8 +504,14 @@ int GameWindow::run() {
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
         shotDue ? readScreenshot(renderer_.get(), shotError) : nullptr, &SDL_FreeSurface);
     SDL_RenderPresent(renderer_.get());
+    // All threads, present to present: the rasteriser does a frame's pixels inside its present.
+    double processNow = processCpuSeconds();
     if (options_.frameStats && !stopped)
-      stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
+      stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn,
+                   processLast_ >= 0 ? processNow - processLast_ : -1);
+    if (options_.frameStats && !stopped && scene_->stats().pictures > 0)
+      stats_.showedPictures(world_.sceneName());
+    processLast_ = processNow;
     if (shotDue) {
       if (shot && writeScreenshot(shot.get(), options_.screenshot, shotError)) {
         log("Screenshot saved: " + options_.screenshot);

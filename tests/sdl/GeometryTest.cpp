@@ -70,7 +70,7 @@ TEST(Projection, DrawnPointsPressBackToTheSameWorldPoint) {
   windowtest::MiniWorld mw("Cam", windowtest::cameraScene(1.5f, -2.0f, 7.0f), area.w, area.h);
   engine::Camera* cam = mw.w().mainCamera();
   ASSERT_NE(cam, nullptr);
-  platform::Projection proj{1.5f, -2.0f, cam->orthographicSize, area};
+  platform::Projection proj{cam->view(area.w, area.h), area};
 
   const engine::Vec2 points[] = {
       {1.5f, -2.0f}, {0, 0}, {-2.4f, 4.9f}, {5.2f, -8.9f}, {1.5f + 3.9f, -2.0f + 6.9f}};
@@ -93,7 +93,7 @@ TEST(Projection, DrawnPointsPressBackToTheSameWorldPoint) {
 }
 
 // 160 pixels a unit, origin at the area's centre.
-platform::Projection testProjection() { return {0, 0, 5, {0, 0, 900, 1600}}; }
+platform::Projection testProjection() { return {{0, 0, 5, 900, 1600}, {0, 0, 900, 1600}}; }
 
 void expectCorner(const platform::QuadCorner& c, float x, float y, float u, float v) {
   EXPECT_NEAR(c.p.x, x, 1e-3);

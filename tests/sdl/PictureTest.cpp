@@ -304,6 +304,106 @@ TEST(HeldPictures, WhatACoverHidesIsDecodedMeanwhileAndHeldAsIfNeverHidden) {
   EXPECT_NEAR(afterPixel[0], 255, 3);
 }
 
+// Behind the fade panel the whole scene that shows once it goes is decoded meanwhile: the background
+// and what stands in front of it; what the background itself hides is left for later.
+TEST(HeldPictures, WhatShowsOnceTheCoverGoesIsDecodedMeanwhileAndNothingTheBackgroundHides) {
+  SoftwareCanvas canvas;
+  windowtest::MiniWorld mw(
+      "Draw",
+      scene({sprite("Hidden", "Ghost", "Default", 0.3f), sprite("Background", "Red", "Back", 1.0f),
+             sprite("Front", "Ghost", "Back", 0.3f), sprite("Cover", "Black", "Front", 1.0f)}),
+      90, 160, pictures);
+  platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.stats().uploads, 1u) << "only the cover is uploaded while it covers";
+  mw.w().find("Cover")->setActive(false);
+  mw.w().find("Hidden")->setActive(false);
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.stats().decodedAhead, 2u) << "the background and the picture in front of it";
+  EXPECT_EQ(r.stats().uploads, 3u);
+}
+
+// An opaque picture that is not turned is held at the whole pixels it spans and laid on them, so it
+// is copied pixel for pixel: no column along its edges is a blend with what lies behind. Turned or
+// see-through pictures keep their margin and their filtered edges.
+TEST(HeldPictures, AnOpaquePictureNotTurnedIsHeldAtTheSizeItSpansAndLaidOnWholePixels) {
+  auto tiles = [](const std::string& dir) {
+    pictures(dir);
+    for (auto [name, alpha] : {std::pair{"Tile", 255}, {"Glass", 128}}) {
+      SDL_Surface* t = SDL_CreateRGBSurfaceWithFormat(0, 50, 50, 32, SDL_PIXELFORMAT_RGBA32);
+      SDL_FillRect(t, nullptr, SDL_MapRGBA(t->format, 255, 0, 0, static_cast<Uint8>(alpha)));
+      SDL_Rect dot{20, 20, 2, 2};
+      SDL_FillRect(t, &dot, SDL_MapRGBA(t->format, 255, 0, 90, static_cast<Uint8>(alpha)));
+      IMG_SavePNG(t, (dir + "/Sprites/Test/" + name + ".png").c_str());
+      SDL_FreeSurface(t);
+    }
+  };
+  auto placed = [](const char* picture, float turn) {
+    return std::string(R"({"name": "It", "position": [0, 0, 0], "rotation": [0, 0, )") +
+           std::to_string(turn) +
+           R"(], "scale": [0.606, 0.606, 1], "components": [{"type": "SpriteRenderer", "settings": )" +
+           R"({"sprite": "Sprites/Test/)" + picture + R"(", "sortingLayer": "Back"}}]})";
+  };
+  struct Case {
+    const char* picture;
+    float turn;
+    PixelSize held;
+    bool onWholePixels;
+  } cases[] = {
+      {"Tile", 0, {30, 30}, true},    // 30.3 pixels on screen
+      {"Tile", 30, {38, 38}, false},  // turned: a quarter more, filtered
+      {"Glass", 0, {38, 38}, false},  // see-through: the same
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " turned " + std::to_string(c.turn));
+    SoftwareCanvas canvas;
+    windowtest::MiniWorld mw("Draw", scene({placed(c.picture, c.turn)}), 90, 160, tiles);
+    platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+    r.draw(mw.w(), {0, 0, 90, 160});
+    EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/" + c.picture + ".png"), c.held);
+    if (!c.onWholePixels) continue;
+    // From 29.85 to 60.15: laid on columns 30 to 59, the rest the camera's blue.
+    for (auto [x, red] : {std::pair{29, false}, {30, true}, {59, true}, {60, false}}) {
+      std::array<int, 4> got = canvas.pixel(x, 72);
+      EXPECT_EQ(got[0], red ? 255 : 0) << "column " << x;
+      EXPECT_EQ(got[2], red ? 0 : 255) << "column " << x;
+    }
+  }
+}
+
+// A picture mostly see-through is held without its empty margin and drawn only where it shows,
+// in the same place; its size as held still counts the whole picture.
+TEST(HeldPictures, AnEmptyMarginIsCutOffAndTheRestDrawnWhereItWas) {
+  auto spot = [](const std::string& dir) {
+    pictures(dir);
+    SDL_Surface* t = SDL_CreateRGBSurfaceWithFormat(0, 50, 50, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(t, nullptr, SDL_MapRGBA(t->format, 0, 0, 0, 0));
+    SDL_Rect block{30, 10, 10, 10};  // right of the centre and above it
+    SDL_FillRect(t, &block, SDL_MapRGBA(t->format, 255, 0, 0, 255));
+    IMG_SavePNG(t, (dir + "/Sprites/Test/Spot.png").c_str());
+    SDL_FreeSurface(t);
+  };
+  SoftwareCanvas canvas;
+  windowtest::MiniWorld mw("Draw", scene({sprite("Spot", "Spot", "Back", 1.0f)}), 90, 160, spot);
+  platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
+  r.draw(mw.w(), {0, 0, 90, 160});
+  EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Spot.png"), (PixelSize{50, 50}));
+  EXPECT_EQ(r.stats().textureBytes, size_t{12 * 12 * 4}) << "the block and a pixel around it";
+  EXPECT_NEAR(r.stats().blendedPixels, 12 * 12, 1);
+  // The picture spans 20..70 across and 55..105 down: the block is at 50..60 and 65..75.
+  for (auto [x, y, red] : {std::tuple{55, 70, true},
+                           {50, 65, true},
+                           {59, 74, true},
+                           {48, 70, false},
+                           {61, 70, false},
+                           {55, 63, false},
+                           {55, 76, false}}) {
+    std::array<int, 4> got = canvas.pixel(x, y);
+    EXPECT_EQ(got[0] > 200, red) << x << "," << y;
+    EXPECT_EQ(got[2] > 200, !red) << x << "," << y;
+  }
+}
+
 TEST(HeldPictures, OpaquePicturesAtFullAlphaDrawWithoutBlending) {
   SoftwareCanvas canvas;
   windowtest::MiniWorld mw("Draw",
