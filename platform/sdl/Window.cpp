@@ -130,7 +130,6 @@ class GameWindow {
   std::unique_ptr<SceneRenderer> scene_;
   std::unique_ptr<AudioDevice> audio_;
   SoundOpener soundOpener_;
-  bool muted_ = false;
   VideoView video_;
   FrameStats stats_;
 
@@ -262,7 +261,7 @@ void GameWindow::attachSound() {
   for (const auto& line : lines) warn(line);
   if (!audio_) return;
   audio_->setLog([this](const std::string& s) { warn(s); });
-  audio_->setMuted(muted_);
+  audio_->setMuted(world_.mixer().muted());
   audio_->setClock([this] { return world_.time(); });
   world_.mixer().setSink(audio_.get());
   // Voices started before the window opened (music on the first scene's awake) join in where they are.
@@ -271,8 +270,7 @@ void GameWindow::attachSound() {
     if (!v.clip) continue;
     double offset = now - v.startTime;
     if (!v.loop && offset >= v.clip->length) continue;
-    float volume = v.source ? (v.source->mute ? 0.0f : v.source->volume) : 1.0f;
-    audio_->voiceStarted(v.id, *v.clip, offset, volume, v.loop);
+    audio_->voiceStarted(v.id, *v.clip, offset, world_.mixer().audible(v), v.loop);
   }
 }
 
@@ -322,11 +320,9 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
       break;
     case SDLK_m:
       // Taken even while the device is still opening; it opens the way asked.
-      muted_ = !muted_;
-      if (audio_) {
-        audio_->setMuted(muted_);
-        log(muted_ ? "Sound off" : "Sound on");
-      }
+      // The player's mute, which the game remembers; the device follows it every frame.
+      world_.mixer().setMuted(!world_.mixer().muted());
+      log(world_.mixer().muted() ? "Sound off" : "Sound on");
       break;
     case SDLK_F12:
       wantF12_ = true;
@@ -337,6 +333,7 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: {
       if (paused()) break;
+      if (world_.mixer().muted()) drawMutedSign(scene_->painter(), area_);
       if (world_.paused()) {  // the pause is the topmost thing on screen
         world_.setPaused(false);
         break;
@@ -428,7 +425,7 @@ int GameWindow::run() {
     warn("Window: no scene named " + options_.startScene);
     return 2;
   }
-  muted_ = options_.mute;
+  if (options_.mute) world_.mixer().setMuted(true);
   soundOpener_.start();
   if (!create()) return 1;
   if (options_.fullscreen) {
@@ -467,7 +464,10 @@ int GameWindow::run() {
     // Sound joins after the first frame is up: attaching reads the clips already playing.
     if (!audio_ && shown > 0 && soundOpener_.ready() && soundOpener_.started()) attachSound();
     bool stopped = paused();
-    if (audio_) audio_->setPaused(stopped || world_.paused());
+    if (audio_) {
+      audio_->setPaused(stopped || world_.paused());
+      audio_->setMuted(world_.mixer().muted());
+    }
     Uint64 now = SDL_GetPerformanceCounter();
     double dt = std::min(static_cast<double>(now - last) / freq, kMaxFrameStep);
     last = now;
