@@ -14,7 +14,6 @@
 namespace game {
 
 ENGINE_COMPONENT(PanelSettings)
-ENGINE_COMPONENT(SettingsButton)
 ENGINE_COMPONENT(ButtonSettings)
 
 namespace {
@@ -30,15 +29,8 @@ float Stepped(float v, float step) {
 }  // namespace
 
 PanelSettings* PanelSettings::Open(engine::World& world) {
-  engine::GameObject* panel = world.findAny("PanelSettings");
-  if (!panel) {
-    try {
-      panel = world.instantiate(kTemplate);
-    } catch (const std::exception& e) {
-      world.log().write(std::string("Settings not shown: ") + e.what());
-      return nullptr;
-    }
-  }
+  engine::GameObject* panel = ActionPanel::Show(world, "PanelSettings", kTemplate);
+  if (!panel) return nullptr;
   auto* settings = engine::componentOf<PanelSettings>(panel);
   if (!settings) return nullptr;
   if (engine::Camera* cam = world.mainCamera()) {
@@ -132,17 +124,6 @@ void PanelSettings::Refresh() {
     SetText("ConsentInfo", "Nothing is collected." + player);
   platform::Device* device = world().services().device;
   SetText("SettingsVersion", "Version " + (device ? device->appVersion() : std::string("?")));
-}
-
-void SettingsButton::describe(engine::Fields& f) { f.field("action", action); }
-
-void SettingsButton::onPress() {
-  PlayIfPresent(getComponent<engine::AudioSource>());
-  for (engine::GameObject* o = gameObject().parent(); o; o = o->parent())
-    if (auto* panel = o->getComponent<PanelSettings>()) {
-      panel->Act(action);
-      return;
-    }
 }
 
 void ButtonSettings::onPress() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "game/menu/ActionPanel.h"
 #include "platform/engine/World.h"
 
 namespace game {
@@ -8,7 +9,7 @@ namespace game {
 // The settings: music and effects volume, the sound on or off, reduced motion, the consent to
 // data collection (given, changed or withdrawn at any time), the privacy policy and the game's
 // version. Opened from the menu and from the capsule menu; the game manager keeps what it changes.
-class PanelSettings : public engine::Component {
+class PanelSettings : public ActionPanel {
  public:
   static constexpr const char* kTemplate = "Prefabs/PanelSettings";
   // The panel is laid out for the menu's camera; other scenes scale it to theirs.
@@ -24,7 +25,7 @@ class PanelSettings : public engine::Component {
 
   // What a button of the panel does: "close", "music-", "music+", "effects-", "effects+",
   // "mute", "motion", "consent", "policy".
-  void Act(const std::string& action);
+  void Act(const std::string& action) override;
   void Refresh();
   void Close();
 
@@ -33,14 +34,6 @@ class PanelSettings : public engine::Component {
 
  private:
   void SetText(const std::string& object, const std::string& text);
-};
-
-// A button of the settings panel: hands its action to the panel.
-class SettingsButton : public engine::Component {
- public:
-  void describe(engine::Fields& f) override;
-  void onPress() override;
-  std::string action;
 };
 
 // Opens the settings panel (on the menu and in the capsule menu).

@@ -26,15 +26,18 @@ inline engine::Vec2 pressPoint(const engine::GameObject& o) {
   return {p.x, p.y};
 }
 
-// Offers the key to the active components first (an open album picture closes itself); true
-// when one took it, and then the buttons are left alone.
+// Offers the key to the active components first (an open album picture closes itself, a panel
+// closes); true when one took it, and then the buttons are left alone. The objects made last are
+// asked first: a panel made over a scene is in front of it.
 inline bool offerBack(engine::World& world) {
-  bool taken = false;
+  std::vector<engine::Component*> offered;
   world.forEachObject(true, [&](engine::GameObject& o) {
     for (auto& c : o.components())
-      if (!taken && c->enabled() && !o.destroyed()) taken = c->onBack();
+      if (c->enabled() && !o.destroyed()) offered.push_back(c.get());
   });
-  return taken;
+  for (auto it = offered.rbegin(); it != offered.rend(); ++it)
+    if ((*it)->onBack()) return true;
+  return false;
 }
 
 // `buttons` in order of preference; an empty `quitScene` never quits.
