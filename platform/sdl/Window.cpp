@@ -17,6 +17,8 @@
 #include "platform/sdl/BackKey.h"
 #include "platform/sdl/Focus.h"
 #include "platform/sdl/FrameStats.h"
+#include "platform/sdl/Gamepads.h"
+#include "platform/sdl/KeyFocus.h"
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/PauseView.h"
 #include "platform/sdl/SceneRenderer.h"
@@ -37,6 +39,7 @@ constexpr const char* kIconSprite = "Sprites/Eggs/Golden";
 struct SdlLibraries {
   bool ok = false;
   std::string error;
+  std::string padError;
   SdlLibraries() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = SDL_GetError();
@@ -50,6 +53,8 @@ struct SdlLibraries {
       error = TTF_GetError();
       return;
     }
+    // Without game controllers the keyboard and the pointer still play.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) padError = SDL_GetError();
     ok = true;
   }
   ~SdlLibraries() {
@@ -108,6 +113,8 @@ class GameWindow {
   bool create();
   void handle(const SDL_Event& e);
   void key(const SDL_KeyboardEvent& k);
+  void control(Control c);
+  void drawFocus();
   void press(float windowX, float windowY);
   void measure();
   bool paused() const { return options_.screenshot.empty() && focus_.inBackground(); }
@@ -138,6 +145,8 @@ class GameWindow {
   int windowW_ = 0, windowH_ = 0;
   bool running_ = true;
   Focus focus_;
+  KeyFocus keyFocus_;
+  Gamepads gamepads_;  // closed before SDL shuts down: the window goes first
   bool fullscreen_ = false;
   // Without a window manager nobody answers the fullscreen request, so the window is sized to
   // the display by hand; `windowed_` is where it goes back to.
@@ -328,29 +337,94 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
       wantF12_ = true;
       break;
     case SDLK_p:
-      if (!videoShowing()) world_.setPaused(!world_.paused());
+      control(Control::Pause);
       break;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: {
-      if (paused()) break;
-      if (world_.mixer().muted()) drawMutedSign(scene_->painter(), area_);
-      if (world_.paused()) {  // the pause is the topmost thing on screen
-        world_.setPaused(false);
-        break;
-      }
-      if (videoShowing()) {
-        world_.services().ads->closeVideo();
-        break;
-      }
+      control(Control::Back);
+      break;
+    }
+    case SDLK_SPACE:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      control(Control::Confirm);
+      break;
+    case SDLK_UP:
+      control(Control::Up);
+      break;
+    case SDLK_DOWN:
+      control(Control::Down);
+      break;
+    case SDLK_LEFT:
+      control(Control::Left);
+      break;
+    case SDLK_RIGHT:
+      control(Control::Right);
+      break;
+    default:
+      break;
+  }
+}
+
+void GameWindow::control(Control c) {
+  if (paused() || c == Control::None) return;
+  if (videoShowing()) {
+    // The video has the screen: only its close button, and back, answer.
+    if (c == Control::Back) world_.services().ads->closeVideo();
+    return;
+  }
+  if (world_.paused()) {  // the pause is the topmost thing on screen: any of these goes on
+    if (c == Control::Back || c == Control::Confirm || c == Control::Pause) world_.setPaused(false);
+    return;
+  }
+  switch (c) {
+    case Control::Pause:
+      world_.setPaused(true);
+      break;
+    case Control::Confirm:
+      if (auto at = keyFocus_.confirm(world_, {"BigEgg"})) world_.pointerDown(*at);
+      break;
+    case Control::Back: {
       if (offerBack(world_)) break;
       BackAction a = backAction(world_, options_.backButtons, options_.quitScene);
       if (a.kind == BackAction::Kind::Press) world_.pointerDown(a.point);
       if (a.kind == BackAction::Kind::Quit) running_ = false;
       break;
     }
-    default:
+    case Control::Up:
+      keyFocus_.move(world_, FocusMove::Up);
+      break;
+    case Control::Down:
+      keyFocus_.move(world_, FocusMove::Down);
+      break;
+    case Control::Left:
+      keyFocus_.move(world_, FocusMove::Left);
+      break;
+    case Control::Right:
+      keyFocus_.move(world_, FocusMove::Right);
+      break;
+    case Control::None:
       break;
   }
+}
+
+void GameWindow::drawFocus() {
+  std::optional<FocusTarget> t = keyFocus_.focused(world_);
+  engine::Camera* cam = world_.mainCamera();
+  if (!t || !cam || world_.paused()) return;
+  const engine::Vec3 c = cam->transform().position();
+  Projection view{c.x, c.y, cam->orthographicSize, area_};
+  ScreenPoint a = view.toScreen(t->lo.x, t->hi.y), b = view.toScreen(t->hi.x, t->lo.y);
+  const float pad = 0.012f * static_cast<float>(area_.w),
+              w = std::max(3.0f, 0.008f * static_cast<float>(area_.w));
+  const float x0 = a.x - pad, y0 = a.y - pad, x1 = b.x + pad, y1 = b.y + pad;
+  const SDL_Color ring{255, 214, 40, 255};
+  Painter& p = scene_->painter();
+  p.rect({x0 - w, y0 - w, x1 - x0 + 2 * w, w}, ring);
+  p.rect({x0 - w, y1, x1 - x0 + 2 * w, w}, ring);
+  p.rect({x0 - w, y0, w, y1 - y0}, ring);
+  p.rect({x1, y0, w, y1 - y0}, ring);
+  p.flush();
 }
 
 void GameWindow::handle(const SDL_Event& e) {
@@ -383,6 +457,7 @@ void GameWindow::handle(const SDL_Event& e) {
       // Touches arrive as finger events too; their mouse copies would press twice.
       if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
         focus_.clicked();
+        keyFocus_.clear();
         press(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       }
       break;
@@ -395,6 +470,15 @@ void GameWindow::handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       key(e.key);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      gamepads_.added(e.cdevice.which, [this](const std::string& s) { log(s); });
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      gamepads_.removed(e.cdevice.which, [this](const std::string& s) { log(s); });
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      control(padControl(e.cbutton.button));
       break;
     default:
       break;
@@ -485,6 +569,8 @@ int GameWindow::run() {
       if (v.showing)
         video_.draw(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_, v);
     }
+    drawFocus();
+    if (world_.mixer().muted()) drawMutedSign(scene_->painter(), area_);
     if (world_.paused())
       drawPauseView(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_);
     if (wantF12_) saveF12();
@@ -559,6 +645,7 @@ int runWindow(engine::World& world, const WindowOptions& options, std::function<
     world.log().warn("Window: SDL cannot start: " + sdl.error);
     return 1;
   }
+  if (!sdl.padError.empty()) world.log().write("Window: no gamepads: " + sdl.padError);
   int rc = 0;
   {
     GameWindow window(world, options, std::move(perFrame));
