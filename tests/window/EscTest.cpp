@@ -7,10 +7,12 @@
 #include "game/stage/BigEgg.h"
 #include "platform/sdl/BackKey.h"
 #include "support/TestGame.h"
+#include "window/WindowTestSupport.h"
 
 namespace {
 
 using testing_support::TestGame;
+using windowtest::EnterMenu;
 
 // The window's Esc: what a component takes, else the back or home button, else quit from the menu.
 std::string Esc(TestGame& g) {
@@ -25,13 +27,6 @@ std::string Esc(TestGame& g) {
     return a.object;
   }
   return a.kind == platform::BackAction::Kind::Quit ? "quit" : "none";
-}
-
-void EnterMenu(TestGame& g) {
-  g.step(2);
-  g.prefs().setString("GDPR", "0");
-  ASSERT_TRUE(g.load("Splash"));
-  g.advance(1.0);
 }
 
 TEST(Esc, OnTheMenuItAsksBeforeQuittingAndClosesTheQuestionOrThePanelInFront) {

@@ -8,24 +8,19 @@
 #include "platform/sdl/Gamepads.h"
 #include "platform/sdl/KeyFocus.h"
 #include "support/TestGame.h"
+#include "window/WindowTestSupport.h"
 
 namespace {
 
 using platform::FocusMove;
 using platform::KeyFocus;
 using testing_support::TestGame;
+using windowtest::EnterMenu;
 
 std::set<std::string> Names(TestGame& g) {
   std::set<std::string> out;
   for (const auto& t : KeyFocus::targets(g.world())) out.insert(t.name);
   return out;
-}
-
-void EnterMenu(TestGame& g) {
-  g.step(2);
-  g.prefs().setString("GDPR", "0");
-  ASSERT_TRUE(g.load("Splash"));
-  g.advance(1.0);
 }
 
 TEST(KeyFocus, OnTheMenuTheArrowsWalkTheButtonsAndEnterPressesTheFocusedOne) {
