@@ -25,6 +25,7 @@
 #include "platform/sdl/Screenshot.h"
 #include "platform/sdl/VideoLayout.h"
 #include "platform/sdl/VideoView.h"
+#include "platform/sdl/WindowSize.h"
 
 namespace platform {
 
@@ -166,21 +167,25 @@ bool GameWindow::create() {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   // The click that brings the window to the front is a click in the game too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  int w = std::max(options_.width, 90), h = std::max(options_.height, 160);
-  // A window taller than the screen shrinks to fit, keeping its shape.
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && (h > usable.h || w > usable.w)) {
-    double f = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h) * 0.95;
-    w = std::max(90, static_cast<int>(w * f));
-    h = std::max(160, static_cast<int>(h * f));
+  // A size asked for on the command line is taken as it is; the default grows with the display.
+  float scale = 1;
+  if (!options_.sizeGiven) {
+    float ddpi = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0) ddpi = 0;
+    scale = displayScale(ddpi, SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.h : 0);
   }
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+  const WindowSize first = firstWindowSize(options_.width, options_.height, scale, usable.w, usable.h);
+  const int w = first.w, h = first.h;
   window_.reset(
       SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
   if (!window_) {
     warn(std::string("Window: cannot open a window: ") + SDL_GetError());
     return false;
   }
-  SDL_SetWindowMinimumSize(window_.get(), 90, 160);
+  SDL_SetWindowMinimumSize(window_.get(), kMinWindowW, kMinWindowH);
   setIcon();
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
