@@ -515,6 +515,7 @@ int GameWindow::run() {
     return 2;
   }
   if (options_.mute) world_.mixer().setMuted(true);
+  world_.setInterpolation(true);
   soundOpener_.start();
   if (!create()) return 1;
   if (options_.fullscreen) {
@@ -566,7 +567,9 @@ int GameWindow::run() {
       world_.frame(dt);
     }
 
+    world_.beginInterpolatedDraw();
     scene_->draw(world_, area_);
+    world_.endInterpolatedDraw();
     // After the draw: a picture the frame needs takes its turn to decode before the music does.
     if (audio_) audio_->poll();
     if (auto* ads = world_.services().ads) {
