@@ -536,6 +536,7 @@ int GameWindow::run() {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double capStep = 1.0 / std::max(options_.frameCap, 1);
   const double clockStart = world_.time();
+  double pausedSeconds = 0;
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(window_.get());
   const double refreshStep =
@@ -582,7 +583,10 @@ int GameWindow::run() {
     if (world_.paused())
       drawPauseView(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_);
     if (wantF12_) saveF12();
-    bool shotDue = !options_.screenshot.empty() && world_.time() - clockStart >= options_.screenshotAfter;
+    // A paused game's clock stands: the wait for a screenshot counts the pause too.
+    if (world_.paused()) pausedSeconds += dt;
+    bool shotDue =
+        !options_.screenshot.empty() && world_.time() + pausedSeconds - clockStart >= options_.screenshotAfter;
     double cpuOwn = threadCpuSeconds() - cpuStart;
     // The picture is read before the present (reading waits for the rasteriser, so it counts with
     // the present) and written once the frame is shown and counted: the PNG is the run's last act,
