@@ -585,8 +585,8 @@ int GameWindow::run() {
     if (wantF12_) saveF12();
     // A paused game's clock stands: the wait for a screenshot counts the pause too.
     if (world_.paused()) pausedSeconds += dt;
-    bool shotDue =
-        !options_.screenshot.empty() && world_.time() + pausedSeconds - clockStart >= options_.screenshotAfter;
+    bool shotDue = !options_.screenshot.empty() &&
+                   world_.time() + pausedSeconds - clockStart >= options_.screenshotAfter;
     double cpuOwn = threadCpuSeconds() - cpuStart;
     // The picture is read before the present (reading waits for the rasteriser, so it counts with
     // the present) and written once the frame is shown and counted: the PNG is the run's last act,
