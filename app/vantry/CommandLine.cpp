@@ -26,7 +26,7 @@ std::string usage() {
          "  --tree-url URL        REST tree database (default: embedded tree in the data folder)\n"
          "  --collector-url URL   analytics collector (default: JSON lines in the data folder)\n"
          "  --assets DIR          an asset folder (repeatable; default: found beside the program)\n"
-         "  --size WxH            window size (default 540x960)\n"
+         "  --size WxH            window size (default 540x960 times the display's scale; at least 360x640)\n"
          "  --screenshot FILE     save a PNG of the window after --after seconds and exit\n"
          "  --after SECONDS       (default 3)\n"
          "  --scene NAME          open that scene once the game has started (window)\n"
@@ -181,6 +181,7 @@ Parsed parseRun(Args& args, const std::string& a, CommandLine& out) {
     }
     out.app.screenWidth = w;
     out.app.screenHeight = h;
+    out.sizeGiven = true;
   } else if (a == "--exit-after-frames") {
     if (!args.need(a, v) || !args.number(a, v, d) || !(d >= 1)) {
       if (args.error().empty()) args.error() = "--exit-after-frames takes a count";

@@ -52,6 +52,7 @@ struct CommandLine {
   std::string startScene;   // window: the scene to show once the first one has moved on
   bool frameStats = false;  // window: log start-up and per-frame timings at exit
   int exitAfterFrames = 0;  // window: exit once that many frames have been shown
+  bool sizeGiven = false;   // --size: the window takes it as it is
 };
 bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
 std::string usage();

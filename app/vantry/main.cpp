@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     platform::WindowOptions wo;
     wo.width = cl.app.screenWidth;
     wo.height = cl.app.screenHeight;
+    wo.sizeGiven = cl.sizeGiven;
     wo.fullscreen = cl.fullscreen;
     wo.mute = cl.mute;
     wo.screenshot = cl.screenshot;

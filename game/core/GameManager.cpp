@@ -16,7 +16,26 @@ GameManager::GameManager()
       linkPrivacyPolicy(VANTRY_LINK_PRIVACY),
       gameLink(VANTRY_LINK_STORE) {}
 
-void GameManager::awake() { world().keepAcrossScenes(&gameObject()); }
+void GameManager::awake() {
+  world().keepAcrossScenes(&gameObject());
+  settings = PlayerSettings::Stored(prefs());
+  settings.Apply(world());
+}
+
+void GameManager::update() {
+  // The mixer has the last word on the sound (the window's M key changes it there). What it
+  // holds at the first frame is the starting point, so a mute from the command line lasts one
+  // run; every change after that is the player's and is kept.
+  settings = PlayerSettings::Heard(world(), settings.reducedMotion);
+  if (!settled_) {
+    settled_ = true;
+    kept_ = settings;
+    return;
+  }
+  if (settings == kept_) return;
+  settings.Store(prefs(), kept_);
+  kept_ = settings;
+}
 
 std::string GameManager::deviceDate() const {
   platform::LocalTime t;

@@ -2,6 +2,7 @@
 // game/core: the game manager that lives for the whole run, the loading scene, the shared enums.
 #include <string>
 
+#include "game/core/PlayerSettings.h"
 #include "platform/engine/World.h"
 
 namespace game {
@@ -15,6 +16,9 @@ class GameManager : public engine::Component {
   GameManager();
   void awake() override;
   void start() override;
+  // Keeps the player's settings: a change made anywhere (the settings panel, the window's M key)
+  // is stored in the frame after it.
+  void update() override;
   void describe(engine::Fields& f) override;
 
   // Asks for a rewarded video; called by the main component of every scene at its start.
@@ -43,9 +47,15 @@ class GameManager : public engine::Component {
   bool flyingCoins = false;
   bool makeZoomGemOut = false, makeZoomGemIn = false;
   int minVersion = 1;
+  // The player's settings as they stand; the settings panel changes them here.
+  PlayerSettings settings;
 
   // Today's device date as "dd/MM/yyyy".
   std::string deviceDate() const;
+
+ private:
+  PlayerSettings kept_;  // what the store holds, as far as this run has seen
+  bool settled_ = false;
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "game/ads/AdsController.h"
 #include "game/core/GameManager.h"
+#include "game/currency/ButtonCloseCoinsPanel.h"
 #include "game/currency/DoubleCoinsButton.h"
 #include "game/menu/PanelWhite.h"
 #include "game/stage/BigEgg.h"
@@ -58,6 +59,13 @@ void PanelCoinsGameplay::TurnVisible(bool value) {
     b->SetCoinNumbers(coins, gems, numDoubleCoins1, numDoubleCoins2, numDoubleCoins3);
   startRoutine(ShowButtonClose());
   if (gems > 0 && particlesGems) particlesGems->play();
+}
+
+bool PanelCoinsGameplay::onBack() {
+  if (!isVisible) return false;
+  if (btClose && btClose->activeInHierarchy())
+    if (auto* close = btClose->getComponent<ButtonCloseCoinsPanel>()) close->onPress();
+  return true;
 }
 
 void PanelCoinsGameplay::ClosePanel(bool value) {

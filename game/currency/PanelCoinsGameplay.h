@@ -17,6 +17,9 @@ class PanelCoinsGameplay : public engine::Component {
   void describe(engine::Fields& f) override;
 
   bool TurnVisible() const { return turnVisible; }
+  // The back key presses the close button once it shows; until then it is taken and does nothing,
+  // so that it never leaves the scene from under the panel.
+  bool onBack() override;
   void TurnVisible(bool value);
   bool ClosePanel() const { return closePanel; }
   // Also clears the stage controller's golden-stage flag.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/core/PlayerSettings.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
@@ -22,7 +23,8 @@ void CircleWhite::TurnActive(bool value) {
 }
 
 void CircleWhite::ResetColor() {
-  int a = static_cast<int>(std::lround(alpha));
+  // Reduced motion: a third of the flash.
+  int a = static_cast<int>(std::lround(ReducedMotion() ? alpha / 3 : alpha));
   a = a < 0 ? 0 : (a > 255 ? 255 : a);
   engine::Color c = engine::Color::rgba8(255, 255, 255, a);
   if (auto* sr = renderer()) sr->color = c;

@@ -1,8 +1,13 @@
 #include "game/effects/Shake.h"
 
+#include "game/core/PlayerSettings.h"
 #include "platform/engine/Registry.h"
 
 namespace game {
+
+namespace {
+constexpr float kReducedSwing = 0.25f;
+}  // namespace
 
 ENGINE_COMPONENT(Shake)
 
@@ -50,7 +55,9 @@ void Shake::fixedUpdate() {
       passedZeroPos = false;
     }
   }
-  transform().localEulerAngles = engine::Vec3(0, positionRight ? 0.0f : -180.0f, angle);
+  // Reduced motion shows a quarter of the swing; the swing itself, and what counts it, are the same.
+  const float shown = ReducedMotion() ? angle * kReducedSwing : angle;
+  transform().localEulerAngles = engine::Vec3(0, positionRight ? 0.0f : -180.0f, shown);
 }
 
 void Shake::describe(engine::Fields& f) {

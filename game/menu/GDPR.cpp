@@ -92,17 +92,25 @@ void GDPR::ShowPanelYesNo(const std::string& button) {
     buttonPolicy->setActive(false);
   }
   const bool yes = button == "Yes";
-  prefs().setString("GDPR", yes ? kAnswerYes : kAnswerNo);
   SetShown(yes ? textGDPRYes : textGDPRNo, true);
+  Answer(world(), yes);
+}
+
+void GDPR::Answer(engine::World& world, bool yes) {
+  world.prefs().setString("GDPR", yes ? kAnswerYes : kAnswerNo);
   try {
-    if (auto* fc = FirebaseController::instance()) fc->StartFirebase(yes);
+    if (auto* fc = FirebaseController::instance()) {
+      // Before the service's own check completes: a withdrawal stops collection now.
+      fc->SetAnalyticsCollectionEnabled(yes);
+      fc->StartFirebase(yes);
+    }
   } catch (const std::exception& e) {
-    log(std::string("StartFirebase failed: ") + e.what());
+    world.log().write(std::string("StartFirebase failed: ") + e.what());
   }
   try {
     if (auto* db = FbDatabase::instance()) db->StartFirebaseDatabase();
   } catch (const std::exception& e) {
-    log(std::string("StartFirebaseDatabase failed: ") + e.what());
+    world.log().write(std::string("StartFirebaseDatabase failed: ") + e.what());
   }
 }
 

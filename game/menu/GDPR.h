@@ -18,6 +18,9 @@ class GDPR : public engine::Component {
   // Collection of any kind (analytics, the player's records, the location lookup) needs a yes;
   // before any answer, and after a no or a withdrawal, nothing is collected.
   static bool Agreed(const platform::Preferences& prefs) { return prefs.getString("GDPR") == kAnswerYes; }
+  // Records an answer, from the panel or from the settings, and starts the services with it: a
+  // no switches collection off at once.
+  static void Answer(engine::World& world, bool yes);
 
   void awake() override;
   void describe(engine::Fields& f) override;

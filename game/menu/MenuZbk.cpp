@@ -60,6 +60,13 @@ engine::SpriteRenderer* MenuZbk::HammerRenderer() const {
   return itemBreaker ? itemBreaker->getComponentInChildren<engine::SpriteRenderer>(true) : nullptr;
 }
 
+bool MenuZbk::onBack() {
+  if (!gameObject().activeSelf() || moveBack) return false;
+  move = false;
+  MoveBack(true);
+  return true;
+}
+
 void MenuZbk::PlaySound(int index) {
   if (index >= 0 && index < static_cast<int>(sounds.size()) && sounds[index]) sounds[index]->play();
 }

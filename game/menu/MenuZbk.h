@@ -23,6 +23,8 @@ class MenuZbk : public engine::Component {
   void start() override;
   void fixedUpdate() override;
   void describe(engine::Fields& f) override;
+  // The back key sends an open menu back into its capsule.
+  bool onBack() override;
 
   bool Move() const { return move; }
   // True brings the panel out and starts the flight open.

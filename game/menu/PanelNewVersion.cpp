@@ -134,6 +134,12 @@ engine::Routine PanelNewVersion::PlayFireworks(engine::ParticleSystem* particle,
   }
 }
 
+bool PanelNewVersion::onBack() {
+  if (closePanel || !gameObject().activeSelf()) return false;
+  ClosePanel(true);
+  return true;
+}
+
 void PanelNewVersion::PlaySound(int index) {
   if (index >= 0 && index < static_cast<int>(sounds.size()) && sounds[index]) sounds[index]->play();
 }

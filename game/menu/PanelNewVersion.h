@@ -23,6 +23,8 @@ class PanelNewVersion : public engine::Component {
   void start() override;
   void fixedUpdate() override;
   void describe(engine::Fields& f) override;
+  // The back key closes the panel as its close button does.
+  bool onBack() override;
 
   bool ClosePanel() const { return closePanel; }
   // Closing wins over a growth still under way.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/core/GameManager.h"
+#include "game/menu/ActionPanel.h"
 #include "game/menu/FlyingBird.h"
 #include "game/menu/GDPR.h"
 #include "game/telemetry/FbDatabase.h"
@@ -360,6 +361,11 @@ engine::Routine Splash::MoveAnimalWall() {
     co_await engine::seconds(0.01f);
     co_await engine::seconds(random().range(10.0f, 15.0f));
   }
+}
+
+bool Splash::onBack() {
+  PanelQuit::Open(world());
+  return true;
 }
 
 }  // namespace game

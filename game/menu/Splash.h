@@ -17,6 +17,8 @@ class Splash : public engine::Component {
   void start() override;
   void fixedUpdate() override;
   void describe(engine::Fields& f) override;
+  // The back key on the menu asks before the game quits.
+  bool onBack() override;
 
   // Starts the birds, the tree animal and the wall animal once; later calls do nothing.
   void StartAnimations();

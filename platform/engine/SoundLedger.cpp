@@ -9,10 +9,28 @@ uint64_t SoundLedger::start(const AudioSource* src, const ClipRef& clip, double 
                             float volume, bool loop, bool main) {
   if (!clip) return 0;
   if (main) stopMain(src);
-  Voice v{next_++, src, clip, now - offset, loop, main};
+  Voice v{next_++, src, clip, now - offset, loop, main, volume};
   voices_.push_back(v);
-  if (sink_) sink_->voiceStarted(v.id, *clip, offset, volume, loop);
+  if (sink_) sink_->voiceStarted(v.id, *clip, offset, audible(v), loop);
   return v.id;
+}
+
+void SoundLedger::setVolumes(float music, float effects, double now) {
+  auto unit = [](float x) { return std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 1.0f; };
+  music = unit(music);
+  effects = unit(effects);
+  if (music == music_ && effects == effects_) return;
+  music_ = music;
+  effects_ = effects;
+  if (!sink_) return;
+  // The device takes a voice's volume when it starts: each live one starts again where it is.
+  for (const Voice& v : voices_) {
+    if (!alive(v, now)) continue;
+    double at = now - v.startTime;
+    if (v.loop && v.clip->length > 0) at = std::fmod(at, v.clip->length);
+    sink_->voiceStopped(v.id);
+    sink_->voiceStarted(v.id, *v.clip, at, audible(v), v.loop);
+  }
 }
 
 void SoundLedger::stopSource(const AudioSource* src) {

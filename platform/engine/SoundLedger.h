@@ -26,7 +26,8 @@ class SoundLedger {
     ClipRef clip;
     double startTime;  // game clock when the clip would have been at 0
     bool loop;
-    bool main;  // started by play(), not a one-shot
+    bool main;         // started by play(), not a one-shot
+    float volume = 1;  // as the source asked, before the player's volumes
   };
 
   uint64_t start(const AudioSource* src, const ClipRef& clip, double now, double offset, float volume,
@@ -41,11 +42,24 @@ class SoundLedger {
   const std::vector<Voice>& voices() const { return voices_; }
   void setSink(AudioSink* sink) { sink_ = sink; }
 
+  // The player's volumes, 0 to 1: music (the looping clips) and effects (the rest). A change
+  // reaches the voices already playing.
+  void setVolumes(float music, float effects, double now);
+  float musicVolume() const { return music_; }
+  float effectsVolume() const { return effects_; }
+  // What a voice sounds at, the player's volume included.
+  float audible(const Voice& v) const { return v.volume * (v.loop ? music_ : effects_); }
+  // The player's mute: the sound device follows it; the bookkeeping goes on.
+  void setMuted(bool muted) { muted_ = muted; }
+  bool muted() const { return muted_; }
+
  private:
   bool alive(const Voice& v, double now) const;
   std::vector<Voice> voices_;
   uint64_t next_ = 1;
   AudioSink* sink_ = nullptr;
+  float music_ = 1, effects_ = 1;
+  bool muted_ = false;
 };
 
 }  // namespace engine

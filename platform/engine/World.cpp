@@ -115,7 +115,9 @@ void World::frame(double dt) {
   int ticks = 0;
   while (accumulator_ + 1e-9 >= kFixedStep && ticks < kMaxFixedTicksPerFrame) {
     accumulator_ -= kFixedStep;
+    if (interpolate_) poseBeforeTick();
     fixedTick();
+    if (interpolate_) poseAfterTick();
     ++ticks;
   }
   if (accumulator_ >= kFixedStep) accumulator_ = 0;  // a stall never snowballs

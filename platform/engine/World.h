@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -169,6 +170,16 @@ class World {
   void setPaused(bool paused);
   bool paused() const { return paused_; }
 
+  // ---- drawing between fixed ticks ----
+  // With interpolation on (the window turns it on), what moved in the last fixed tick and has not
+  // moved since is drawn between where that tick found it and where it left it, by the time since
+  // the tick, so motion made in ticks runs smoothly whatever the frame rate. A jump (a panel
+  // parked or brought back) is drawn where it lands. begin/end put the game's own values back
+  // around a draw: what the game computes never sees the drawn ones.
+  void setInterpolation(bool on) { interpolate_ = on; }
+  void beginInterpolatedDraw();
+  void endInterpolatedDraw();
+
   // Walks the loaded objects depth first in scene order.
   void forEachObject(bool activeOnly, const std::function<void(GameObject&)>& fn) const;
 
@@ -260,6 +271,18 @@ class World {
   uint64_t sceneLoads_ = 0;
   bool quit_ = false;
   bool paused_ = false;
+  struct Pose {
+    Vec3 position, angles, scale;
+  };
+  struct TickPose {
+    uint64_t id;
+    Pose before, after;
+  };
+  void poseBeforeTick();
+  void poseAfterTick();
+  bool interpolate_ = false;
+  std::unordered_map<const GameObject*, TickPose> tickPoses_;
+  std::vector<std::pair<GameObject*, Pose>> drawnPoses_;
 
   std::vector<std::unique_ptr<GameObject>> owned_;  // every object, live or destroyed this frame
   std::unordered_set<const GameObject*> liveObjects_;

@@ -74,12 +74,15 @@ void World::dispatchPresses() {
 
 bool World::offerBack() {
   CurrentScope scope(this);
-  bool taken = false;
+  // The objects made last are asked first: a panel made over a scene is in front of it.
+  std::vector<Component*> offered;
   forEachObject(true, [&](GameObject& o) {
     for (auto& c : o.components())
-      if (!taken && c->enabled() && !o.destroyed())
-        guarded(*c, "onBack", OnThrow::Log, [&] { taken = c->onBack(); });
+      if (c->enabled() && !o.destroyed()) offered.push_back(c.get());
   });
+  bool taken = false;
+  for (auto it = offered.rbegin(); it != offered.rend() && !taken; ++it)
+    guarded(**it, "onBack", OnThrow::Log, [&] { taken = (*it)->onBack(); });
   return taken;
 }
 

@@ -26,8 +26,8 @@ inline engine::Vec2 pressPoint(const engine::GameObject& o) {
   return {p.x, p.y};
 }
 
-// Offers the key to the active components first (an open album picture closes itself); true
-// when one took it, and then the buttons are left alone.
+// Offers the key to the active components first (an open album picture closes itself, a panel
+// closes); true when one took it, and then the buttons are left alone.
 inline bool offerBack(engine::World& world) { return world.offerBack(); }
 
 // `buttons` in order of preference; an empty `quitScene` never quits.

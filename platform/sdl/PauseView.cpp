@@ -4,6 +4,35 @@
 
 namespace platform {
 
+void drawMutedSign(Painter& painter, const Viewport& area) {
+  if (area.empty()) return;
+  const float u = static_cast<float>(area.w) / 100.0f;
+  // Bottom right, clear of the top bar's counters and of the menu's buttons.
+  const float cx = static_cast<float>(area.x + area.w) - 8 * u,
+              cy = static_cast<float>(area.y + area.h) - 8 * u;
+  painter.circle(cx, cy, 5.5f * u, SDL_Color{20, 16, 48, 190});
+  const SDL_Color white{255, 255, 255, 255}, red{255, 80, 80, 255};
+  painter.rect({cx - 3.2f * u, cy - 1.2f * u, 1.6f * u, 2.4f * u}, white);
+  Quad cone;
+  cone[0] = {{cx - 1.8f * u, cy - 1.2f * u}, 0, 0};
+  cone[1] = {{cx + 0.6f * u, cy - 3.2f * u}, 0, 0};
+  cone[2] = {{cx + 0.6f * u, cy + 3.2f * u}, 0, 0};
+  cone[3] = {{cx - 1.8f * u, cy + 1.2f * u}, 0, 0};
+  painter.quad(nullptr, cone, white);
+  auto bar = [&](float x0, float y0, float x1, float y1) {
+    const float w = 0.45f * u;
+    Quad q;
+    q[0] = {{x0 - w, y0}, 0, 0};
+    q[1] = {{x0 + w, y0}, 0, 0};
+    q[2] = {{x1 + w, y1}, 0, 0};
+    q[3] = {{x1 - w, y1}, 0, 0};
+    painter.quad(nullptr, q, red);
+  };
+  bar(cx + 1.4f * u, cy - 1.8f * u, cx + 3.8f * u, cy + 1.8f * u);
+  bar(cx + 3.8f * u, cy - 1.8f * u, cx + 1.4f * u, cy + 1.8f * u);
+  painter.flush();
+}
+
 void drawPauseView(Painter& painter, TextCache& text, const std::string& fontFile, const Viewport& area) {
   if (area.empty()) return;
   const float W = static_cast<float>(area.w), H = static_cast<float>(area.h);

@@ -1,6 +1,6 @@
 #pragma once
-// What the window shows over a paused game: the game dimmed, the word "PAUSED", a play sign and
-// how to go on.
+// What the window shows over the game: over a paused game, the game dimmed, the word "PAUSED",
+// a play sign and how to go on; while the sound is off, a crossed-out speaker in a corner.
 #include <string>
 
 #include "platform/sdl/Layout.h"
@@ -10,6 +10,7 @@
 namespace platform {
 
 // `fontFile` may be empty: the sign then shows without its words.
+void drawMutedSign(Painter& painter, const Viewport& area);
 void drawPauseView(Painter& painter, TextCache& text, const std::string& fontFile, const Viewport& area);
 
 }  // namespace platform

@@ -17,6 +17,8 @@
 #include "platform/sdl/BackKey.h"
 #include "platform/sdl/Focus.h"
 #include "platform/sdl/FrameStats.h"
+#include "platform/sdl/Gamepads.h"
+#include "platform/sdl/KeyFocus.h"
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/PauseView.h"
 #include "platform/sdl/SceneRenderer.h"
@@ -24,6 +26,7 @@
 #include "platform/sdl/SoftwareThreads.h"
 #include "platform/sdl/VideoLayout.h"
 #include "platform/sdl/VideoView.h"
+#include "platform/sdl/WindowSize.h"
 
 namespace platform {
 
@@ -38,6 +41,7 @@ constexpr const char* kIconSprite = "Sprites/Eggs/Golden";
 struct SdlLibraries {
   bool ok = false;
   std::string error;
+  std::string padError;
   SdlLibraries() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = SDL_GetError();
@@ -51,6 +55,8 @@ struct SdlLibraries {
       error = TTF_GetError();
       return;
     }
+    // Without game controllers the keyboard and the pointer still play.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) padError = SDL_GetError();
     ok = true;
   }
   ~SdlLibraries() {
@@ -109,6 +115,8 @@ class GameWindow {
   bool create();
   void handle(const SDL_Event& e);
   void key(const SDL_KeyboardEvent& k);
+  void control(Control c);
+  void drawFocus();
   void press(float windowX, float windowY);
   void measure();
   bool paused() const { return options_.screenshot.empty() && focus_.inBackground(); }
@@ -131,7 +139,6 @@ class GameWindow {
   std::unique_ptr<SceneRenderer> scene_;
   std::unique_ptr<AudioDevice> audio_;
   SoundOpener soundOpener_;
-  bool muted_ = false;
   VideoView video_;
   FrameStats stats_;
   double processLast_ = -1;  // the process's CPU seconds at the last present
@@ -141,6 +148,8 @@ class GameWindow {
   int windowW_ = 0, windowH_ = 0;
   bool running_ = true;
   Focus focus_;
+  KeyFocus keyFocus_;
+  Gamepads gamepads_;  // closed before SDL shuts down: the window goes first
   bool fullscreen_ = false;
   // Without a window manager nobody answers the fullscreen request, so the window is sized to
   // the display by hand; `windowed_` is where it goes back to.
@@ -160,21 +169,25 @@ bool GameWindow::create() {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   // The click that brings the window to the front is a click in the game too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  int w = std::max(options_.width, 90), h = std::max(options_.height, 160);
-  // A window taller than the screen shrinks to fit, keeping its shape.
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && (h > usable.h || w > usable.w)) {
-    double f = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h) * 0.95;
-    w = std::max(90, static_cast<int>(w * f));
-    h = std::max(160, static_cast<int>(h * f));
+  // A size asked for on the command line is taken as it is; the default grows with the display.
+  float scale = 1;
+  if (!options_.sizeGiven) {
+    float ddpi = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0) ddpi = 0;
+    scale = displayScale(ddpi, SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.h : 0);
   }
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+  const WindowSize first = firstWindowSize(options_.width, options_.height, scale, usable.w, usable.h);
+  const int w = first.w, h = first.h;
   window_.reset(
       SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
   if (!window_) {
     warn(std::string("Window: cannot open a window: ") + SDL_GetError());
     return false;
   }
-  SDL_SetWindowMinimumSize(window_.get(), 90, 160);
+  SDL_SetWindowMinimumSize(window_.get(), kMinWindowW, kMinWindowH);
   setIcon();
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -268,7 +281,7 @@ void GameWindow::attachSound() {
   for (const auto& line : lines) warn(line);
   if (!audio_) return;
   audio_->setLog([this](const std::string& s) { warn(s); });
-  audio_->setMuted(muted_);
+  audio_->setMuted(world_.soundLedger().muted());
   audio_->setClock([this] { return world_.time(); });
   world_.soundLedger().setSink(audio_.get());
   // Voices started before the window opened (music on the first scene's awake) join in where they are.
@@ -277,8 +290,7 @@ void GameWindow::attachSound() {
     if (!v.clip) continue;
     double offset = now - v.startTime;
     if (!v.loop && offset >= v.clip->length) continue;
-    float volume = v.source ? (v.source->mute ? 0.0f : v.source->volume) : 1.0f;
-    audio_->voiceStarted(v.id, *v.clip, offset, volume, v.loop);
+    audio_->voiceStarted(v.id, *v.clip, offset, world_.soundLedger().audible(v), v.loop);
   }
 }
 
@@ -328,38 +340,101 @@ void GameWindow::key(const SDL_KeyboardEvent& k) {
       break;
     case SDLK_m:
       // Taken even while the device is still opening; it opens the way asked.
-      muted_ = !muted_;
-      if (audio_) {
-        audio_->setMuted(muted_);
-        log(muted_ ? "Sound off" : "Sound on");
-      }
+      // The player's mute, which the game remembers; the device follows it every frame.
+      world_.soundLedger().setMuted(!world_.soundLedger().muted());
+      log(world_.soundLedger().muted() ? "Sound off" : "Sound on");
       break;
     case SDLK_F12:
       wantF12_ = true;
       break;
     case SDLK_p:
-      if (!videoShowing()) world_.setPaused(!world_.paused());
+      control(Control::Pause);
       break;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: {
-      if (paused()) break;
-      if (world_.paused()) {  // the pause is the topmost thing on screen
-        world_.setPaused(false);
-        break;
-      }
-      if (videoShowing()) {
-        world_.services().ads->closeVideo();
-        break;
-      }
+      control(Control::Back);
+      break;
+    }
+    case SDLK_SPACE:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      control(Control::Confirm);
+      break;
+    case SDLK_UP:
+      control(Control::Up);
+      break;
+    case SDLK_DOWN:
+      control(Control::Down);
+      break;
+    case SDLK_LEFT:
+      control(Control::Left);
+      break;
+    case SDLK_RIGHT:
+      control(Control::Right);
+      break;
+    default:
+      break;
+  }
+}
+
+void GameWindow::control(Control c) {
+  if (paused() || c == Control::None) return;
+  if (videoShowing()) {
+    // The video has the screen: only its close button, and back, answer.
+    if (c == Control::Back) world_.services().ads->closeVideo();
+    return;
+  }
+  if (world_.paused()) {  // the pause is the topmost thing on screen: any of these goes on
+    if (c == Control::Back || c == Control::Confirm || c == Control::Pause) world_.setPaused(false);
+    return;
+  }
+  switch (c) {
+    case Control::Pause:
+      world_.setPaused(true);
+      break;
+    case Control::Confirm:
+      if (auto at = keyFocus_.confirm(world_, {"BigEgg"})) world_.pointerDown(*at);
+      break;
+    case Control::Back: {
       if (offerBack(world_)) break;
       BackAction a = backAction(world_, options_.backButtons, options_.quitScene);
       if (a.kind == BackAction::Kind::Press) world_.pointerDown(a.point);
       if (a.kind == BackAction::Kind::Quit) running_ = false;
       break;
     }
-    default:
+    case Control::Up:
+      keyFocus_.move(world_, FocusMove::Up);
+      break;
+    case Control::Down:
+      keyFocus_.move(world_, FocusMove::Down);
+      break;
+    case Control::Left:
+      keyFocus_.move(world_, FocusMove::Left);
+      break;
+    case Control::Right:
+      keyFocus_.move(world_, FocusMove::Right);
+      break;
+    case Control::None:
       break;
   }
+}
+
+void GameWindow::drawFocus() {
+  std::optional<FocusTarget> t = keyFocus_.focused(world_);
+  engine::Camera* cam = world_.mainCamera();
+  if (!t || !cam || world_.paused()) return;
+  Projection view{cam->view(area_.w, area_.h), area_};
+  ScreenPoint a = view.toScreen(t->lo.x, t->hi.y), b = view.toScreen(t->hi.x, t->lo.y);
+  const float pad = 0.012f * static_cast<float>(area_.w),
+              w = std::max(3.0f, 0.008f * static_cast<float>(area_.w));
+  const float x0 = a.x - pad, y0 = a.y - pad, x1 = b.x + pad, y1 = b.y + pad;
+  const SDL_Color ring{255, 214, 40, 255};
+  Painter& p = scene_->painter();
+  p.rect({x0 - w, y0 - w, x1 - x0 + 2 * w, w}, ring);
+  p.rect({x0 - w, y1, x1 - x0 + 2 * w, w}, ring);
+  p.rect({x0 - w, y0, w, y1 - y0}, ring);
+  p.rect({x1, y0, w, y1 - y0}, ring);
+  p.flush();
 }
 
 void GameWindow::handle(const SDL_Event& e) {
@@ -392,6 +467,7 @@ void GameWindow::handle(const SDL_Event& e) {
       // Touches arrive as finger events too; their mouse copies would press twice.
       if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
         focus_.clicked();
+        keyFocus_.clear();
         press(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       }
       break;
@@ -404,6 +480,15 @@ void GameWindow::handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       key(e.key);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      gamepads_.added(e.cdevice.which, [this](const std::string& s) { log(s); });
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      gamepads_.removed(e.cdevice.which, [this](const std::string& s) { log(s); });
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      control(padControl(e.cbutton.button));
       break;
     default:
       break;
@@ -435,7 +520,8 @@ int GameWindow::run() {
     warn("Window: no scene named " + options_.startScene);
     return 2;
   }
-  muted_ = options_.mute;
+  if (options_.mute) world_.soundLedger().setMuted(true);
+  world_.setInterpolation(true);
   soundOpener_.start();
   if (!create()) return 1;
   if (options_.fullscreen) {
@@ -456,6 +542,7 @@ int GameWindow::run() {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double capStep = 1.0 / std::max(options_.frameCap, 1);
   const double clockStart = world_.time();
+  double pausedSeconds = 0;
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(window_.get());
   const double refreshStep =
@@ -474,7 +561,10 @@ int GameWindow::run() {
     // Sound joins after the first frame is up: attaching reads the clips already playing.
     if (!audio_ && shown > 0 && soundOpener_.ready() && soundOpener_.started()) attachSound();
     bool stopped = paused();
-    if (audio_) audio_->setPaused(stopped || world_.paused());
+    if (audio_) {
+      audio_->setPaused(stopped || world_.paused());
+      audio_->setMuted(world_.soundLedger().muted());
+    }
     Uint64 now = SDL_GetPerformanceCounter();
     double dt = std::min(static_cast<double>(now - last) / freq, kMaxFrameStep);
     last = now;
@@ -484,7 +574,9 @@ int GameWindow::run() {
       world_.frame(dt);
     }
 
+    world_.beginInterpolatedDraw();
     scene_->draw(world_, area_);
+    world_.endInterpolatedDraw();
     // After the draw: a picture the frame needs takes its turn to decode before the music does.
     if (audio_) audio_->poll();
     if (auto* ads = world_.services().ads) {
@@ -492,10 +584,15 @@ int GameWindow::run() {
       if (v.showing)
         video_.draw(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_, v);
     }
+    drawFocus();
+    if (world_.soundLedger().muted()) drawMutedSign(scene_->painter(), area_);
     if (world_.paused())
       drawPauseView(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_);
     if (wantF12_) saveF12();
-    bool shotDue = !options_.screenshot.empty() && world_.time() - clockStart >= options_.screenshotAfter;
+    // A paused game's clock stands: the wait for a screenshot counts the pause too.
+    if (world_.paused()) pausedSeconds += dt;
+    bool shotDue = !options_.screenshot.empty() &&
+                   world_.time() + pausedSeconds - clockStart >= options_.screenshotAfter;
     double cpuOwn = threadCpuSeconds() - cpuStart;
     // The picture is read before the present (reading waits for the rasteriser, so it counts with
     // the present) and written once the frame is shown and counted: the PNG is the run's last act,
@@ -572,6 +669,7 @@ int runWindow(engine::World& world, const WindowOptions& options, std::function<
     world.log().warn("Window: SDL cannot start: " + sdl.error);
     return 1;
   }
+  if (!sdl.padError.empty()) world.log().write("Window: no gamepads: " + sdl.padError);
   int rc = 0;
   {
     GameWindow window(world, options, std::move(perFrame));

@@ -13,6 +13,7 @@ namespace platform {
 struct WindowOptions {
   int width = 540;
   int height = 960;
+  bool sizeGiven = false;  // false: the first size grows with the display's scale
   bool fullscreen = false;
   bool mute = false;
   bool vsync = true;

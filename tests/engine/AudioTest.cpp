@@ -113,3 +113,56 @@ TEST(Audio, WavHeadersWithoutAUsableSampleSizeAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the sound device is told.
+struct RecordingSink : engine::AudioSink {
+  struct Start {
+    uint64_t voice;
+    double offset;
+    float volume;
+    bool loop;
+  };
+  void voiceStarted(uint64_t voice, const engine::AudioClip&, double offset, float volume,
+                    bool loop) override {
+    starts.push_back({voice, offset, volume, loop});
+  }
+  void voiceStopped(uint64_t voice) override { stops.push_back(voice); }
+  std::vector<Start> starts;
+  std::vector<uint64_t> stops;
+};
+
+}  // namespace
+
+// The player's volumes: music is what loops, effects the rest; a change reaches the voices that
+// play, each again from where it stands.
+TEST(MixerVolumes, MusicAndEffectsVolumesReachPlayingVoicesWhereTheyStand) {
+  auto clip = std::make_shared<engine::AudioClip>();
+  clip->length = 10;
+  engine::SoundLedger mixer;
+  RecordingSink sink;
+  mixer.setSink(&sink);
+  const uint64_t music = mixer.start(nullptr, clip, 0.0, 0.0, 0.8f, true, true);
+  const uint64_t effect = mixer.start(nullptr, clip, 1.0, 0.0, 0.5f, false, false);
+  ASSERT_EQ(sink.starts.size(), 2u);
+  EXPECT_FLOAT_EQ(sink.starts[0].volume, 0.8f);
+
+  mixer.setVolumes(0.5f, 0.2f, 3.0);
+  ASSERT_EQ(sink.stops, (std::vector<uint64_t>{music, effect}));
+  ASSERT_EQ(sink.starts.size(), 4u);
+  EXPECT_EQ(sink.starts[2].voice, music);
+  EXPECT_DOUBLE_EQ(sink.starts[2].offset, 3.0);
+  EXPECT_FLOAT_EQ(sink.starts[2].volume, 0.4f);
+  EXPECT_EQ(sink.starts[3].voice, effect);
+  EXPECT_DOUBLE_EQ(sink.starts[3].offset, 2.0);
+  EXPECT_FLOAT_EQ(sink.starts[3].volume, 0.1f);
+
+  // Out of range or not a number: the nearest allowed, or full.
+  mixer.setVolumes(7.0f, std::nanf(""), 4.0);
+  EXPECT_FLOAT_EQ(mixer.musicVolume(), 1.0f);
+  EXPECT_FLOAT_EQ(mixer.effectsVolume(), 1.0f);
+  const size_t told = sink.starts.size();
+  mixer.setVolumes(1.0f, 1.0f, 4.0);
+  EXPECT_EQ(sink.starts.size(), told) << "no change, nothing restarted";
+}

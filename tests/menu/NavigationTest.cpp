@@ -212,7 +212,9 @@ TEST(Links, UnconfiguredLinksOpenNothingAndThePolicyIsTheInstalledPage) {
   EXPECT_TRUE(platform::isAllowedLink(page)) << page;
   const std::string file = page.substr(7);
   EXPECT_TRUE(std::filesystem::exists(file)) << file;
-  EXPECT_NE(testing_support::readFile(file).find("Withdraw consent"), std::string::npos);
+  EXPECT_NE(
+      testing_support::readFile(file).find("switching <b>Data collection</b> off withdraws your consent"),
+      std::string::npos);
   EXPECT_EQ(g.prefs().getInt("PRIVACYPOLICY", 0), 1);
 }
 

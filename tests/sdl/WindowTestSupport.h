@@ -61,4 +61,12 @@ inline std::string sceneWithCamera(const std::vector<std::string>& objects, cons
   return s + "]}";
 }
 
+// The real game booted into its menu with the consent question answered, a second in.
+inline void EnterMenu(testing_support::TestGame& g) {
+  g.step(2);
+  g.prefs().setString("GDPR", "0");
+  ASSERT_TRUE(g.load("Splash"));
+  g.advance(1.0);
+}
+
 }  // namespace windowtest
