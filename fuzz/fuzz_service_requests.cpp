@@ -117,6 +117,8 @@ void treeAndCollector(std::string_view bytes) {
   const size_t nl = bytes.find('\n');
   const std::string target(bytes.substr(0, nl));
   const std::string body(nl == std::string_view::npos ? std::string_view() : bytes.substr(nl + 1));
+  // Node paths only: the other routes answer pages and text, which the raw form reaches.
+  if (!target.substr(0, target.find('?')).ends_with(".json")) return;
   Router& s = server();
   const service::Headers auth = {{"Authorization", "Bearer fuzz-token"}};
 
