@@ -21,9 +21,18 @@ class Collector {
  public:
   explicit Collector(Storage& storage) : storage_(storage) {}
 
+  struct Stored {
+    size_t events = 0;
+    bool repeated = false;  // the batch id was seen before: nothing was stored this time
+  };
   // Stores every event of the batch, or none: throws std::invalid_argument
   // naming the first line that is not a JSON object. Blank lines are skipped.
-  size_t store(const std::string& lines);
+  // A batch with an id (`batchId` not empty) is stored once, however often it
+  // is sent: the id is kept with the events, in the same transaction.
+  Stored store(const std::string& lines, const std::string& batchId = "");
+
+  // A batch id is 1 to 128 letters, digits, '-', '_', '.' or ':'.
+  static bool validBatchId(const std::string& id);
   // Every stored event, oldest first.
   nlohmann::json list();
 

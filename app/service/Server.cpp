@@ -219,7 +219,8 @@ void Server::routes() {
 
   http_.Post("/collect", guarded([this, denied](const httplib::Request& req, httplib::Response& res) {
                if (!authorized(req.get_header_value("Authorization"))) return denied(res);
-               reply(res, 200, json{{"stored", collector_.store(req.body)}});
+               const auto stored = collector_.store(req.body, req.get_header_value("Idempotency-Key"));
+               reply(res, 200, json{{"stored", stored.events}, {"repeated", stored.repeated}});
              }));
   http_.Get("/collect", guarded([this](const httplib::Request&, httplib::Response& res) {
               reply(res, 200, collector_.list());

@@ -5,11 +5,12 @@
 #include "Backends.h"
 #include "Collector.h"
 #include "Json.h"
+#include "Rollups.h"
 
 namespace service {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 int storedVersion(Sql& sql) {
   const auto rows = sql.query("SELECT MAX(version) FROM schema_version");
@@ -50,6 +51,27 @@ void addEventFacts(Sql& sql, bool postgres) {
   sql.run("CREATE INDEX events_by_received ON events (received)");
 }
 
+// Version 3: the ids of the batches taken (a batch sent again is stored once) and the daily
+// rollups, filled from the events already stored.
+void addBatchesAndRollups(Sql& sql, bool postgres) {
+  const std::string text = postgres ? "TEXT COLLATE \"C\"" : "TEXT";
+  sql.run("CREATE TABLE batches (id " + text + " PRIMARY KEY, received " + text +
+          " NOT NULL, events BIGINT NOT NULL)");
+  sql.run("CREATE INDEX batches_by_received ON batches (received)");
+  createRollupTables(sql, postgres);
+  std::string received;
+  std::vector<nlohmann::json> batch;
+  for (const auto& row : sql.query("SELECT received, body FROM events ORDER BY id")) {
+    if (row[0].value_or("") != received && !batch.empty()) {
+      addToRollups(sql, received, batch);
+      batch.clear();
+    }
+    received = row[0].value_or("");
+    batch.push_back(parseStoredOrNull(row[1].value_or("")));
+  }
+  if (!batch.empty()) addToRollups(sql, received, batch);
+}
+
 }  // namespace
 
 void migrateSchema(Storage& storage, bool postgres) {
@@ -64,6 +86,7 @@ void migrateSchema(Storage& storage, bool postgres) {
       if (have >= step) return;
       if (step == 1) createTables(sql, postgres);
       if (step == 2) addEventFacts(sql, postgres);
+      if (step == 3) addBatchesAndRollups(sql, postgres);
       sql.run("DELETE FROM schema_version");
       sql.run("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(step)});
     });

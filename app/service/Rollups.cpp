@@ -1,0 +1,272 @@
+#include "Rollups.h"
+
+#include <ctime>
+#include <map>
+
+#include "Json.h"
+#include "TreeStore.h"
+
+namespace service {
+namespace {
+
+using nlohmann::json;
+
+long long toNumber(const SqlValue& v) {
+  if (!v) return 0;
+  try {
+    return std::stoll(*v);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+std::optional<long long> epochSeconds(const std::string& received) {
+  std::tm parts{};
+  if (received.size() < 19 || !strptime(received.c_str(), "%Y-%m-%dT%H:%M:%S", &parts)) return std::nullopt;
+  return static_cast<long long>(timegm(&parts));
+}
+
+std::string isoTime(long long seconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+// A whole number as the game sent it; one past the 64-bit range counts as the largest.
+std::optional<long long> wholeNumber(const json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<unsigned long long>();
+    return u > static_cast<unsigned long long>(kMaxCount) ? kMaxCount : static_cast<long long>(u);
+  }
+  if (v.is_number_integer()) return v.get<long long>();
+  return std::nullopt;
+}
+
+// Counts only ever grow here: a sum stops at the largest number rather than wrapping.
+std::string grows(const char* table, const char* column) {
+  const std::string old = std::string(table) + "." + column, add = std::string("excluded.") + column;
+  return std::string(column) + " = CASE WHEN " + add + " > 0 AND " + old + " > " + std::to_string(kMaxCount) +
+         " - " + add + " THEN " + std::to_string(kMaxCount) + " ELSE " + old + " + " + add + " END";
+}
+
+struct DailyAdd {
+  long long newPlayers = 0, active = 0, sessions = 0, seconds = 0, videos = 0, d1 = 0, d7 = 0, d30 = 0,
+            events = 0;
+};
+
+void addDaily(Sql& sql, const std::string& day, const std::string& version, const std::string& country,
+              const DailyAdd& a) {
+  static const std::string statement = [] {
+    std::string s =
+        "INSERT INTO daily (day, version, country, new_players, active, sessions, seconds, videos, d1, d7, "
+        "d30, "
+        "events) VALUES ($1, $2, $3, CAST($4 AS BIGINT), CAST($5 AS BIGINT), CAST($6 AS BIGINT), CAST($7 AS "
+        "BIGINT), CAST($8 AS BIGINT), CAST($9 AS BIGINT), CAST($10 AS BIGINT), CAST($11 AS BIGINT), CAST($12 "
+        "AS "
+        "BIGINT)) ON CONFLICT (day, version, country) DO UPDATE SET ";
+    const char* columns[] = {"new_players", "active", "sessions", "seconds", "videos",
+                             "d1",          "d7",     "d30",      "events"};
+    for (size_t i = 0; i < std::size(columns); ++i) s += (i ? ", " : "") + grows("daily", columns[i]);
+    return s;
+  }();
+  auto n = [](long long v) { return SqlValue(std::to_string(v)); };
+  sql.run(statement, {day, version, country, n(a.newPlayers), n(a.active), n(a.sessions), n(a.seconds),
+                      n(a.videos), n(a.d1), n(a.d7), n(a.d30), n(a.events)});
+}
+
+struct Standing {
+  std::string lastDay;
+  long long stage = 0;
+  std::string version, country;
+  bool operator==(const Standing&) const = default;
+};
+
+void moveStanding(Sql& sql, const std::optional<Standing>& from, const Standing& to) {
+  if (from && *from == to) return;
+  auto change = [&](const Standing& s, int by) {
+    sql.run(
+        "INSERT INTO standing (last_day, stage, version, country, players) VALUES ($1, CAST($2 AS BIGINT), "
+        "$3, $4, "
+        "CAST($5 AS BIGINT)) ON CONFLICT (last_day, stage, version, country) DO UPDATE SET players = "
+        "standing.players + excluded.players",
+        {s.lastDay, std::to_string(s.stage), s.version, s.country, std::to_string(by)});
+  };
+  if (from) {
+    change(*from, -1);
+    sql.run(
+        "DELETE FROM standing WHERE last_day = $1 AND stage = CAST($2 AS BIGINT) AND version = $3 AND "
+        "country = $4 "
+        "AND players <= 0",
+        {from->lastDay, std::to_string(from->stage), from->version, from->country});
+  }
+  change(to, 1);
+}
+
+std::string treeCountry(Sql& sql, const std::string& player) {
+  const auto rows = sql.query("SELECT value FROM tree WHERE key = $1",
+                              {TreeStore::storedKey({"users", player, "Location", "country"})});
+  if (rows.empty()) return "";
+  const json value = parseStoredOrNull(rows[0][0].value_or(""));
+  return value.is_string() ? value.get<std::string>() : "";
+}
+
+struct Reported {
+  std::optional<long long> stage, videos;
+  std::string version;
+  long long events = 0;
+};
+
+void lockPlayer(Sql& sql, const std::string& player) {
+  sql.lockNodes(std::string("\x01") + "rollup/" + player, {});
+}
+
+}  // namespace
+
+long long saturatingAdd(long long a, long long b) {
+  long long out = 0;
+  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? kMaxCount : -kMaxCount - 1;
+  return out;
+}
+
+std::optional<long long> dayOf(const std::string& day) {
+  const auto t = epochSeconds(day.substr(0, 10) + "T00:00:00Z");
+  if (!t || day.size() < 10) return std::nullopt;
+  return *t / 86400;
+}
+
+std::string isoDay(long long day) { return isoTime(day * 86400).substr(0, 10); }
+
+void createRollupTables(Sql& sql, bool postgres) {
+  const std::string text = postgres ? "TEXT COLLATE \"C\"" : "TEXT";
+  const std::string rowid = postgres ? "" : " WITHOUT ROWID";
+  sql.run("CREATE TABLE players (player " + text + " PRIMARY KEY, first_day " + text +
+          " NOT NULL, last_day " + text + " NOT NULL, last_seen " + text +
+          " NOT NULL, stage BIGINT NOT NULL, videos BIGINT NOT NULL, version " + text +
+          " NOT NULL, country " + text + " NOT NULL, first_version " + text + " NOT NULL, first_country " +
+          text + " NOT NULL, day_version " + text + " NOT NULL, day_country " + text + " NOT NULL)" + rowid);
+  sql.run("CREATE INDEX players_by_last_seen ON players (last_seen)");
+  sql.run("CREATE TABLE player_days (day " + text + " NOT NULL, player " + text +
+          " NOT NULL, PRIMARY KEY (day, player))" + rowid);
+  sql.run(
+      "CREATE TABLE daily (day " + text + " NOT NULL, version " + text + " NOT NULL, country " + text +
+      " NOT NULL, new_players BIGINT NOT NULL, active BIGINT NOT NULL, sessions BIGINT NOT NULL, seconds "
+      "BIGINT NOT NULL, videos BIGINT NOT NULL, d1 BIGINT NOT NULL, d7 BIGINT NOT NULL, d30 BIGINT NOT NULL, "
+      "events BIGINT NOT NULL, PRIMARY KEY (day, version, country))" +
+      rowid);
+  sql.run("CREATE TABLE standing (last_day " + text + " NOT NULL, stage BIGINT NOT NULL, version " + text +
+          " NOT NULL, country " + text +
+          " NOT NULL, players BIGINT NOT NULL, PRIMARY KEY (last_day, stage, "
+          "version, country))" +
+          rowid);
+}
+
+void addToRollups(Sql& sql, const std::string& received, const std::vector<json>& events) {
+  const auto now = epochSeconds(received);
+  if (!now) return;
+  std::map<std::string, Reported> byPlayer;
+  for (const auto& e : events) {
+    if (!e.contains("user") || !e["user"].is_string() || !e.contains("param") || !e["param"].is_string())
+      continue;
+    const auto player = e["user"].get<std::string>();
+    if (player.empty()) continue;
+    Reported& r = byPlayer[player];
+    ++r.events;
+    if (e.contains("version") && e["version"].is_string()) r.version = e["version"].get<std::string>();
+    const std::string param = e["param"].get<std::string>();
+    const auto value = e.contains("value") ? wholeNumber(e["value"]) : std::nullopt;
+    if (!value) continue;
+    if (param == "STAGE") r.stage = std::max(r.stage.value_or(0), *value);
+    if (param == "VIDEOSWATCHEDTOTAL") r.videos = std::max(r.videos.value_or(0), *value);
+  }
+  for (const auto& [player, r] : byPlayer) {
+    lockPlayer(sql, player);
+    const auto rows = sql.query(
+        "SELECT first_day, last_day, last_seen, stage, videos, version, country, first_version, "
+        "first_country, "
+        "day_version, day_country FROM players WHERE player = $1",
+        {player});
+    std::string country = treeCountry(sql, player);
+    DailyAdd add;
+    add.events = r.events;
+    if (rows.empty()) {
+      const std::string day = received.substr(0, 10);
+      const Standing to{day, std::max(0LL, r.stage.value_or(0)), r.version, country};
+      const long long videos = std::max(0LL, r.videos.value_or(0));
+      sql.run(
+          "INSERT INTO players (player, first_day, last_day, last_seen, stage, videos, version, country, "
+          "first_version, first_country, day_version, day_country) VALUES ($1, $2, $2, $3, CAST($4 AS "
+          "BIGINT), "
+          "CAST($5 AS BIGINT), $6, $7, $6, $7, $6, $7)",
+          {player, day, received, std::to_string(to.stage), std::to_string(videos), r.version, country});
+      sql.run("INSERT INTO player_days (day, player) VALUES ($1, $2)", {day, player});
+      add.newPlayers = add.active = add.sessions = 1;
+      add.videos = videos;
+      addDaily(sql, day, r.version, country, add);
+      moveStanding(sql, std::nullopt, to);
+      continue;
+    }
+    const SqlRow& old = rows[0];
+    const std::string firstDay = old[0].value_or(""), lastDay = old[1].value_or("");
+    const long long lastSeen = epochSeconds(old[2].value_or("")).value_or(*now);
+    // A clock a little behind another process's: the event counts as heard now.
+    const long long at = std::max(*now, lastSeen);
+    const std::string when = isoTime(at), day = when.substr(0, 10);
+    const std::string version = r.version.empty() ? old[5].value_or("") : r.version;
+    if (country.empty()) country = old[6].value_or("");
+    std::string dayVersion = old[9].value_or(""), dayCountry = old[10].value_or("");
+    if (lastDay < day) {
+      dayVersion = version;
+      dayCountry = country;
+      add.active = 1;
+      sql.run("INSERT INTO player_days (day, player) VALUES ($1, $2) ON CONFLICT (day, player) DO NOTHING",
+              {day, player});
+      const auto first = dayOf(firstDay), today = dayOf(day);
+      if (first && today) {
+        DailyAdd back;
+        const long long after = *today - *first;
+        back.d1 = after == 1;
+        back.d7 = after == 7;
+        back.d30 = after == 30;
+        if (back.d1 || back.d7 || back.d30)
+          addDaily(sql, firstDay, old[7].value_or(""), old[8].value_or(""), back);
+      }
+    }
+    if (at - lastSeen > kSessionGapSeconds || lastDay < day)
+      add.sessions = 1;
+    else
+      add.seconds = at - lastSeen;
+    const long long oldStage = toNumber(old[3]), oldVideos = toNumber(old[4]);
+    const long long stage = std::max(oldStage, r.stage.value_or(0));
+    const long long videos = std::max(oldVideos, r.videos.value_or(0));
+    add.videos = saturatingAdd(videos, -oldVideos);
+    addDaily(sql, day, dayVersion, dayCountry, add);
+    moveStanding(sql, Standing{lastDay, oldStage, old[5].value_or(""), old[6].value_or("")},
+                 Standing{day, stage, version, country});
+    sql.run(
+        "UPDATE players SET last_day = $2, last_seen = $3, stage = CAST($4 AS BIGINT), videos = CAST($5 AS "
+        "BIGINT), "
+        "version = $6, country = $7, day_version = $8, day_country = $9 WHERE player = $1",
+        {player, day, when, std::to_string(stage), std::to_string(videos), version, country, dayVersion,
+         dayCountry});
+  }
+}
+
+void noteCountry(Sql& sql, const std::string& player) {
+  lockPlayer(sql, player);
+  const auto rows =
+      sql.query("SELECT last_day, stage, version, country FROM players WHERE player = $1", {player});
+  if (rows.empty()) return;
+  const std::string country = treeCountry(sql, player);
+  const Standing from{rows[0][0].value_or(""), toNumber(rows[0][1]), rows[0][2].value_or(""),
+                      rows[0][3].value_or("")};
+  if (country.empty() || country == from.country) return;
+  Standing to = from;
+  to.country = country;
+  moveStanding(sql, from, to);
+  sql.run("UPDATE players SET country = $2 WHERE player = $1", {player, country});
+}
+
+}  // namespace service
