@@ -108,13 +108,13 @@ class Postgres:
 class Service:
     """One vantry-service process on a free loopback port."""
 
-    def __init__(self, binary, db, log, token=None):
+    def __init__(self, binary, db, log, token=None, port=0):
         self.log_path = log
         env = dict(os.environ)
         if token:
             env["VANTRY_SERVICE_TOKEN"] = token
         self.log = open(log, "w")
-        self.proc = subprocess.Popen([binary, "--port", "0", "--db", db], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([binary, "--port", str(port), "--db", db], stdout=subprocess.PIPE,
                                      stderr=self.log, env=env, text=True)
         self.port = None
 

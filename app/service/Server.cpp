@@ -220,7 +220,9 @@ void Server::routes() {
   http_.Post("/collect", guarded([this, denied](const httplib::Request& req, httplib::Response& res) {
                if (!authorized(req.get_header_value("Authorization"))) return denied(res);
                const auto stored = collector_.store(req.body, req.get_header_value("Idempotency-Key"));
-               reply(res, 200, json{{"stored", stored.events}, {"repeated", stored.repeated}});
+               json answer{{"stored", stored.events}};
+               if (stored.repeated) answer["repeated"] = true;  // taken before: nothing stored twice
+               reply(res, 200, answer);
              }));
   http_.Get("/collect", guarded([this](const httplib::Request&, httplib::Response& res) {
               reply(res, 200, collector_.list());
