@@ -229,13 +229,24 @@ void Server::routes() {
             }));
 
   // Read-only, open like the other reads.
-  http_.Get("/dashboard", guarded([this](const httplib::Request&, httplib::Response& res) {
+  http_.Get("/dashboard", guarded([this](const httplib::Request& req, httplib::Response& res) {
+              std::map<std::string, std::string> query;
+              for (const auto& [name, value] : req.params) query.emplace(name, value);
+              const std::time_t now = std::time(nullptr);
+              const auto data = gatherDashboard(storage_, now, readFilters(query, now));
+              if (req.has_param("csv")) {
+                const auto csv = dashboardCsv(data, req.get_param_value("csv"));
+                if (!csv) return fail(res, 404, "no such chart");
+                res.set_header("Content-Disposition",
+                               "attachment; filename=\"vantry-" + req.get_param_value("csv") + ".csv\"");
+                res.set_header("X-Content-Type-Options", "nosniff");
+                return res.set_content(*csv, "text/csv; charset=utf-8");
+              }
               res.status = 200;
               // Everything on the page is drawn here: no script runs, nothing is fetched.
               res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
               res.set_header("X-Content-Type-Options", "nosniff");
-              res.set_content(renderDashboard(gatherDashboard(storage_, std::time(nullptr))),
-                              "text/html; charset=utf-8");
+              res.set_content(renderDashboard(data), "text/html; charset=utf-8");
             }));
 
   // Node paths are taken from the raw target and decoded segment by segment,
