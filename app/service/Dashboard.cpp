@@ -192,18 +192,22 @@ std::string columns(const char* id, const std::string& caption, const std::strin
   const long long ceiling = std::max(1LL, niceTop(most));
   const double charWidth = 7.2;  // 12 px DejaVu Sans digits, with room
   const double width = 640, right = 16, top = 30, bottom = 62, height = 300;
-  const double left = 14 + charWidth * static_cast<double>(withSeparators(ceiling).size());
-  const double plotW = width - left - right, plotH = height - top - bottom;
-  const double slot = plotW / static_cast<double>(bars.size());
   size_t longest = 1;
   for (const auto& b : bars) longest = std::max(longest, shownLength(shortened(b.label, 12)));
-  // Labels lie flat where they fit, else at 45 degrees, one every `every` columns so that they keep apart.
-  const bool tilt = charWidth * static_cast<double>(longest) > slot * 0.95;
-  const double labelRoom = tilt ? 18 : charWidth * static_cast<double>(longest) + 6;
+  const double labelLength = charWidth * static_cast<double>(longest);
+  // Room for the tick numbers, and for the first label when it lies at 45 degrees.
+  const double left = std::max(14 + charWidth * static_cast<double>(withSeparators(ceiling).size()),
+                               std::min(labelLength * 0.75 + 8, 90.0));
+  const double plotW = width - left - right, plotH = height - top - bottom;
+  const double slot = plotW / static_cast<double>(bars.size());
+  // Labels lie flat where they fit, else at 45 degrees, one every `every` columns so that even
+  // the boxes around them keep apart.
+  const bool tilt = labelLength > slot * 0.95;
+  const double labelRoom = tilt ? (labelLength + 14) * 0.72 + 4 : labelLength + 6;
   const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil(labelRoom / slot)));
   std::ostringstream svg;
-  svg << "<svg viewBox=\"0 0 " << width << ' ' << height << "\" role=\"img\" data-chart=\"" << id
-      << "\" aria-label=\"" << escaped(caption) << "\">";
+  svg << "<div class=\"chart\"><svg viewBox=\"0 0 " << width << ' ' << height << "\" role=\"img\" data-chart=\""
+      << id << "\" aria-label=\"" << escaped(caption) << "\">";
   for (int i = 0; i <= 4; ++i) {
     const double y = top + plotH - plotH * i / 4.0;
     svg << "<line class=\"grid\" x1=\"" << left << "\" x2=\"" << width - right << "\" y1=\"" << y
@@ -248,8 +252,8 @@ std::string rows(const char* id, const std::string& caption, const std::vector<B
   const double right = 12 + 7.2 * static_cast<double>(widest);
   const double height = row * static_cast<double>(bars.size()) + 12;
   std::ostringstream svg;
-  svg << "<svg viewBox=\"0 0 " << width << ' ' << height << "\" role=\"img\" data-chart=\"" << id
-      << "\" aria-label=\"" << escaped(caption) << "\">";
+  svg << "<div class=\"chart\"><svg viewBox=\"0 0 " << width << ' ' << height << "\" role=\"img\" data-chart=\""
+      << id << "\" aria-label=\"" << escaped(caption) << "\">";
   for (size_t i = 0; i < bars.size(); ++i) {
     const Bar& b = bars[i];
     const double y = 6 + row * static_cast<double>(i);
@@ -261,7 +265,7 @@ std::string rows(const char* id, const std::string& caption, const std::vector<B
         << row - 8 << "\"/><text class=\"count\" x=\"" << label + w + 6 << "\" y=\"" << y + row * 0.62
         << "\">" << withSeparators(b.count) << "</text></g>";
   }
-  svg << "</svg>";
+  svg << "</svg></div>";
   return svg.str();
 }
 
@@ -333,7 +337,8 @@ main{padding:16px 24px;display:grid;grid-template-columns:repeat(auto-fit,minmax
 .card h2{margin:0;font-size:18px}.note{margin:2px 0 8px;font-size:13px;color:#555}
 .csv{font-size:12px;font-weight:normal;margin-left:8px;color:#2d5a3d}
 .wide{grid-column:1/-1}
-svg{width:100%;height:auto;font-size:12px}
+.chart{overflow-x:auto}
+svg{width:100%;min-width:580px;height:auto;font-size:12px}
 svg rect{fill:#3f7f58}svg .grid{stroke:#ddd}svg .tick,svg .axis{fill:#555}
 svg .count{font-weight:bold;fill:#1f2328}svg .label{fill:#1f2328}
 .empty{color:#777;font-style:italic}
@@ -584,7 +589,7 @@ std::string renderDashboard(const DashboardData& d) {
                               : std::string("–"))
        << tile("length", "a session on average", sessions ? duration(d.total.seconds / sessions) : "–")
        << tile("videos", "rewarded videos in the range", withSeparators(d.total.videos))
-       << tile("events", "events received in the range", withSeparators(d.total.events)) << "</div>";
+       << tile("events", "player events in the range", withSeparators(d.total.events)) << "</div>";
   page << card(d, "new", "New players a day", "Players heard from for the first time, by day.",
                columns("new", "New players a day", "day (month-day)", perDay(d, &DayFigures::newPlayers)));
   page << card(d, "active", "Active players a day",
