@@ -22,7 +22,7 @@ constexpr const char* kLocationMembers[] = {"country", "countryCode", "city", "r
 const std::set<std::string> kValueFlags = {
     "--host",       "--port",        "--db",        "--config",
     "--geo-path",   "--min-version", "--game-link", "--server-datetime",
-    "--token-file", "--max-body"};
+    "--token-file", "--max-body",    "--keep-days"};
 
 template <typename T>
 bool parseNumber(const std::string& text, T& out) {
@@ -99,6 +99,10 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
       if (!value.is_number_unsigned() || value.get<unsigned long long>() == 0)
         return wrong(key, "a positive integer");
       config.maxBodyBytes = value.get<size_t>();
+    } else if (key == "keepDays") {
+      if (!value.is_number_unsigned() || value.get<unsigned long long>() > 100000)
+        return wrong(key, "a number of days from 0 to 100000");
+      config.keepDays = value.get<int>();
     } else if (key == "location") {
       if (!value.is_object()) return wrong(key, "an object");
       for (const auto& [member, field] : value.items()) {
@@ -138,6 +142,11 @@ bool applyFlag(const std::string& flag, const std::string& value, Config& config
   } else if (flag == "--max-body") {
     if (!parseNumber(value, config.maxBodyBytes) || config.maxBodyBytes == 0) {
       error = "--max-body must be a positive number of bytes";
+      return false;
+    }
+  } else if (flag == "--keep-days") {
+    if (!parseNumber(value, config.keepDays) || config.keepDays < 0 || config.keepDays > 100000) {
+      error = "--keep-days must be a number of days from 0 to 100000";
       return false;
     }
   } else if (flag == "--token-file") {
@@ -217,7 +226,7 @@ tree database and analytics collector, for local runs and tests.
   --config FILE           JSON settings: host, port, db, geoPath, minVersion,
                           gameLink, serverDatetime, location {country,
                           countryCode, city, regionName, region, lat, lon},
-                          token, maxBodyBytes; flags override it
+                          token, maxBodyBytes, keepDays; flags override it
   --db FILE|URL           where the tree and the events are kept: a SQLite
                           file (default: in memory), or a PostgreSQL database
                           given as postgresql://USER@HOST:PORT/NAME that
@@ -230,6 +239,8 @@ tree database and analytics collector, for local runs and tests.
                           the environment variable VANTRY_SERVICE_TOKEN does
                           the same
   --max-body BYTES        largest request body accepted (default 1048576)
+  --keep-days N           keep raw events N days (default 90; 0 keeps them
+                          all); the dashboard's daily rollups are kept
   --help                  this text
 
 Endpoints:
@@ -238,9 +249,13 @@ Endpoints:
   PUT    /<path>.json     set a node from the JSON body (replacing it)
   DELETE /<path>.json     remove a node
   GET    /<path>.json     read a node; GET /.json lists the whole tree
-  POST   /collect         store analytics events, one JSON object a line
+  POST   /collect         store analytics events, one JSON object a line; an
+                          Idempotency-Key header stores a batch once however
+                          often it is sent
   GET    /collect         list the stored events
-  GET    /dashboard       charts of what players do (HTML)
+  GET    /dashboard       charts of what players do (HTML); ?from=&to=
+                          (YYYY-MM-DD), &version=, &country= filter it,
+                          &csv=CHART answers one chart's numbers as CSV
 )";
 }
 

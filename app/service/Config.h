@@ -19,6 +19,7 @@ struct Config {
   std::map<std::string, std::string> location;  // the geolocation record's members
   std::string token;                            // required as a bearer token on writes when set
   size_t maxBodyBytes = 1 << 20;
+  int keepDays = 90;  // raw events older than this are removed (the rollups stay); 0 keeps them
 };
 
 // The members of the geolocation record, in the order they are documented.

@@ -206,8 +206,8 @@ std::string columns(const char* id, const std::string& caption, const std::strin
   const double labelRoom = tilt ? (labelLength + 14) * 0.72 + 4 : labelLength + 6;
   const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil(labelRoom / slot)));
   std::ostringstream svg;
-  svg << "<div class=\"chart\"><svg viewBox=\"0 0 " << width << ' ' << height << "\" role=\"img\" data-chart=\""
-      << id << "\" aria-label=\"" << escaped(caption) << "\">";
+  svg << "<div class=\"chart\"><svg viewBox=\"0 0 " << width << ' ' << height
+      << "\" role=\"img\" data-chart=\"" << id << "\" aria-label=\"" << escaped(caption) << "\">";
   for (int i = 0; i <= 4; ++i) {
     const double y = top + plotH - plotH * i / 4.0;
     svg << "<line class=\"grid\" x1=\"" << left << "\" x2=\"" << width - right << "\" y1=\"" << y
@@ -252,8 +252,8 @@ std::string rows(const char* id, const std::string& caption, const std::vector<B
   const double right = 12 + 7.2 * static_cast<double>(widest);
   const double height = row * static_cast<double>(bars.size()) + 12;
   std::ostringstream svg;
-  svg << "<div class=\"chart\"><svg viewBox=\"0 0 " << width << ' ' << height << "\" role=\"img\" data-chart=\""
-      << id << "\" aria-label=\"" << escaped(caption) << "\">";
+  svg << "<div class=\"chart\"><svg viewBox=\"0 0 " << width << ' ' << height
+      << "\" role=\"img\" data-chart=\"" << id << "\" aria-label=\"" << escaped(caption) << "\">";
   for (size_t i = 0; i < bars.size(); ++i) {
     const Bar& b = bars[i];
     const double y = 6 + row * static_cast<double>(i);
@@ -306,9 +306,11 @@ std::string tile(const char* id, const std::string& label, const std::string& va
 std::string choice(const char* name, const char* all, const std::vector<std::string>& options,
                    const std::string& chosen) {
   std::string out = "<select name=\"" + std::string(name) + "\"><option value=\"\">" + all + "</option>";
+  // "" asks for every one: players of no known version or country are counted only there.
   for (const auto& o : options)
-    out += "<option value=\"" + escaped(o) + "\"" + (o == chosen ? " selected" : "") + ">" +
-           escaped(o.empty() ? "unknown" : o) + "</option>";
+    if (!o.empty())
+      out += "<option value=\"" + escaped(o) + "\"" + (o == chosen ? " selected" : "") + ">" + escaped(o) +
+             "</option>";
   return out + "</select>";
 }
 

@@ -10,7 +10,7 @@
 namespace service {
 namespace {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 int storedVersion(Sql& sql) {
   const auto rows = sql.query("SELECT MAX(version) FROM schema_version");
@@ -72,6 +72,40 @@ void addBatchesAndRollups(Sql& sql, bool postgres) {
   if (!batch.empty()) addToRollups(sql, received, batch);
 }
 
+// Version 4, PostgreSQL only: the event table partitioned by the day received, so that a day past
+// the retention is dropped whole. Rows keep their ids; days without a partition of their own
+// (made ahead by the retention keeper) go to the default one.
+void partitionEvents(Sql& sql) {
+  sql.run("ALTER TABLE events RENAME TO events_unpartitioned");
+  sql.run("ALTER INDEX events_by_param RENAME TO events_unpartitioned_by_param");
+  sql.run("ALTER INDEX events_by_received RENAME TO events_unpartitioned_by_received");
+  sql.run("CREATE SEQUENCE events_id AS BIGINT");
+  sql.run(
+      "CREATE TABLE events (id BIGINT NOT NULL DEFAULT nextval('events_id'), received TEXT COLLATE \"C\" NOT "
+      "NULL, "
+      "body TEXT NOT NULL, player TEXT COLLATE \"C\", param TEXT COLLATE \"C\", amount BIGINT, label TEXT, "
+      "PRIMARY KEY (received, id)) PARTITION BY RANGE (received)");
+  sql.run("ALTER SEQUENCE events_id OWNED BY events.id");
+  sql.run("CREATE TABLE events_default PARTITION OF events DEFAULT");
+  sql.run("CREATE INDEX events_by_id ON events (id)");
+  sql.run("CREATE INDEX events_by_param ON events (param, player)");
+  for (const auto& row : sql.query("SELECT DISTINCT substr(received, 1, 10) FROM events_unpartitioned")) {
+    const std::string day = row[0].value_or("");
+    const auto number = dayOf(day);
+    if (!number || isoDay(*number) != day) continue;  // an odd stamp stays in the default partition
+    std::string name = "events_p" + day;
+    std::erase(name, '-');
+    sql.run("CREATE TABLE " + name + " PARTITION OF events FOR VALUES FROM ('" + day + "') TO ('" +
+            isoDay(*number + 1) + "')");
+  }
+  sql.run(
+      "INSERT INTO events (id, received, body, player, param, amount, label) SELECT id, received, body, "
+      "player, "
+      "param, amount, label FROM events_unpartitioned");
+  sql.run("SELECT setval('events_id', COALESCE((SELECT MAX(id) FROM events_unpartitioned), 0) + 1, false)");
+  sql.run("DROP TABLE events_unpartitioned");
+}
+
 }  // namespace
 
 void migrateSchema(Storage& storage, bool postgres) {
@@ -87,6 +121,7 @@ void migrateSchema(Storage& storage, bool postgres) {
       if (step == 1) createTables(sql, postgres);
       if (step == 2) addEventFacts(sql, postgres);
       if (step == 3) addBatchesAndRollups(sql, postgres);
+      if (step == 4 && postgres) partitionEvents(sql);
       sql.run("DELETE FROM schema_version");
       sql.run("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(step)});
     });

@@ -11,6 +11,7 @@
 
 #include "Config.h"
 #include "Front.h"
+#include "Retention.h"
 #include "Server.h"
 #include "Storage.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     const auto storage = service::openStorage(config.db);
     std::fprintf(stderr, "vantry-service: storage %s at %s\n", storage->engine(),
                  service::maskedLocation(config.db).c_str());
+    const service::RetentionKeeper retention(*storage, config.keepDays);
     service::Server server(config, *storage);
     service::FrontSettings settings;
     settings.limits.maxBody = config.maxBodyBytes;

@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/service/Collector.h"
 #include "app/service/Dashboard.h"
+#include "app/service/Retention.h"
 #include "app/service/Rollups.h"
 #include "app/service/Storage.h"
 
@@ -142,3 +144,46 @@ TEST(Rollups, EachChartIsAlsoCsvAndFormulasStayText) {
 }
 
 }  // namespace
+
+// Raw events past the kept days go, the rollups stay: on SQLite row by row in batches, on
+// PostgreSQL (where VANTRY_TEST_PG_URL names a throw-away database) a day's partition at once.
+TEST(StorageEngines, RetentionRemovesOldEventsAndKeepsTheRollups) {
+  std::vector<std::string> places = {":memory:"};
+  if (const char* url = std::getenv("VANTRY_TEST_PG_URL"); url && *url) places.emplace_back(url);
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.substr(0, 10));
+    const auto storage = service::openStorage(place);
+    const std::time_t now = std::time(nullptr);
+    service::applyRetention(*storage, 0, now);  // today's partition, where there are partitions
+    auto count = [&](const std::string& sql) {
+      long long n = 0;
+      storage->read([&](service::Sql& s) { n = std::stoll(s.query(sql)[0][0].value_or("0")); });
+      return n;
+    };
+    const long long before = count("SELECT COUNT(*) FROM events");
+    // 12,000 events from long ago (more than one batch of deletes), one player's.
+    storage->write([&](service::Sql& sql) {
+      for (int i = 0; i < 60; ++i) {
+        std::string insert = "INSERT INTO events (received, body) VALUES ";
+        for (int j = 0; j < 200; ++j) insert += std::string(j ? ", " : "") + "('2020-01-01T10:00:00Z', '{}')";
+        sql.run(insert);
+      }
+      service::addToRollups(sql, "2020-01-01T10:00:00Z", {event("OLDTIMER", "STAGE", 3, "1.0")});
+    });
+    service::Collector collector(*storage);
+    ASSERT_EQ(collector.store(event("NEWCOMER", "STAGE", 1, "1.0").dump(), "retention-" + std::to_string(now))
+                  .events,
+              1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), before + 12001);
+
+    EXPECT_EQ(service::applyRetention(*storage, 90, now), 12000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), before + 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM players WHERE player IN ('OLDTIMER', 'NEWCOMER')"), 2)
+        << "rollups stay";
+    // A hundred days on, today's events are old too; 0 keeps everything.
+    EXPECT_EQ(service::applyRetention(*storage, 0, now + 100 * 86400), 0);
+    EXPECT_EQ(service::applyRetention(*storage, 90, now + 100 * 86400), before + 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM daily WHERE day = '2020-01-01'"), 1);
+  }
+}
