@@ -78,7 +78,8 @@ TEST_F(StorageTest, AnOlderDatabaseFileIsBroughtUpToDateAndKeepsItsData) {
          "'{\"type\":\"event\",\"user\":\"OLD0001\",\"param\":\"STAGE\",\"value\":4}');"
          "INSERT INTO events (received, body) VALUES ('2025-03-01T10:00:01Z', "
          "'{\"type\":\"userId\",\"user\":\"OLD0001\"}');");
-  start({"--db", file.string()});
+  // Kept whatever their age: the retention has its own test.
+  start({"--db", file.string(), "--keep-days", "0"});
   EXPECT_EQ(json::parse(call("GET", "/users.json").body), (json{{"OLD0001", {{"stage", 4}}}}));
   EXPECT_EQ(json::parse(call("GET", "/collect").body).size(), 2u);
   // The rows stored before the upgrade count on the dashboard like new ones.
@@ -93,7 +94,7 @@ TEST_F(StorageTest, AnOlderDatabaseFileIsBroughtUpToDateAndKeepsItsData) {
   ASSERT_EQ(service.stop(SIGTERM, 10s), 0);
 
   // Starting again on the upgraded file changes nothing.
-  start({"--db", file.string()});
+  start({"--db", file.string(), "--keep-days", "0"});
   EXPECT_EQ(json::parse(call("GET", "/collect").body).size(), 3u);
 }
 
