@@ -95,8 +95,16 @@ class Postgres:
         if r.returncode != 0:
             raise Unavailable("createdb failed: " + r.stderr.strip())
 
-    def url(self):
-        return "postgresql://%s:%s@127.0.0.1:%d/vantry" % (self.USER, self.password, self.port)
+    def url(self, name="vantry"):
+        return "postgresql://%s:%s@127.0.0.1:%d/%s" % (self.USER, self.password, self.port, name)
+
+    def create(self, name):
+        """Another empty database on the same server; returns its URL."""
+        r = self._run([os.path.join(self.bin, "createdb"), "-h", self.root, "-p", str(self.port), "-U", self.USER,
+                       name])
+        if r.returncode != 0:
+            raise Unavailable("createdb failed: " + r.stderr.strip())
+        return self.url(name)
 
     def close(self):
         if self.started:

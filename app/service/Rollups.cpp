@@ -1,5 +1,6 @@
 #include "Rollups.h"
 
+#include <cstdint>
 #include <ctime>
 #include <map>
 
@@ -57,24 +58,34 @@ struct DailyAdd {
             events = 0;
 };
 
-void addDaily(Sql& sql, const std::string& day, const std::string& version, const std::string& country,
-              const DailyAdd& a) {
+// Rows a shared counter is spread over where writers run side by side; a player always uses the same.
+constexpr unsigned kShards = 16;
+
+unsigned shardOf(Sql& sql, const std::string& player) {
+  if (!sql.concurrentWriters()) return 0;
+  std::uint32_t h = 2166136261u;  // FNV-1a: the same player, the same row, in every process
+  for (unsigned char c : player) h = (h ^ c) * 16777619u;
+  return h % kShards;
+}
+
+void addDaily(Sql& sql, unsigned shard, const std::string& day, const std::string& version,
+              const std::string& country, const DailyAdd& a) {
   static const std::string statement = [] {
     std::string s =
-        "INSERT INTO daily (day, version, country, new_players, active, sessions, seconds, videos, d1, d7, "
-        "d30, "
-        "events) VALUES ($1, $2, $3, CAST($4 AS BIGINT), CAST($5 AS BIGINT), CAST($6 AS BIGINT), CAST($7 AS "
-        "BIGINT), CAST($8 AS BIGINT), CAST($9 AS BIGINT), CAST($10 AS BIGINT), CAST($11 AS BIGINT), CAST($12 "
-        "AS "
-        "BIGINT)) ON CONFLICT (day, version, country) DO UPDATE SET ";
+        "INSERT INTO daily (day, version, country, shard, new_players, active, sessions, seconds, videos, "
+        "d1, "
+        "d7, d30, events) VALUES ($1, $2, $3, CAST($4 AS INTEGER), CAST($5 AS BIGINT), CAST($6 AS BIGINT), "
+        "CAST($7 AS BIGINT), CAST($8 AS BIGINT), CAST($9 AS BIGINT), CAST($10 AS BIGINT), CAST($11 AS "
+        "BIGINT), "
+        "CAST($12 AS BIGINT), CAST($13 AS BIGINT)) ON CONFLICT (day, version, country, shard) DO UPDATE SET ";
     const char* columns[] = {"new_players", "active", "sessions", "seconds", "videos",
                              "d1",          "d7",     "d30",      "events"};
     for (size_t i = 0; i < std::size(columns); ++i) s += (i ? ", " : "") + grows("daily", columns[i]);
     return s;
   }();
   auto n = [](long long v) { return SqlValue(std::to_string(v)); };
-  sql.run(statement, {day, version, country, n(a.newPlayers), n(a.active), n(a.sessions), n(a.seconds),
-                      n(a.videos), n(a.d1), n(a.d7), n(a.d30), n(a.events)});
+  sql.run(statement, {day, version, country, n(shard), n(a.newPlayers), n(a.active), n(a.sessions),
+                      n(a.seconds), n(a.videos), n(a.d1), n(a.d7), n(a.d30), n(a.events)});
 }
 
 struct Standing {
@@ -84,23 +95,22 @@ struct Standing {
   bool operator==(const Standing&) const = default;
 };
 
-void moveStanding(Sql& sql, const std::optional<Standing>& from, const Standing& to) {
+void moveStanding(Sql& sql, unsigned shard, const std::optional<Standing>& from, const Standing& to) {
   if (from && *from == to) return;
   auto change = [&](const Standing& s, int by) {
     sql.run(
-        "INSERT INTO standing (last_day, stage, version, country, players) VALUES ($1, CAST($2 AS BIGINT), "
-        "$3, $4, "
-        "CAST($5 AS BIGINT)) ON CONFLICT (last_day, stage, version, country) DO UPDATE SET players = "
-        "standing.players + excluded.players",
-        {s.lastDay, std::to_string(s.stage), s.version, s.country, std::to_string(by)});
+        "INSERT INTO standing (last_day, stage, version, country, shard, players) VALUES ($1, CAST($2 AS "
+        "BIGINT), $3, $4, CAST($5 AS INTEGER), CAST($6 AS BIGINT)) ON CONFLICT (last_day, stage, version, "
+        "country, shard) DO UPDATE SET players = standing.players + excluded.players",
+        {s.lastDay, std::to_string(s.stage), s.version, s.country, std::to_string(shard),
+         std::to_string(by)});
   };
   if (from) {
     change(*from, -1);
     sql.run(
         "DELETE FROM standing WHERE last_day = $1 AND stage = CAST($2 AS BIGINT) AND version = $3 AND "
-        "country = $4 "
-        "AND players <= 0",
-        {from->lastDay, std::to_string(from->stage), from->version, from->country});
+        "country = $4 AND shard = CAST($5 AS INTEGER) AND players <= 0",
+        {from->lastDay, std::to_string(from->stage), from->version, from->country, std::to_string(shard)});
   }
   change(to, 1);
 }
@@ -154,12 +164,12 @@ void createRollupTables(Sql& sql, bool postgres) {
       "CREATE TABLE daily (day " + text + " NOT NULL, version " + text + " NOT NULL, country " + text +
       " NOT NULL, new_players BIGINT NOT NULL, active BIGINT NOT NULL, sessions BIGINT NOT NULL, seconds "
       "BIGINT NOT NULL, videos BIGINT NOT NULL, d1 BIGINT NOT NULL, d7 BIGINT NOT NULL, d30 BIGINT NOT NULL, "
-      "events BIGINT NOT NULL, PRIMARY KEY (day, version, country))" +
+      "events BIGINT NOT NULL, shard INTEGER NOT NULL, PRIMARY KEY (day, version, country, shard))" +
       rowid);
   sql.run("CREATE TABLE standing (last_day " + text + " NOT NULL, stage BIGINT NOT NULL, version " + text +
           " NOT NULL, country " + text +
-          " NOT NULL, players BIGINT NOT NULL, PRIMARY KEY (last_day, stage, "
-          "version, country))" +
+          " NOT NULL, players BIGINT NOT NULL, shard INTEGER NOT NULL, PRIMARY KEY (last_day, stage, "
+          "version, country, shard))" +
           rowid);
 }
 
@@ -183,6 +193,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
   }
   for (const auto& [player, r] : byPlayer) {
     lockPlayer(sql, player);
+    const unsigned shard = shardOf(sql, player);
     const auto rows = sql.query(
         "SELECT first_day, last_day, last_seen, stage, videos, version, country, first_version, "
         "first_country, "
@@ -204,8 +215,8 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
       sql.run("INSERT INTO player_days (day, player) VALUES ($1, $2)", {day, player});
       add.newPlayers = add.active = add.sessions = 1;
       add.videos = videos;
-      addDaily(sql, day, r.version, country, add);
-      moveStanding(sql, std::nullopt, to);
+      addDaily(sql, shard, day, r.version, country, add);
+      moveStanding(sql, shard, std::nullopt, to);
       continue;
     }
     const SqlRow& old = rows[0];
@@ -231,7 +242,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
         back.d7 = after == 7;
         back.d30 = after == 30;
         if (back.d1 || back.d7 || back.d30)
-          addDaily(sql, firstDay, old[7].value_or(""), old[8].value_or(""), back);
+          addDaily(sql, shard, firstDay, old[7].value_or(""), old[8].value_or(""), back);
       }
     }
     if (at - lastSeen > kSessionGapSeconds || lastDay < day)
@@ -242,8 +253,8 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
     const long long stage = std::max(oldStage, r.stage.value_or(0));
     const long long videos = std::max(oldVideos, r.videos.value_or(0));
     add.videos = saturatingAdd(videos, -oldVideos);
-    addDaily(sql, day, dayVersion, dayCountry, add);
-    moveStanding(sql, Standing{lastDay, oldStage, old[5].value_or(""), old[6].value_or("")},
+    addDaily(sql, shard, day, dayVersion, dayCountry, add);
+    moveStanding(sql, shard, Standing{lastDay, oldStage, old[5].value_or(""), old[6].value_or("")},
                  Standing{day, stage, version, country});
     sql.run(
         "UPDATE players SET last_day = $2, last_seen = $3, stage = CAST($4 AS BIGINT), videos = CAST($5 AS "
@@ -265,7 +276,7 @@ void noteCountry(Sql& sql, const std::string& player) {
   if (country.empty() || country == from.country) return;
   Standing to = from;
   to.country = country;
-  moveStanding(sql, from, to);
+  moveStanding(sql, shardOf(sql, player), from, to);
   sql.run("UPDATE players SET country = $2 WHERE player = $1", {player, country});
 }
 

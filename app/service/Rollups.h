@@ -8,7 +8,9 @@
 //                seconds, videos watched, events; and of the players who began that day, how many
 //                came back on the 1st, 7th and 30th day after
 //   standing     players by last day seen, stage reached, version and country
-// A player's day counts under the version and country of its first event that day.
+// A player's day counts under the version and country of its first event that day. Where several
+// writers run at once (PostgreSQL) the counts of daily and standing are spread over a few rows
+// (`shard`, fixed by the player), summed when read.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
