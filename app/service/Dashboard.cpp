@@ -61,8 +61,14 @@ long long countOf(Sql& sql, const std::string& query, const SqlParams& params) {
   return rows.empty() ? 0 : number(rows[0][0]);
 }
 
-// Players who were heard from between two days (both counted).
-long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& from, const std::string& to) {
+// Players who were heard from between two days (both counted). Up to today that is every player
+// last seen since the first day, one indexed count; an earlier window reads who came on which day.
+long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& from, const std::string& to,
+                        const std::string& today) {
+  if (to >= today) {
+    SqlParams params{from};
+    return countOf(sql, "SELECT COUNT(*) FROM players WHERE last_day >= $1" + filterSql(f, params), params);
+  }
   SqlParams params{from, to};
   const std::string filters = filterSql(f, params, "p.");
   if (filters.empty())
@@ -431,37 +437,48 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
       d.days.push_back(f);
     }
     d.dau = d.days.empty() ? 0 : d.days.back().active;
-    d.wau = activeBetween(sql, filters, isoDay(last - 6), filters.to);
-    d.mau = activeBetween(sql, filters, isoDay(last - 29), filters.to);
+    d.wau = activeBetween(sql, filters, isoDay(last - 6), filters.to, d.today);
+    d.mau = activeBetween(sql, filters, isoDay(last - 29), filters.to, d.today);
 
-    SqlParams online{utc(now - kOnlineMinutes * 60, "%Y-%m-%dT%H:%M:%SZ")};
+    // The day as well as the moment: a filtered count then reads only the index of the last days.
+    const std::time_t since = now - kOnlineMinutes * 60;
+    SqlParams online{utc(since, "%Y-%m-%dT%H:%M:%SZ"), utc(since, "%Y-%m-%d")};
     d.onlineNow = countOf(
-        sql, "SELECT COUNT(*) FROM players WHERE last_seen >= $1" + filterSql(filters, online), online);
+        sql,
+        "SELECT COUNT(*) FROM players WHERE last_seen >= $1 AND last_day >= $2" + filterSql(filters, online),
+        online);
 
-    // Stages, stops, countries and versions: from the standing of every player.
-    SqlParams standingParams;
-    const std::string standingWhere = filterSql(filters, standingParams);
-    const auto standing = sql.query(
-        "SELECT last_day, stage, version, country, players FROM standing WHERE players > 0" + standingWhere,
-        standingParams);
+    // Stages, countries and versions from the players by stage; who stopped is everyone but the
+    // players seen in the last days, which are few rows of the standing.
+    SqlParams countParams;
+    const std::string countWhere = filterSql(filters, countParams);
+    const auto counts =
+        sql.query("SELECT stage, version, country, players FROM stage_counts WHERE players > 0" + countWhere,
+                  countParams);
+    SqlParams recentParams{isoDay(today - kGoneDays)};
+    const auto recent = sql.query("SELECT stage, players FROM standing WHERE last_day >= $1 AND players > 0" +
+                                      filterSql(filters, recentParams),
+                                  recentParams);
     StageGroups groups;
     std::map<std::string, long long> countries, versions;
-    const std::string gone = isoDay(today - kGoneDays);
-    for (const auto& row : standing) {
-      const long long players = number(row[4]);
+    for (const auto& row : counts) {
+      const long long players = number(row[3]);
       addTo(d.players, players);
-      groups.top = std::max(groups.top, number(row[1]));
-      addTo(countries[row[3].value_or("")], players);
-      addTo(versions[row[2].value_or("")], players);
+      groups.top = std::max(groups.top, number(row[0]));
+      addTo(versions[row[1].value_or("")], players);
+      addTo(countries[row[2].value_or("")], players);
     }
     groups.width = groups.top / kStageBars + (groups.top % kStageBars != 0);
     d.stages = d.stops = groups.bars();
-    for (const auto& row : standing) {
-      const long long stage = number(row[1]);
+    for (const auto& row : counts) {
+      const long long stage = number(row[0]);
       if (stage < 1) continue;
-      const size_t at = groups.of(stage);
-      addTo(d.stages[at].count, number(row[4]));
-      if (row[0].value_or("") < gone) addTo(d.stops[at].count, number(row[4]));
+      addTo(d.stages[groups.of(stage)].count, number(row[3]));
+      addTo(d.stops[groups.of(stage)].count, number(row[3]));
+    }
+    for (const auto& row : recent) {
+      const long long stage = number(row[0]);
+      if (stage >= 1 && stage <= groups.top) addTo(d.stops[groups.of(stage)].count, -number(row[1]));
     }
     d.funnel = d.stages;
     long long reaching = 0;
@@ -473,9 +490,9 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
     }
     d.countries = largestFirst(countries, "unknown");
     d.versions = largestFirst(versions, "unknown");
-    for (const auto& row : sql.query("SELECT DISTINCT version FROM standing ORDER BY version"))
+    for (const auto& row : sql.query("SELECT DISTINCT version FROM stage_counts ORDER BY version"))
       d.versionChoices.push_back(row[0].value_or(""));
-    for (const auto& row : sql.query("SELECT DISTINCT country FROM standing ORDER BY country"))
+    for (const auto& row : sql.query("SELECT DISTINCT country FROM stage_counts ORDER BY country"))
       d.countryChoices.push_back(row[0].value_or(""));
 
     for (const auto& row :

@@ -39,11 +39,7 @@ long long deleteInBatches(Storage& storage, const std::string& table, const std:
 void makePartitions(Storage& storage, long long today) {
   for (long long day = today - 1; day <= today + kDaysAhead; ++day) {
     try {
-      storage.write([&](Sql& sql) {
-        sql.run("CREATE TABLE IF NOT EXISTS " + std::string(kPartitionPrefix) + compactDay(day) +
-                " PARTITION OF events FOR VALUES FROM ('" + isoDay(day) + "') TO ('" + isoDay(day + 1) +
-                "')");
-      });
+      storage.write([&](Sql& sql) { ensureDayPartition(sql, isoDay(day)); });
     } catch (const DatabaseError&) {
       // Another process made it first, or rows of that day already wait in the default partition:
       // they stay there and leave by deletion.
@@ -79,6 +75,13 @@ long long dropPartitions(Storage& storage, const std::string& cutoffDay) {
 }
 
 }  // namespace
+
+void ensureDayPartition(Sql& sql, const std::string& day) {
+  const auto number = dayOf(day);
+  if (!number || isoDay(*number) != day) return;
+  sql.run("CREATE TABLE IF NOT EXISTS " + std::string(kPartitionPrefix) + compactDay(*number) +
+          " PARTITION OF events FOR VALUES FROM ('" + day + "') TO ('" + isoDay(*number + 1) + "')");
+}
 
 long long applyRetention(Storage& storage, int keepDays, std::time_t now) {
   const long long today = static_cast<long long>(now) / 86400;

@@ -11,6 +11,9 @@
 
 namespace service {
 
+// PostgreSQL: the partition of one day ("YYYY-MM-DD") of the event table, made when missing.
+void ensureDayPartition(Sql& sql, const std::string& day);
+
 // Makes the day partitions of the coming days (PostgreSQL) and removes what is older than
 // `keepDays` days before `now` (0 keeps everything). Returns the events removed.
 long long applyRetention(Storage& storage, int keepDays, std::time_t now);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <tuple>
 
 #include "Json.h"
 #include "TreeStore.h"
@@ -95,24 +96,46 @@ struct Standing {
   bool operator==(const Standing&) const = default;
 };
 
+// One player moves from one row of a counting table to another (`from` none: a new player).
+void moveCount(Sql& sql, const char* table, const std::vector<const char*>& key,
+               const std::optional<SqlParams>& from, const SqlParams& to) {
+  if (from && *from == to) return;
+  std::string columns, values, match;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const std::string at = "$" + std::to_string(i + 1);
+    const bool whole = std::string(key[i]) == "stage" || std::string(key[i]) == "shard";
+    const std::string value = whole ? "CAST(" + at + " AS BIGINT)" : at;
+    columns += std::string(key[i]) + ", ";
+    values += value + ", ";
+    match += (i ? " AND " : "") + std::string(key[i]) + " = " + value;
+  }
+  const std::string add = "INSERT INTO " + std::string(table) + " (" + columns + "players) VALUES (" +
+                          values + "CAST($" + std::to_string(key.size() + 1) + " AS BIGINT)) ON CONFLICT (" +
+                          columns.substr(0, columns.size() - 2) + ") DO UPDATE SET players = " + table +
+                          ".players + excluded.players";
+  if (from) {
+    SqlParams params = *from;
+    params.emplace_back("-1");
+    sql.run(add, params);
+    sql.run("DELETE FROM " + std::string(table) + " WHERE " + match + " AND players <= 0", *from);
+  }
+  SqlParams params = to;
+  params.emplace_back("1");
+  sql.run(add, params);
+}
+
+// Players by last day (for who stopped) and, apart, by stage alone (small, for everything else).
 void moveStanding(Sql& sql, unsigned shard, const std::optional<Standing>& from, const Standing& to) {
   if (from && *from == to) return;
-  auto change = [&](const Standing& s, int by) {
-    sql.run(
-        "INSERT INTO standing (last_day, stage, version, country, shard, players) VALUES ($1, CAST($2 AS "
-        "BIGINT), $3, $4, CAST($5 AS INTEGER), CAST($6 AS BIGINT)) ON CONFLICT (last_day, stage, version, "
-        "country, shard) DO UPDATE SET players = standing.players + excluded.players",
-        {s.lastDay, std::to_string(s.stage), s.version, s.country, std::to_string(shard),
-         std::to_string(by)});
+  const std::string n = std::to_string(shard);
+  auto full = [&](const Standing& s) {
+    return SqlParams{s.lastDay, std::to_string(s.stage), s.version, s.country, n};
   };
-  if (from) {
-    change(*from, -1);
-    sql.run(
-        "DELETE FROM standing WHERE last_day = $1 AND stage = CAST($2 AS BIGINT) AND version = $3 AND "
-        "country = $4 AND shard = CAST($5 AS INTEGER) AND players <= 0",
-        {from->lastDay, std::to_string(from->stage), from->version, from->country, std::to_string(shard)});
-  }
-  change(to, 1);
+  auto brief = [&](const Standing& s) { return SqlParams{std::to_string(s.stage), s.version, s.country, n}; };
+  moveCount(sql, "standing", {"last_day", "stage", "version", "country", "shard"},
+            from ? std::optional(full(*from)) : std::nullopt, full(to));
+  moveCount(sql, "stage_counts", {"stage", "version", "country", "shard"},
+            from ? std::optional(brief(*from)) : std::nullopt, brief(to));
 }
 
 std::string treeCountry(Sql& sql, const std::string& player) {
@@ -158,6 +181,10 @@ void createRollupTables(Sql& sql, bool postgres) {
           " NOT NULL, country " + text + " NOT NULL, first_version " + text + " NOT NULL, first_country " +
           text + " NOT NULL, day_version " + text + " NOT NULL, day_country " + text + " NOT NULL)" + rowid);
   sql.run("CREATE INDEX players_by_last_seen ON players (last_seen)");
+  // The active players of the last 7 and 30 days, counted from the index alone, filtered or not.
+  sql.run("CREATE INDEX players_by_last_day ON players (last_day, last_seen)");
+  sql.run("CREATE INDEX players_by_version ON players (version, last_day, last_seen)");
+  sql.run("CREATE INDEX players_by_country ON players (country, last_day, last_seen)");
   sql.run("CREATE TABLE player_days (day " + text + " NOT NULL, player " + text +
           " NOT NULL, PRIMARY KEY (day, player))" + rowid);
   sql.run(
@@ -170,6 +197,10 @@ void createRollupTables(Sql& sql, bool postgres) {
           " NOT NULL, country " + text +
           " NOT NULL, players BIGINT NOT NULL, shard INTEGER NOT NULL, PRIMARY KEY (last_day, stage, "
           "version, country, shard))" +
+          rowid);
+  sql.run("CREATE TABLE stage_counts (stage BIGINT NOT NULL, version " + text + " NOT NULL, country " + text +
+          " NOT NULL, shard INTEGER NOT NULL, players BIGINT NOT NULL, PRIMARY KEY (stage, version, country, "
+          "shard))" +
           rowid);
 }
 
@@ -263,6 +294,44 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
         {player, day, when, std::to_string(stage), std::to_string(videos), version, country, dayVersion,
          dayCountry});
   }
+}
+
+void recountStanding(Sql& sql) {
+  sql.run("DELETE FROM standing");
+  sql.run("DELETE FROM stage_counts");
+  using Full = std::tuple<std::string, long long, std::string, std::string, unsigned>;
+  using Brief = std::tuple<long long, std::string, std::string, unsigned>;
+  std::map<Full, long long> full;
+  std::map<Brief, long long> brief;
+  std::string after;
+  for (bool first = true;; first = false) {
+    const auto rows =
+        sql.query("SELECT player, last_day, stage, version, country FROM players" +
+                      std::string(first ? "" : " WHERE player > $1") + " ORDER BY player LIMIT 10000",
+                  first ? SqlParams{} : SqlParams{after});
+    if (rows.empty()) break;
+    for (const auto& r : rows) {
+      const unsigned shard = shardOf(sql, r[0].value_or(""));
+      const long long stage = toNumber(r[2]);
+      ++full[{r[1].value_or(""), stage, r[3].value_or(""), r[4].value_or(""), shard}];
+      ++brief[{stage, r[3].value_or(""), r[4].value_or(""), shard}];
+    }
+    after = rows.back()[0].value_or("");
+  }
+  for (const auto& [k, n] : full)
+    sql.run(
+        "INSERT INTO standing (last_day, stage, version, country, shard, players) VALUES ($1, CAST($2 AS "
+        "BIGINT), "
+        "$3, $4, CAST($5 AS INTEGER), CAST($6 AS BIGINT))",
+        {std::get<0>(k), std::to_string(std::get<1>(k)), std::get<2>(k), std::get<3>(k),
+         std::to_string(std::get<4>(k)), std::to_string(n)});
+  for (const auto& [k, n] : brief)
+    sql.run(
+        "INSERT INTO stage_counts (stage, version, country, shard, players) VALUES (CAST($1 AS BIGINT), $2, "
+        "$3, "
+        "CAST($4 AS INTEGER), CAST($5 AS BIGINT))",
+        {std::to_string(std::get<0>(k)), std::get<1>(k), std::get<2>(k), std::to_string(std::get<3>(k)),
+         std::to_string(n)});
 }
 
 void noteCountry(Sql& sql, const std::string& player) {

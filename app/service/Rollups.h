@@ -32,6 +32,10 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<nlohm
 // A player's country changed in the tree (users/<player>/Location/country): the standing follows.
 void noteCountry(Sql& sql, const std::string& player);
 
+// Counts the players by stage (standing, stage_counts) again from the players table, in this
+// engine's layout (a copy from the other engine).
+void recountStanding(Sql& sql);
+
 // Day numbers (days since 1970-01-01) and their "YYYY-MM-DD" text; nothing for a malformed day.
 std::optional<long long> dayOf(const std::string& isoDay);
 std::string isoDay(long long day);
