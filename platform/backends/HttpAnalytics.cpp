@@ -16,7 +16,7 @@ double steadySeconds() {
 }  // namespace
 
 HttpAnalytics::HttpAnalytics(HttpClient& http, std::string collectorUrl, std::string token,
-                             std::string queuePath, LogFunction log, bool collectionEnabled,
+                             const std::string& queuePath, LogFunction log, bool collectionEnabled,
                              DeliverySettings settings, Clock clock)
     : JsonLinesAnalytics(log, collectionEnabled),
       http_(http),

@@ -30,7 +30,7 @@ class HttpAnalytics : public JsonLinesAnalytics {
 
   // `token`, when not empty, is sent only as "Authorization: Bearer <token>" and never logged.
   // `queuePath` "" keeps the queue in memory.
-  HttpAnalytics(HttpClient& http, std::string collectorUrl, std::string token, std::string queuePath,
+  HttpAnalytics(HttpClient& http, std::string collectorUrl, std::string token, const std::string& queuePath,
                 LogFunction log, bool collectionEnabled = false, DeliverySettings settings = {},
                 Clock clock = {});
 
