@@ -80,6 +80,8 @@ long long countRows(Storage& s, const std::string& table) {
 void copyDatabase(const std::string& from, const std::string& to, std::FILE* progress) {
   const auto source = openStorage(from);
   const auto target = openStorage(to);
+  // Changes not yet added up are counted in before the copy.
+  if (std::string(source->engine()) == "postgresql") foldDeltas(*source);
   long long total = 0;
   for (const auto& t : kTables) {
     if (countRows(*target, t.name) != 0)

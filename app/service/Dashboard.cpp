@@ -397,6 +397,12 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
   d.today = utc(now, "%Y-%m-%d");
   const long long today = static_cast<long long>(now) / 86400;
   const long long first = dayOf(filters.from).value_or(today), last = dayOf(filters.to).value_or(today);
+  // The counts and the changes appended to them since the last fold (Rollups.h).
+  const bool deltas = std::string(storage.engine()) == "postgresql";
+  auto from = [&](const std::string& table) {
+    return deltas ? "(SELECT * FROM " + table + " UNION ALL SELECT * FROM " + table + "_delta) AS " + table
+                  : table;
+  };
   storage.read([&](Sql& sql) {
     // Day by day, summed over versions and countries.
     std::map<std::string, DayFigures> byDay;
@@ -404,8 +410,8 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
     const std::string where = filterSql(filters, params);
     for (const auto& row :
          sql.query("SELECT day, new_players, active, sessions, seconds, videos, events, d1, d7, d30 "
-                   "FROM daily WHERE day >= $1 AND day <= $2" +
-                       where,
+                   "FROM " +
+                       from("daily") + " WHERE day >= $1 AND day <= $2" + where,
                    params)) {
       DayFigures& f = byDay[row[0].value_or("")];
       addTo(f.newPlayers, number(row[1]));
@@ -452,11 +458,11 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
     // players seen in the last days, which are few rows of the standing.
     SqlParams countParams;
     const std::string countWhere = filterSql(filters, countParams);
-    const auto counts =
-        sql.query("SELECT stage, version, country, players FROM stage_counts WHERE players > 0" + countWhere,
-                  countParams);
+    const auto counts = sql.query(
+        "SELECT stage, version, country, players FROM " + from("stage_counts") + " WHERE 1 = 1" + countWhere,
+        countParams);
     SqlParams recentParams{isoDay(today - kGoneDays)};
-    const auto recent = sql.query("SELECT stage, players FROM standing WHERE last_day >= $1 AND players > 0" +
+    const auto recent = sql.query("SELECT stage, players FROM " + from("standing") + " WHERE last_day >= $1" +
                                       filterSql(filters, recentParams),
                                   recentParams);
     StageGroups groups;
@@ -490,9 +496,11 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
     }
     d.countries = largestFirst(countries, "unknown");
     d.versions = largestFirst(versions, "unknown");
-    for (const auto& row : sql.query("SELECT DISTINCT version FROM stage_counts ORDER BY version"))
+    for (const auto& row :
+         sql.query("SELECT DISTINCT version FROM " + from("stage_counts") + " ORDER BY version"))
       d.versionChoices.push_back(row[0].value_or(""));
-    for (const auto& row : sql.query("SELECT DISTINCT country FROM stage_counts ORDER BY country"))
+    for (const auto& row :
+         sql.query("SELECT DISTINCT country FROM " + from("stage_counts") + " ORDER BY country"))
       d.countryChoices.push_back(row[0].value_or(""));
 
     for (const auto& row :

@@ -98,20 +98,37 @@ long long applyRetention(Storage& storage, int keepDays, std::time_t now) {
 }
 
 RetentionKeeper::RetentionKeeper(Storage& storage, int keepDays) : storage_(storage), keepDays_(keepDays) {
-  thread_ = std::thread([this] {
+  const bool fold = std::string(storage.engine()) == "postgresql";
+  thread_ = std::thread([this, fold] {
     std::unique_lock guard(mutex_);
+    auto due = std::chrono::steady_clock::now();
+    bool foldFailing = false;
     while (!stop_) {
       guard.unlock();
-      try {
-        const long long removed = applyRetention(storage_, keepDays_, std::time(nullptr));
-        if (removed > 0)
-          std::fprintf(stderr, "vantry-service: %lld events older than %d days removed\n", removed,
-                       keepDays_);
-      } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "vantry-service: removing old events failed: %s\n", e.what());
+      if (std::chrono::steady_clock::now() >= due) {
+        due += std::chrono::hours(1);
+        try {
+          const long long removed = applyRetention(storage_, keepDays_, std::time(nullptr));
+          if (removed > 0)
+            std::fprintf(stderr, "vantry-service: %lld events older than %d days removed\n", removed,
+                         keepDays_);
+        } catch (const DatabaseError& e) {
+          std::fprintf(stderr, "vantry-service: removing old events failed: %s\n", e.what());
+        }
+      }
+      if (fold) {
+        try {
+          foldDeltas(storage_);
+          foldFailing = false;
+        } catch (const DatabaseError& e) {
+          if (!foldFailing)
+            std::fprintf(stderr, "vantry-service: adding up the rollups failed: %s\n", e.what());
+          foldFailing = true;
+        }
       }
       guard.lock();
-      wake_.wait_for(guard, std::chrono::hours(1), [this] { return stop_; });
+      // The rollups' changes are added up every second; old events go once an hour.
+      wake_.wait_for(guard, fold ? std::chrono::seconds(1) : std::chrono::hours(1), [this] { return stop_; });
     }
   });
 }

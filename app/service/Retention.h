@@ -18,7 +18,8 @@ void ensureDayPartition(Sql& sql, const std::string& day);
 // `keepDays` days before `now` (0 keeps everything). Returns the events removed.
 long long applyRetention(Storage& storage, int keepDays, std::time_t now);
 
-// Runs applyRetention at start and then every hour, until destroyed.
+// Runs applyRetention at start and then every hour, and on PostgreSQL foldDeltas (Rollups.h)
+// every second, until destroyed.
 class RetentionKeeper {
  public:
   RetentionKeeper(Storage& storage, int keepDays);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "Json.h"
@@ -59,14 +60,20 @@ struct DailyAdd {
             events = 0;
 };
 
-// Rows a shared counter is spread over where writers run side by side; a player always uses the same.
-constexpr unsigned kShards = 16;
-
-unsigned shardOf(Sql& sql, const std::string& player) {
-  if (!sql.concurrentWriters()) return 0;
-  std::uint32_t h = 2166136261u;  // FNV-1a: the same player, the same row, in every process
-  for (unsigned char c : player) h = (h ^ c) * 16777619u;
-  return h % kShards;
+// Where writers run side by side (PostgreSQL) a count is not updated in place, which would make
+// every request of the day wait for the same row: the change is appended to <table>_delta, and
+// foldDeltas() adds them up into the table a moment later, alone. Reads add both.
+const std::string& deltaInsert(const std::string& upsert) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> made;
+  std::lock_guard guard(mutex);
+  auto& out = made[upsert];
+  if (out.empty()) {
+    out = upsert.substr(0, upsert.find(" ON CONFLICT"));
+    const size_t table = out.find(" (");
+    out.insert(table, "_delta");
+  }
+  return out;
 }
 
 void addDaily(Sql& sql, unsigned shard, const std::string& day, const std::string& version,
@@ -85,8 +92,9 @@ void addDaily(Sql& sql, unsigned shard, const std::string& day, const std::strin
     return s;
   }();
   auto n = [](long long v) { return SqlValue(std::to_string(v)); };
-  sql.run(statement, {day, version, country, n(shard), n(a.newPlayers), n(a.active), n(a.sessions),
-                      n(a.seconds), n(a.videos), n(a.d1), n(a.d7), n(a.d30), n(a.events)});
+  const std::string& text = sql.concurrentWriters() ? deltaInsert(statement) : statement;
+  sql.run(text, {day, version, country, n(shard), n(a.newPlayers), n(a.active), n(a.sessions), n(a.seconds),
+                 n(a.videos), n(a.d1), n(a.d7), n(a.d30), n(a.events)});
 }
 
 struct Standing {
@@ -113,15 +121,17 @@ void moveCount(Sql& sql, const char* table, const std::vector<const char*>& key,
                           values + "CAST($" + std::to_string(key.size() + 1) + " AS BIGINT)) ON CONFLICT (" +
                           columns.substr(0, columns.size() - 2) + ") DO UPDATE SET players = " + table +
                           ".players + excluded.players";
+  const bool deltas = sql.concurrentWriters();
   if (from) {
     SqlParams params = *from;
     params.emplace_back("-1");
-    sql.run(add, params);
-    sql.run("DELETE FROM " + std::string(table) + " WHERE " + match + " AND players <= 0", *from);
+    sql.run(deltas ? deltaInsert(add) : add, params);
+    if (!deltas)
+      sql.run("DELETE FROM " + std::string(table) + " WHERE " + match + " AND players <= 0", *from);
   }
   SqlParams params = to;
   params.emplace_back("1");
-  sql.run(add, params);
+  sql.run(deltas ? deltaInsert(add) : add, params);
 }
 
 // Players by last day (for who stopped) and, apart, by stage alone (small, for everything else).
@@ -202,6 +212,73 @@ void createRollupTables(Sql& sql, bool postgres) {
           " NOT NULL, shard INTEGER NOT NULL, players BIGINT NOT NULL, PRIMARY KEY (stage, version, country, "
           "shard))" +
           rowid);
+  if (postgres) {
+    // The same columns, appended to and folded in (deltaInsert above).
+    sql.run("CREATE TABLE daily_delta (LIKE daily)");
+    sql.run("CREATE TABLE standing_delta (LIKE standing)");
+    sql.run("CREATE TABLE stage_counts_delta (LIKE stage_counts)");
+  }
+}
+
+void foldDeltas(Storage& storage) {
+  struct Counted {
+    const char* table;
+    std::vector<std::string> keys, values;
+    bool shrinks;  // counts that go down, whose empty rows go
+  };
+  static const std::vector<Counted> kCounted = {
+      {"daily",
+       {"day", "version", "country", "shard"},
+       {"new_players", "active", "sessions", "seconds", "videos", "d1", "d7", "d30", "events"},
+       false},
+      {"standing", {"last_day", "stage", "version", "country", "shard"}, {"players"}, true},
+      {"stage_counts", {"stage", "version", "country", "shard"}, {"players"}, true},
+  };
+  storage.write([&](Sql& sql) {
+    // One folder at a time, whichever process comes first.
+    sql.lockNodes(std::string("\x01") + "fold", {});
+    for (const auto& c : kCounted) {
+      std::string columns;
+      for (const auto& k : c.keys) columns += (columns.empty() ? "" : ", ") + k;
+      for (const auto& v : c.values) columns += ", " + v;
+      // What the DELETE returns is exactly what it removed: a change committed meanwhile waits for the next
+      // fold.
+      std::map<SqlRow, std::vector<long long>> sums;
+      for (const auto& row :
+           sql.query("DELETE FROM " + std::string(c.table) + "_delta RETURNING " + columns)) {
+        SqlRow key(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(c.keys.size()));
+        auto& sum = sums[key];
+        sum.resize(c.values.size(), 0);
+        for (size_t i = 0; i < c.values.size(); ++i)
+          sum[i] = saturatingAdd(sum[i], toNumber(row[c.keys.size() + i]));
+      }
+      for (const auto& [key, sum] : sums) {
+        std::string values, updates, match;
+        SqlParams params;
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+          params.push_back(key[i]);
+          const bool whole = c.keys[i] == "stage" || c.keys[i] == "shard";
+          const std::string p = "$" + std::to_string(params.size());
+          const std::string v = whole ? "CAST(" + p + " AS BIGINT)" : p;
+          values += (i ? ", " : "") + v;
+          match += (i ? " AND " : "") + c.keys[i] + " = " + v;
+        }
+        for (size_t i = 0; i < c.values.size(); ++i) {
+          params.emplace_back(std::to_string(sum[i]));
+          values += ", CAST($" + std::to_string(params.size()) + " AS BIGINT)";
+          updates += (i ? ", " : "") + grows(c.table, c.values[i].c_str());
+        }
+        std::string keys;
+        for (const auto& k : c.keys) keys += (keys.empty() ? "" : ", ") + k;
+        sql.run("INSERT INTO " + std::string(c.table) + " (" + columns + ") VALUES (" + values +
+                    ") ON CONFLICT (" + keys + ") DO UPDATE SET " + updates,
+                params);
+        if (c.shrinks)
+          sql.run("DELETE FROM " + std::string(c.table) + " WHERE " + match + " AND players <= 0",
+                  SqlParams(params.begin(), params.begin() + static_cast<std::ptrdiff_t>(c.keys.size())));
+      }
+    }
+  });
 }
 
 void addToRollups(Sql& sql, const std::string& received, const std::vector<json>& events) {
@@ -224,7 +301,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
   }
   for (const auto& [player, r] : byPlayer) {
     lockPlayer(sql, player);
-    const unsigned shard = shardOf(sql, player);
+    const unsigned shard = 0;
     const auto rows = sql.query(
         "SELECT first_day, last_day, last_seen, stage, videos, version, country, first_version, "
         "first_country, "
@@ -311,7 +388,7 @@ void recountStanding(Sql& sql) {
                   first ? SqlParams{} : SqlParams{after});
     if (rows.empty()) break;
     for (const auto& r : rows) {
-      const unsigned shard = shardOf(sql, r[0].value_or(""));
+      const unsigned shard = 0;
       const long long stage = toNumber(r[2]);
       ++full[{r[1].value_or(""), stage, r[3].value_or(""), r[4].value_or(""), shard}];
       ++brief[{stage, r[3].value_or(""), r[4].value_or(""), shard}];
@@ -345,7 +422,7 @@ void noteCountry(Sql& sql, const std::string& player) {
   if (country.empty() || country == from.country) return;
   Standing to = from;
   to.country = country;
-  moveStanding(sql, shardOf(sql, player), from, to);
+  moveStanding(sql, 0, from, to);
   sql.run("UPDATE players SET country = $2 WHERE player = $1", {player, country});
 }
 

@@ -9,8 +9,9 @@
 //                came back on the 1st, 7th and 30th day after
 //   standing     players by last day seen, stage reached, version and country
 // A player's day counts under the version and country of its first event that day. Where several
-// writers run at once (PostgreSQL) the counts of daily and standing are spread over a few rows
-// (`shard`, fixed by the player), summed when read.
+// writers run at once (PostgreSQL) the counts of daily, standing and stage_counts are appended to
+// <table>_delta instead, added into the tables by foldDeltas() and read as table plus deltas
+// (`shard` is always 0: a layout kept for counters spread over rows).
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ inline constexpr long long kMaxCount = 9223372036854775807LL;
 long long saturatingAdd(long long a, long long b);
 
 void createRollupTables(Sql& sql, bool postgres);
+
+// PostgreSQL: adds the appended changes into daily, standing and stage_counts, in one transaction.
+void foldDeltas(Storage& storage);
 
 // Adds a stored batch, every event received at `received` ("YYYY-MM-DDTHH:MM:SSZ").
 void addToRollups(Sql& sql, const std::string& received, const std::vector<nlohmann::json>& events);

@@ -184,6 +184,7 @@ TEST(StorageEngines, RetentionRemovesOldEventsAndKeepsTheRollups) {
     EXPECT_EQ(service::applyRetention(*storage, 0, now + 100 * 86400), 0);
     EXPECT_EQ(service::applyRetention(*storage, 90, now + 100 * 86400), before + 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
+    if (std::string(storage->engine()) == "postgresql") service::foldDeltas(*storage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM daily WHERE day = '2020-01-01'"), 1);
   }
 }
