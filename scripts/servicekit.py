@@ -97,8 +97,16 @@ class Postgres:
         if r.returncode != 0:
             raise Unavailable("createdb failed: " + r.stderr.strip())
 
-    def url(self):
-        return "postgresql://%s:%s@127.0.0.1:%d/vantry" % (self.USER, self.password, self.port)
+    def url(self, name="vantry"):
+        return "postgresql://%s:%s@127.0.0.1:%d/%s" % (self.USER, self.password, self.port, name)
+
+    def create(self, name):
+        """Another empty database on the same server; returns its URL."""
+        r = self._run([os.path.join(self.bin, "createdb"), "-h", self.root, "-p", str(self.port), "-U", self.USER,
+                       name])
+        if r.returncode != 0:
+            raise Unavailable("createdb failed: " + r.stderr.strip())
+        return self.url(name)
 
     def close(self):
         if self.started:
@@ -110,13 +118,13 @@ class Postgres:
 class Service:
     """One vantry-service process on a free loopback port."""
 
-    def __init__(self, binary, db, log, token=None):
+    def __init__(self, binary, db, log, token=None, port=0):
         self.log_path = log
         env = dict(os.environ)
         if token:
             env["VANTRY_SERVICE_TOKEN"] = token
         self.log = open(log, "w")
-        self.proc = subprocess.Popen([binary, "--port", "0", "--db", db], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([binary, "--port", str(port), "--db", db], stdout=subprocess.PIPE,
                                      stderr=self.log, env=env, text=True)
         self.port = None
 

@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "Json.h"
+#include "Rollups.h"
 
 namespace service {
 namespace {
@@ -31,7 +32,18 @@ EventFacts eventFacts(const nlohmann::json& event) {
   return facts;
 }
 
-size_t Collector::store(const std::string& lines, const std::function<bool(const nlohmann::json&)>& admit) {
+bool Collector::validBatchId(const std::string& id) {
+  if (id.empty() || id.size() > 128) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '_' || c == '.' || c == ':';
+  });
+}
+
+Collector::Stored Collector::store(const std::string& lines, const std::string& batchId,
+                                   const std::function<bool(const nlohmann::json&)>& admit) {
+  if (!batchId.empty() && !validBatchId(batchId))
+    throw std::invalid_argument("the batch id must be 1 to 128 letters, digits, '-', '_', '.' or ':'");
   std::vector<nlohmann::json> events;
   size_t start = 0;
   for (size_t number = 1; start <= lines.size(); ++number) {
@@ -53,7 +65,20 @@ size_t Collector::store(const std::string& lines, const std::function<bool(const
   }
 
   const std::string received = utcText(std::time(nullptr));
+  Stored stored;
   storage_.write([&](Sql& sql) {
+    stored = Stored{events.size(), false};
+    if (!batchId.empty()) {
+      // A second sender of the same id waits here for the first one's outcome.
+      sql.lockNodes(std::string("\x01") + "batch/" + batchId, {});
+      const auto seen = sql.query("SELECT events FROM batches WHERE id = $1", {batchId});
+      if (!seen.empty()) {
+        stored = Stored{static_cast<size_t>(std::stoull(seen[0][0].value_or("0"))), true};
+        return;
+      }
+      sql.run("INSERT INTO batches (id, received, events) VALUES ($1, $2, CAST($3 AS BIGINT))",
+              {batchId, received, std::to_string(events.size())});
+    }
     for (size_t first = 0; first < events.size(); first += kRowsPerInsert) {
       std::string statement = "INSERT INTO events (received, body, player, param, amount, label) VALUES ";
       SqlParams params;
@@ -70,8 +95,9 @@ size_t Collector::store(const std::string& lines, const std::function<bool(const
       }
       sql.run(statement, params);
     }
+    addToRollups(sql, received, events);
   });
-  return events.size();
+  return stored;
 }
 
 nlohmann::json Collector::list(size_t limit, long long after, std::optional<long long>& next) {

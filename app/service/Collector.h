@@ -29,10 +29,20 @@ class Collector {
  public:
   explicit Collector(Storage& storage) : storage_(storage) {}
 
+  struct Stored {
+    size_t events = 0;
+    bool repeated = false;  // the batch id was seen before: nothing was stored this time
+  };
   // Stores every event of the batch, or none: throws std::invalid_argument
   // naming the first line that is not a JSON object or holds a number out of
   // range, and RefusedEvent for the first one `admit` refuses. Blank lines are skipped.
-  size_t store(const std::string& lines, const std::function<bool(const nlohmann::json&)>& admit = {});
+  // A batch with an id (`batchId` not empty) is stored once, however often it
+  // is sent: the id is kept with the events, in the same transaction.
+  Stored store(const std::string& lines, const std::string& batchId = "",
+               const std::function<bool(const nlohmann::json&)>& admit = {});
+
+  // A batch id is 1 to 128 letters, digits, '-', '_', '.' or ':'.
+  static bool validBatchId(const std::string& id);
   // Up to `limit` stored events with ids above `after`, oldest first; `next`
   // is the cursor for the page after, when there may be one.
   nlohmann::json list(size_t limit, long long after, std::optional<long long>& next);

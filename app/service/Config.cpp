@@ -36,7 +36,8 @@ const std::set<std::string> kValueFlags = {"--host",
                                            "--drain-timeout",
                                            "--max-connections",
                                            "--max-per-address",
-                                           "--allow-host"};
+                                           "--allow-host",
+                                           "--keep-days"};
 
 // Whole-number settings: flag, config key, where it goes, the smallest allowed.
 struct CountSetting {
@@ -164,6 +165,10 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
       if (!value.is_number_integer()) return wrong(key, "a whole number");
       if (!setCount(*count, value.dump(), "config file " + path + ": \"" + key + "\"", config, error))
         return false;
+    } else if (key == "keepDays") {
+      if (!value.is_number_unsigned() || value.get<unsigned long long>() > 100000)
+        return wrong(key, "a number of days from 0 to 100000");
+      config.keepDays = value.get<int>();
     } else if (key == "location") {
       if (!value.is_object()) return wrong(key, "an object");
       for (const auto& [member, field] : value.items()) {
@@ -214,6 +219,11 @@ bool applyFlag(const std::string& flag, const std::string& value, Config& config
       return false;
     }
     config.hosts.push_back(value);
+  } else if (flag == "--keep-days") {
+    if (!parseNumber(value, config.keepDays) || config.keepDays < 0 || config.keepDays > 100000) {
+      error = "--keep-days must be a number of days from 0 to 100000";
+      return false;
+    }
   } else if (flag == "--token-file") {
     std::string token;
     if (!readFile(value, token)) {
@@ -295,7 +305,8 @@ tree database and analytics collector, for local runs and tests.
                           countryCode, city, regionName, region, lat, lon},
                           token, hosts, maxBodyBytes, workers, poolSize,
                           statementTimeoutMs, requestTimeoutMs, drainMs,
-                          maxConnections, maxPerAddress; flags override it
+                          maxConnections, maxPerAddress, keepDays; flags
+                          override it
   --db FILE|URL           where the tree and the events are kept: a SQLite
                           file (default: in memory), or a PostgreSQL database
                           given as postgresql://USER@HOST:PORT/NAME that
@@ -321,6 +332,8 @@ tree database and analytics collector, for local runs and tests.
                           (default 10000)
   --max-connections N     open connections at most (default 1024)
   --max-per-address N     connections one client address may hold (default 256)
+  --keep-days N           keep raw events N days (default 90; 0 keeps them
+                          all); the dashboard's daily rollups are kept
   --help                  this text
 
 Endpoints (who may call each: see the manual page):
@@ -330,9 +343,13 @@ Endpoints (who may call each: see the manual page):
   PUT    /<path>.json     set a node from the JSON body (replacing it)
   DELETE /<path>.json     remove a node
   GET    /<path>.json     read a node (?limit=N&after=KEY pages it)
-  POST   /collect         store analytics events, one JSON object a line
+  POST   /collect         store analytics events, one JSON object a line; an
+                          Idempotency-Key header stores a batch once however
+                          often it is sent
   GET    /collect         list the stored events (?limit=N&after=ID)
-  GET    /dashboard       charts of what players do (HTML)
+  GET    /dashboard       charts of what players do (HTML); ?from=&to=
+                          (YYYY-MM-DD), &version=, &country= filter it,
+                          &csv=CHART answers one chart's numbers as CSV
   GET    /healthz         the process is up
   GET    /readyz          the database answers
   GET    /metrics         counters in the Prometheus text format

@@ -1,13 +1,14 @@
 #include "Dashboard.h"
 
 #include <algorithm>
-#include <chrono>
-#include <map>
+#include <cctype>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "Clock.h"
 #include "Json.h"
+#include "Rollups.h"
 
 namespace service {
 namespace {
@@ -15,10 +16,13 @@ namespace {
 using nlohmann::json;
 
 constexpr int kOnlineMinutes = 30;  // the game's visit timeout
-constexpr int kDays = 14;
-constexpr size_t kCountries = 12;
+constexpr long long kDefaultDays = 30;
+constexpr long long kLongestRange = 366;
+constexpr long long kGoneDays = 7;  // a player not seen for this long has stopped
+constexpr size_t kTopRows = 12;
 constexpr int kStageBars = 30;
 constexpr const char* kNewest = "20";
+constexpr int kRetentionDays[3] = {1, 7, 30};
 
 std::string utc(std::time_t t, const char* format) { return formatTime(t, format, true); }
 
@@ -31,110 +35,90 @@ long long number(const SqlValue& v) {
   }
 }
 
-// Only events that report a counter of a named player count as a player's.
-constexpr const char* kPlayerEvents = "param IS NOT NULL AND player IS NOT NULL AND player <> ''";
+void addTo(long long& sum, long long n) { sum = saturatingAdd(sum, n); }
 
-// (highest value reported, players) for a counter, lowest first.
-std::vector<std::pair<long long, long long>> playersByHighest(Sql& sql, const std::string& param) {
-  std::vector<std::pair<long long, long long>> out;
-  const std::string query =
-      "SELECT best, COUNT(*) FROM (SELECT player, MAX(amount) AS best FROM events WHERE param = $1 AND " +
-      std::string(kPlayerEvents) +
-      " AND amount IS NOT NULL GROUP BY player) AS per_player GROUP BY best ORDER BY best";
-  for (const auto& row : sql.query(query, {param})) out.emplace_back(number(row[0]), number(row[1]));
+// The filters as SQL: " AND version = $n" and so on, numbered after `params`.
+std::string filterSql(const DashboardFilters& f, SqlParams& params, const std::string& prefix = "") {
+  std::string out;
+  if (!f.version.empty()) {
+    params.emplace_back(f.version);
+    out += " AND " + prefix + "version = $" + std::to_string(params.size());
+  }
+  if (!f.country.empty()) {
+    params.emplace_back(f.country);
+    out += " AND " + prefix + "country = $" + std::to_string(params.size());
+  }
   return out;
 }
 
-// Each player's latest text for a counter.
-std::map<std::string, std::string> latestText(Sql& sql, const std::string& param) {
-  std::map<std::string, std::string> out;
-  const std::string query =
-      "SELECT player, label FROM events WHERE id IN (SELECT MAX(id) FROM events WHERE param = $1 AND " +
-      std::string(kPlayerEvents) + " AND label IS NOT NULL GROUP BY player)";
-  for (const auto& row : sql.query(query, {param})) out[row[0].value_or("")] = row[1].value_or("");
-  return out;
+long long countOf(Sql& sql, const std::string& query, const SqlParams& params) {
+  const auto rows = sql.query(query, params);
+  return rows.empty() ? 0 : number(rows[0][0]);
 }
 
-struct Bin {
-  long long low, high;  // high < 0: no upper bound
-  const char* label;
+// Players who were heard from between two days (both counted). Up to today that is every player
+// last seen since the first day, one indexed count; an earlier window reads who came on which day.
+long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& from, const std::string& to,
+                        const std::string& today) {
+  if (to >= today) {
+    SqlParams params{from};
+    return countOf(sql, "SELECT COUNT(*) FROM players WHERE last_day >= $1" + filterSql(f, params), params);
+  }
+  SqlParams params{from, to};
+  const std::string filters = filterSql(f, params, "p.");
+  if (filters.empty())
+    return countOf(sql, "SELECT COUNT(DISTINCT player) FROM player_days WHERE day >= $1 AND day <= $2",
+                   params);
+  return countOf(
+      sql,
+      "SELECT COUNT(DISTINCT d.player) FROM player_days d JOIN players p ON p.player = d.player WHERE "
+      "d.day >= $1 AND d.day <= $2" +
+          filters,
+      params);
+}
+
+// Stage groups of equal width, at most kStageBars of them, from 1 to the highest stage.
+struct StageGroups {
+  long long top = 0, width = 1;
+  size_t of(long long stage) const { return static_cast<size_t>((stage - 1) / width); }
+  std::vector<Bar> bars() const {
+    std::vector<Bar> out;
+    for (long long low = 1; top >= 1;) {
+      const long long high = low > top - (width - 1) ? top : low + width - 1;
+      out.push_back(
+          {width == 1 ? withSeparators(low) : withSeparators(low) + "–" + withSeparators(high), 0, ""});
+      if (high >= top) break;
+      low = high + 1;
+    }
+    return out;
+  }
 };
 
-// Videos by the bonus-egg steps (5, 15, 30, 50, 100); days by the first week, fortnight, month.
-const std::vector<Bin> kVideoBins = {{0, 0, "0"},       {1, 4, "1–4"},     {5, 14, "5–14"},
-                                     {15, 29, "15–29"}, {30, 49, "30–49"}, {50, 99, "50–99"},
-                                     {100, -1, "100+"}};
-const std::vector<Bin> kDayBins = {{1, 1, "1"},     {2, 2, "2"},       {3, 3, "3"},    {4, 7, "4–7"},
-                                   {8, 14, "8–14"}, {15, 30, "15–30"}, {31, -1, "31+"}};
-
-std::vector<Bar> binned(const std::vector<std::pair<long long, long long>>& counts,
-                        const std::vector<Bin>& bins) {
+std::vector<Bar> largestFirst(const std::map<std::string, long long>& counts, const char* unknown) {
   std::vector<Bar> out;
-  for (const auto& bin : bins) {
-    Bar bar{bin.label, 0};
-    for (const auto& [value, players] : counts)
-      if (value >= bin.low && (bin.high < 0 || value <= bin.high)) bar.count += players;
-    out.push_back(bar);
-  }
-  return out;
-}
-
-std::vector<Bar> stageBars(const std::vector<std::pair<long long, long long>>& counts) {
-  long long top = 0;
-  for (const auto& c : counts) top = std::max(top, c.first);
-  if (top < 1) return {};
-  const long long width = (top + kStageBars - 1) / kStageBars;
-  std::vector<Bar> out;
-  for (long long low = 1; low <= top; low += width) {
-    const long long high = low + width - 1;
-    Bar bar{width == 1 ? std::to_string(low) : std::to_string(low) + "–" + std::to_string(high), 0};
-    for (const auto& [stage, players] : counts)
-      if (stage >= low && stage <= high) bar.count += players;
-    out.push_back(bar);
-  }
-  return out;
-}
-
-std::vector<Bar> countryBars(Sql& sql) {
-  std::map<std::string, long long> counts;
-  // users/<id>/Location/country, written by a game built to save its records.
-  for (const auto& row : sql.query("SELECT key, value FROM tree WHERE key LIKE 'users/%/Location/country'")) {
-    const std::string key = row[0].value_or("");
-    if (std::count(key.begin(), key.end(), '/') != 3) continue;
-    const json value = parseStoredOrNull(row[1].value_or(""));
-    if (value.is_string() && !value.get<std::string>().empty()) ++counts[value.get<std::string>()];
-  }
-  std::vector<Bar> out;
-  for (const auto& [country, players] : counts) out.push_back({country, players});
+  for (const auto& [name, players] : counts) out.push_back({name.empty() ? unknown : name, players, ""});
   std::stable_sort(out.begin(), out.end(), [](const Bar& a, const Bar& b) { return a.count > b.count; });
-  if (out.size() > kCountries) {
-    Bar others{"others", 0};
-    for (size_t i = kCountries - 1; i < out.size(); ++i) others.count += out[i].count;
-    out.resize(kCountries - 1);
+  if (out.size() > kTopRows) {
+    Bar others{"others", 0, ""};
+    for (size_t i = kTopRows - 1; i < out.size(); ++i) addTo(others.count, out[i].count);
+    out.resize(kTopRows - 1);
     out.push_back(others);
   }
   return out;
 }
 
-std::optional<int> dayNumber(const std::string& text) {
-  if (text.size() < 10) return std::nullopt;
-  int year = 0, month = 0, day = 0;
-  try {
-    size_t used = 0;
-    year = std::stoi(text.substr(6, 4), &used);
-    if (used != 4) return std::nullopt;
-    month = std::stoi(text.substr(3, 2), &used);
-    if (used != 2) return std::nullopt;
-    day = std::stoi(text.substr(0, 2), &used);
-    if (used != 2) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  const std::chrono::year_month_day date{std::chrono::year(year),
-                                         std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok()) return std::nullopt;
-  return std::chrono::sys_days(date).time_since_epoch().count();
+std::string percent(long long part, long long whole) {
+  if (whole <= 0) return "–";
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(1);
+  s << 100.0 * static_cast<double>(part) / static_cast<double>(whole) << "%";
+  return s.str();
+}
+
+std::string duration(long long seconds) {
+  const long long m = seconds / 60, s = seconds % 60;
+  return withSeparators(m) + " min " + (s < 10 ? "0" : "") + std::to_string(s) + " s";
 }
 
 // ---- drawing ----------------------------------------------------------------
@@ -174,167 +158,345 @@ std::string shortened(const std::string& text, size_t most) {
   return text.substr(0, cut) + "…";
 }
 
-// The axis top: four gridline steps of 1, 2 or 5 times a power of ten.
+// Characters drawn, counting a UTF-8 sequence once.
+size_t shownLength(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The axis top: four gridline steps of 1, 2 or 5 times a power of ten, or the largest number.
 long long niceTop(long long most) {
-  for (long long base = 1;; base *= 10)
+  for (long long base = 1; base <= kMaxCount / 50; base *= 10)
     for (long long m : {1, 2, 5})
       if (base * m * 4 >= most) return base * m * 4;
+  return kMaxCount;
 }
 
 std::string emptyChart(const char* id, const std::string& message) {
   return "<p class=\"empty\" data-chart=\"" + std::string(id) + "\">" + escaped(message) + "</p>";
 }
 
+std::string title(const Bar& b) {
+  return escaped(b.label) + ": " + withSeparators(b.count) +
+         (b.note.empty() ? "" : " (" + escaped(b.note) + ")");
+}
+
+// Columns whose numbers and labels never run into each other: a number is written above its
+// column only where it fits, labels are thinned out to every n-th, and the axis is as wide as
+// its longest number.
 std::string columns(const char* id, const std::string& caption, const std::string& axis,
                     const std::vector<Bar>& bars) {
   if (bars.empty()) return emptyChart(id, "Nothing reported yet.");
-  const double width = 640, height = 300, left = 52, right = 16, top = 30, bottom = 56;
   long long most = 0;
   for (const auto& b : bars) most = std::max(most, b.count);
-  const long long ceiling = niceTop(most);
+  const long long ceiling = std::max(1LL, niceTop(most));
+  const double charWidth = 7.2;  // 12 px DejaVu Sans digits, with room
+  const double width = 640, right = 16, top = 30, bottom = 62, height = 300;
+  size_t longest = 1;
+  for (const auto& b : bars) longest = std::max(longest, shownLength(shortened(b.label, 12)));
+  const double labelLength = charWidth * static_cast<double>(longest);
+  // Room for the tick numbers, and for the first label when it lies at 45 degrees.
+  const double left = std::max(14 + charWidth * static_cast<double>(withSeparators(ceiling).size()),
+                               std::min(labelLength * 0.75 + 8, 90.0));
   const double plotW = width - left - right, plotH = height - top - bottom;
   const double slot = plotW / static_cast<double>(bars.size());
-  const bool tilt = bars.size() > 16;
-  const int font = bars.size() > 20 ? 11 : 13;
+  // Labels lie flat where they fit, else at 45 degrees, one every `every` columns so that even
+  // the boxes around them keep apart.
+  const bool tilt = labelLength > slot * 0.95;
+  const double labelRoom = tilt ? (labelLength + 14) * 0.72 + 4 : labelLength + 6;
+  const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil(labelRoom / slot)));
   std::ostringstream svg;
-  svg << "<svg viewBox=\"0 0 " << width << ' ' << height << "\" role=\"img\" data-chart=\"" << id
-      << "\" aria-label=\"" << escaped(caption) << "\">";
+  svg << "<div class=\"chart\"><svg viewBox=\"0 0 " << width << ' ' << height
+      << "\" role=\"img\" data-chart=\"" << id << "\" aria-label=\"" << escaped(caption) << "\">";
   for (int i = 0; i <= 4; ++i) {
     const double y = top + plotH - plotH * i / 4.0;
     svg << "<line class=\"grid\" x1=\"" << left << "\" x2=\"" << width - right << "\" y1=\"" << y
         << "\" y2=\"" << y << "\"/><text class=\"tick\" x=\"" << left - 6 << "\" y=\"" << y + 4
-        << "\" text-anchor=\"end\">" << ceiling * i / 4 << "</text>";
+        << "\" text-anchor=\"end\">" << withSeparators(ceiling / 4 * i + (i == 4 ? ceiling % 4 : 0))
+        << "</text>";
   }
   for (size_t i = 0; i < bars.size(); ++i) {
     const Bar& b = bars[i];
     const double h = plotH * static_cast<double>(b.count) / static_cast<double>(ceiling);
     const double x = left + slot * static_cast<double>(i), cx = x + slot / 2, y = top + plotH - h;
+    const std::string count = withSeparators(b.count);
     svg << "<g class=\"bar\" data-label=\"" << escaped(b.label) << "\" data-count=\"" << b.count
-        << "\"><title>" << escaped(b.label) << ": " << b.count << "</title><rect x=\"" << x + slot * 0.15
-        << "\" y=\"" << y << "\" width=\"" << slot * 0.7 << "\" height=\"" << h
-        << "\"/><text class=\"count\" x=\"" << cx << "\" y=\"" << y - 5
-        << "\" text-anchor=\"middle\" font-size=\"" << font << "\">" << b.count << "</text>";
-    const double ly = top + plotH + 16;
-    if (tilt)
-      svg << "<text class=\"label\" x=\"" << cx << "\" y=\"" << ly << "\" text-anchor=\"end\" font-size=\""
-          << font << "\" transform=\"rotate(-45 " << cx << ' ' << ly << ")\">";
-    else
-      svg << "<text class=\"label\" x=\"" << cx << "\" y=\"" << ly << "\" text-anchor=\"middle\" font-size=\""
-          << font << "\">";
-    svg << escaped(shortened(b.label, 12)) << "</text></g>";
+        << "\"><title>" << title(b) << "</title><rect x=\"" << x + slot * 0.15 << "\" y=\"" << y
+        << "\" width=\"" << slot * 0.7 << "\" height=\"" << h << "\"/>";
+    if (charWidth * static_cast<double>(count.size()) <= slot * 0.98)
+      svg << "<text class=\"count\" x=\"" << cx << "\" y=\"" << y - 5 << "\" text-anchor=\"middle\">" << count
+          << "</text>";
+    if (i % every == 0) {
+      const double ly = top + plotH + 16;
+      svg << "<text class=\"label\" x=\"" << cx << "\" y=\"" << ly << "\" text-anchor=\""
+          << (tilt ? "end" : "middle") << "\"";
+      if (tilt) svg << " transform=\"rotate(-45 " << cx << ' ' << ly << ")\"";
+      svg << ">" << escaped(shortened(b.label, 12)) << "</text>";
+    }
+    svg << "</g>";
   }
-  svg << "<text class=\"axis\" x=\"" << left + plotW / 2 << "\" y=\"" << height - 6
+  svg << "<text class=\"axis\" x=\"" << left + plotW / 2 << "\" y=\"" << height - 4
       << "\" text-anchor=\"middle\">" << escaped(axis) << "</text></svg>";
   return svg.str();
 }
 
-std::string rows(const char* id, const std::string& caption, const std::vector<Bar>& bars) {
-  if (bars.empty()) return emptyChart(id, "No player has reported a country yet.");
-  const double width = 640, label = 210, right = 56, row = 28;
-  const double height = row * static_cast<double>(bars.size()) + 12;
+std::string rows(const char* id, const std::string& caption, const std::vector<Bar>& bars, const char* none) {
+  if (bars.empty()) return emptyChart(id, none);
   long long most = 1;
-  for (const auto& b : bars) most = std::max(most, b.count);
+  size_t widest = 1;
+  for (const auto& b : bars) {
+    most = std::max(most, b.count);
+    widest = std::max(widest, withSeparators(b.count).size());
+  }
+  const double width = 640, label = 210, row = 28;
+  const double right = 12 + 7.2 * static_cast<double>(widest);
+  const double height = row * static_cast<double>(bars.size()) + 12;
   std::ostringstream svg;
-  svg << "<svg viewBox=\"0 0 " << width << ' ' << height << "\" role=\"img\" data-chart=\"" << id
-      << "\" aria-label=\"" << escaped(caption) << "\">";
+  svg << "<div class=\"chart\"><svg viewBox=\"0 0 " << width << ' ' << height
+      << "\" role=\"img\" data-chart=\"" << id << "\" aria-label=\"" << escaped(caption) << "\">";
   for (size_t i = 0; i < bars.size(); ++i) {
     const Bar& b = bars[i];
     const double y = 6 + row * static_cast<double>(i);
     const double w = (width - label - right) * static_cast<double>(b.count) / static_cast<double>(most);
     svg << "<g class=\"bar\" data-label=\"" << escaped(b.label) << "\" data-count=\"" << b.count
-        << "\"><title>" << escaped(b.label) << ": " << b.count << "</title><text class=\"label\" x=\""
-        << label - 8 << "\" y=\"" << y + row * 0.62 << "\" text-anchor=\"end\">"
-        << escaped(shortened(b.label, 22)) << "</text><rect x=\"" << label << "\" y=\"" << y + 3
-        << "\" width=\"" << w << "\" height=\"" << row - 8 << "\"/><text class=\"count\" x=\""
-        << label + w + 6 << "\" y=\"" << y + row * 0.62 << "\">" << b.count << "</text></g>";
+        << "\"><title>" << title(b) << "</title><text class=\"label\" x=\"" << label - 8 << "\" y=\""
+        << y + row * 0.62 << "\" text-anchor=\"end\">" << escaped(shortened(b.label, 22))
+        << "</text><rect x=\"" << label << "\" y=\"" << y + 3 << "\" width=\"" << w << "\" height=\""
+        << row - 8 << "\"/><text class=\"count\" x=\"" << label + w + 6 << "\" y=\"" << y + row * 0.62
+        << "\">" << withSeparators(b.count) << "</text></g>";
   }
-  svg << "</svg>";
+  svg << "</svg></div>";
   return svg.str();
 }
 
-std::string card(const std::string& title, const std::string& note, const std::string& body) {
-  return "<section class=\"card\"><h2>" + escaped(title) + "</h2><p class=\"note\">" + escaped(note) +
-         "</p>" + body + "</section>";
+std::string query(const DashboardFilters& f, const std::string& csv = "") {
+  auto escapeUrl = [](const std::string& s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+      if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      }
+    }
+    return out;
+  };
+  std::string q = "?from=" + f.from + "&to=" + f.to;
+  if (!f.version.empty()) q += "&version=" + escapeUrl(f.version);
+  if (!f.country.empty()) q += "&country=" + escapeUrl(f.country);
+  if (!csv.empty()) q += "&csv=" + csv;
+  return escaped(q);
 }
 
-std::string tile(const char* id, const std::string& label, long long value) {
-  return "<div class=\"tile\"><span class=\"big\" data-figure=\"" + std::string(id) + "\">" +
-         std::to_string(value) + "</span><span>" + escaped(label) + "</span></div>";
+std::string card(const DashboardData& d, const char* csv, const std::string& heading, const std::string& note,
+                 const std::string& body, bool wide = false) {
+  return std::string("<section class=\"card") + (wide ? " wide" : "") + "\"><h2>" + escaped(heading) +
+         " <a class=\"csv\" href=\"/dashboard" + query(d.filters, csv) + "\">CSV</a></h2><p class=\"note\">" +
+         escaped(note) + "</p>" + body + "</section>";
+}
+
+std::string tile(const char* id, const std::string& label, const std::string& value) {
+  return "<div class=\"tile\"><span class=\"big\" data-figure=\"" + std::string(id) + "\">" + escaped(value) +
+         "</span><span>" + escaped(label) + "</span></div>";
+}
+
+std::string choice(const char* name, const char* all, const std::vector<std::string>& options,
+                   const std::string& chosen) {
+  std::string out = "<select name=\"" + std::string(name) + "\"><option value=\"\">" + all + "</option>";
+  // "" asks for every one: players of no known version or country are counted only there.
+  for (const auto& o : options)
+    if (!o.empty())
+      out += "<option value=\"" + escaped(o) + "\"" + (o == chosen ? " selected" : "") + ">" + escaped(o) +
+             "</option>";
+  return out + "</select>";
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos &&
+      (text.empty() || (text[0] != '=' && text[0] != '+' && text[0] != '-' && text[0] != '@')))
+    return text;
+  std::string out = "\"";
+  // A leading formula character is kept from a spreadsheet by a quote mark in front.
+  if (!text.empty() && std::string("=+-@").find(text[0]) != std::string::npos) out += '\'';
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
 constexpr const char* kStyle = R"(
 body{font-family:"DejaVu Sans",sans-serif;margin:0;background:#f3f1ea;color:#1f2328}
 header{background:#2d5a3d;color:#fff;padding:14px 24px}
 header h1{margin:0;font-size:24px}header p{margin:4px 0 0;font-size:14px;opacity:.85}
-main{padding:16px 24px;display:grid;grid-template-columns:repeat(auto-fit,minmax(520px,1fr));gap:16px}
+form{display:flex;gap:10px;flex-wrap:wrap;align-items:end;margin-top:10px;font-size:14px}
+form label{display:flex;flex-direction:column;gap:2px}
+main{padding:16px 24px;display:grid;grid-template-columns:repeat(auto-fit,minmax(min(520px,100%),1fr));gap:16px}
 .tiles{grid-column:1/-1;display:flex;gap:12px;flex-wrap:wrap}
 .tile{background:#fff;border-radius:8px;padding:10px 18px;min-width:140px;display:flex;flex-direction:column;font-size:14px}
-.tile .big{font-size:32px;font-weight:bold;color:#2d5a3d}
-.card{background:#fff;border-radius:8px;padding:12px 16px}
+.tile .big{font-size:28px;font-weight:bold;color:#2d5a3d;white-space:nowrap}
+.card{background:#fff;border-radius:8px;padding:12px 16px;min-width:0}
 .card h2{margin:0;font-size:18px}.note{margin:2px 0 8px;font-size:13px;color:#555}
+.csv{font-size:12px;font-weight:normal;margin-left:8px;color:#2d5a3d}
 .wide{grid-column:1/-1}
-svg{width:100%;height:auto;font-size:13px}
+.chart{overflow-x:auto}
+svg{width:100%;min-width:580px;height:auto;font-size:12px}
 svg rect{fill:#3f7f58}svg .grid{stroke:#ddd}svg .tick,svg .axis{fill:#555}
 svg .count{font-weight:bold;fill:#1f2328}svg .label{fill:#1f2328}
 .empty{color:#777;font-style:italic}
+.scroll{overflow-x:auto}
 table{border-collapse:collapse;width:100%;font-size:13px}
 th,td{text-align:left;padding:4px 8px;border-bottom:1px solid #eee;word-break:break-all}
+td.n,th.n{text-align:right;word-break:normal;white-space:nowrap}
 th{background:#f6f6f6}
 )";
 
 }  // namespace
 
-int daysPlaying(const std::string& first, const std::string& last) {
-  const auto a = dayNumber(first), b = dayNumber(last);
-  return a && b ? *b - *a + 1 : 0;
+std::string withSeparators(long long n) {
+  const bool negative = n < 0;
+  std::string digits = std::to_string(n);
+  if (negative) digits.erase(0, 1);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return negative ? "-" + out : out;
 }
 
-DashboardData gatherDashboard(Storage& storage, std::time_t now) {
+DashboardFilters readFilters(const std::map<std::string, std::string>& query, std::time_t now) {
+  auto get = [&](const char* name) {
+    const auto it = query.find(name);
+    return it == query.end() ? std::string() : it->second;
+  };
+  DashboardFilters f;
+  const long long today = static_cast<long long>(now) / 86400;
+  auto to = dayOf(get("to"));
+  if (get("to").size() != 10 || !to || *to > today) to = today;
+  auto from = dayOf(get("from"));
+  if (get("from").size() != 10 || !from || *from > *to) from = *to - (kDefaultDays - 1);
+  if (*to - *from >= kLongestRange) from = *to - (kLongestRange - 1);
+  f.from = isoDay(*from);
+  f.to = isoDay(*to);
+  f.version = get("version").substr(0, 200);
+  f.country = get("country").substr(0, 200);
+  return f;
+}
+
+DashboardData gatherDashboard(Storage& storage, std::time_t now, const DashboardFilters& filters) {
   DashboardData d;
   d.engine = storage.engine();
-  const std::string firstDay = utc(now - (kDays - 1) * 86400, "%Y-%m-%d");
+  d.filters = filters;
+  d.today = utc(now, "%Y-%m-%d");
+  const long long today = static_cast<long long>(now) / 86400;
+  const long long first = dayOf(filters.from).value_or(today), last = dayOf(filters.to).value_or(today);
+  // The counts and the changes appended to them since the last fold (Rollups.h).
+  const bool deltas = std::string(storage.engine()) == "postgresql";
+  auto from = [&](const std::string& table) {
+    return deltas ? "(SELECT * FROM " + table + " UNION ALL SELECT * FROM " + table + "_delta) AS " + table
+                  : table;
+  };
   storage.read([&](Sql& sql) {
-    d.players = number(
-        sql.query("SELECT COUNT(DISTINCT player) FROM events WHERE " + std::string(kPlayerEvents))[0][0]);
-    d.events = number(sql.query("SELECT COUNT(*) FROM events")[0][0]);
-    d.onlineNow = number(sql.query(
-        "SELECT COUNT(DISTINCT player) FROM events WHERE received >= $1 AND " + std::string(kPlayerEvents),
-        {utc(now - kOnlineMinutes * 60, "%Y-%m-%dT%H:%M:%SZ")})[0][0]);
-    std::map<std::string, long long> byDay;
-    for (const auto& row : sql.query("SELECT substr(received, 1, 10), COUNT(DISTINCT player) FROM events "
-                                     "WHERE received >= $1 AND " +
-                                         std::string(kPlayerEvents) + " GROUP BY substr(received, 1, 10)",
-                                     {firstDay}))
-      byDay[row[0].value_or("")] = number(row[1]);
-    for (int i = kDays - 1; i >= 0; --i) {
-      const std::string day = utc(now - i * 86400, "%Y-%m-%d");
-      d.onlineDays.push_back({day.substr(5), byDay.count(day) ? byDay[day] : 0});
+    // Day by day, summed over versions and countries.
+    std::map<std::string, DayFigures> byDay;
+    SqlParams params{filters.from, filters.to};
+    const std::string where = filterSql(filters, params);
+    for (const auto& row :
+         sql.query("SELECT day, new_players, active, sessions, seconds, videos, events, d1, d7, d30 "
+                   "FROM " +
+                       from("daily") + " WHERE day >= $1 AND day <= $2" + where,
+                   params)) {
+      DayFigures& f = byDay[row[0].value_or("")];
+      addTo(f.newPlayers, number(row[1]));
+      addTo(f.active, number(row[2]));
+      addTo(f.sessions, number(row[3]));
+      addTo(f.seconds, number(row[4]));
+      addTo(f.videos, number(row[5]));
+      addTo(f.events, number(row[6]));
+      addTo(f.d1, number(row[7]));
+      addTo(f.d7, number(row[8]));
+      addTo(f.d30, number(row[9]));
     }
-
-    d.stages = stageBars(playersByHighest(sql, "STAGE"));
-
-    auto videos = playersByHighest(sql, "VIDEOSWATCHEDTOTAL");
-    long long withVideos = 0;
-    for (const auto& [watched, players] : videos) {
-      d.videos += watched * players;
-      withVideos += players;
+    for (long long day = first; day <= last; ++day) {
+      DayFigures f = byDay[isoDay(day)];
+      f.day = isoDay(day);
+      for (auto [sum, part] : {std::pair{&d.total.newPlayers, f.newPlayers},
+                               {&d.total.active, f.active},
+                               {&d.total.sessions, f.sessions},
+                               {&d.total.seconds, f.seconds},
+                               {&d.total.videos, f.videos},
+                               {&d.total.events, f.events}})
+        addTo(*sum, part);
+      const long long back[3] = {f.d1, f.d7, f.d30};
+      for (int i = 0; i < 3; ++i) {
+        if (day + kRetentionDays[i] > today) continue;  // too young to tell
+        addTo(d.back[i], back[i]);
+        addTo(d.asked[i], f.newPlayers);
+      }
+      d.days.push_back(f);
     }
-    videos.emplace_back(0, std::max<long long>(0, d.players - withVideos));  // no count sent: none watched
-    d.videoBins = binned(videos, kVideoBins);
+    d.dau = d.days.empty() ? 0 : d.days.back().active;
+    d.wau = activeBetween(sql, filters, isoDay(last - 6), filters.to, d.today);
+    d.mau = activeBetween(sql, filters, isoDay(last - 29), filters.to, d.today);
 
-    const auto firsts = latestText(sql, "DATE_FIRST"), lasts = latestText(sql, "DATE_LAST");
-    std::vector<std::pair<long long, long long>> days;
-    for (const auto& [player, first] : firsts) {
-      const auto last = lasts.find(player);
-      const int n = last == lasts.end() ? 0 : daysPlaying(first, last->second);
-      if (n > 0)
-        days.emplace_back(n, 1);
-      else
-        ++d.retentionUnknown;
+    // The day as well as the moment: a filtered count then reads only the index of the last days.
+    const std::time_t since = now - kOnlineMinutes * 60;
+    SqlParams online{utc(since, "%Y-%m-%dT%H:%M:%SZ"), utc(since, "%Y-%m-%d")};
+    d.onlineNow = countOf(
+        sql,
+        "SELECT COUNT(*) FROM players WHERE last_seen >= $1 AND last_day >= $2" + filterSql(filters, online),
+        online);
+
+    // Stages, countries and versions from the players by stage; who stopped is everyone but the
+    // players seen in the last days, which are few rows of the standing.
+    SqlParams countParams;
+    const std::string countWhere = filterSql(filters, countParams);
+    const auto counts = sql.query(
+        "SELECT stage, version, country, players FROM " + from("stage_counts") + " WHERE 1 = 1" + countWhere,
+        countParams);
+    SqlParams recentParams{isoDay(today - kGoneDays)};
+    const auto recent = sql.query("SELECT stage, players FROM " + from("standing") + " WHERE last_day >= $1" +
+                                      filterSql(filters, recentParams),
+                                  recentParams);
+    StageGroups groups;
+    std::map<std::string, long long> countries, versions;
+    for (const auto& row : counts) {
+      const long long players = number(row[3]);
+      addTo(d.players, players);
+      groups.top = std::max(groups.top, number(row[0]));
+      addTo(versions[row[1].value_or("")], players);
+      addTo(countries[row[2].value_or("")], players);
     }
-    d.retention = binned(days, kDayBins);
-
-    d.countries = countryBars(sql);
+    groups.width = groups.top / kStageBars + (groups.top % kStageBars != 0);
+    d.stages = d.stops = groups.bars();
+    for (const auto& row : counts) {
+      const long long stage = number(row[0]);
+      if (stage < 1) continue;
+      addTo(d.stages[groups.of(stage)].count, number(row[3]));
+      addTo(d.stops[groups.of(stage)].count, number(row[3]));
+    }
+    for (const auto& row : recent) {
+      const long long stage = number(row[0]);
+      if (stage >= 1 && stage <= groups.top) addTo(d.stops[groups.of(stage)].count, -number(row[1]));
+    }
+    d.funnel = d.stages;
+    long long reaching = 0;
+    for (size_t i = d.funnel.size(); i-- > 0;) {
+      addTo(reaching, d.stages[i].count);
+      d.funnel[i].label = "≥ " + d.funnel[i].label.substr(0, d.funnel[i].label.find("–"));
+      d.funnel[i].count = reaching;
+      d.funnel[i].note = percent(reaching, d.players) + " of players";
+    }
+    d.countries = largestFirst(countries, "unknown");
+    d.versions = largestFirst(versions, "unknown");
+    for (const auto& row :
+         sql.query("SELECT DISTINCT version FROM " + from("stage_counts") + " ORDER BY version"))
+      d.versionChoices.push_back(row[0].value_or(""));
+    for (const auto& row :
+         sql.query("SELECT DISTINCT country FROM " + from("stage_counts") + " ORDER BY country"))
+      d.countryChoices.push_back(row[0].value_or(""));
 
     for (const auto& row :
          sql.query(std::string("SELECT received, body FROM events ORDER BY id DESC LIMIT ") + kNewest)) {
@@ -355,47 +517,164 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now) {
   return d;
 }
 
+namespace {
+
+std::vector<Bar> perDay(const DashboardData& d, long long DayFigures::*field) {
+  std::vector<Bar> out;
+  for (const auto& f : d.days) out.push_back({f.day.substr(5), f.*field, f.day});
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> dashboardCsv(const DashboardData& d, const std::string& chart) {
+  std::ostringstream out;
+  auto bars = [&](const char* head, const std::vector<Bar>& list) {
+    out << head << "\n";
+    for (const auto& b : list)
+      out << csvField(b.label) << "," << b.count << (b.note.empty() ? "" : "," + csvField(b.note)) << "\n";
+  };
+  auto days = [&](const char* head, long long DayFigures::*field) {
+    out << "day," << head << "\n";
+    for (const auto& f : d.days) out << f.day << "," << f.*field << "\n";
+  };
+  if (chart == "new") {
+    days("new_players", &DayFigures::newPlayers);
+  } else if (chart == "active") {
+    days("active_players", &DayFigures::active);
+  } else if (chart == "videos") {
+    days("rewarded_videos", &DayFigures::videos);
+  } else if (chart == "sessions") {
+    out << "day,active_players,sessions,session_seconds\n";
+    for (const auto& f : d.days)
+      out << f.day << "," << f.active << "," << f.sessions << "," << f.seconds << "\n";
+  } else if (chart == "cohorts") {
+    out << "first_day,new_players,back_day_1,back_day_7,back_day_30\n";
+    const long long today = dayOf(d.today).value_or(0);
+    for (const auto& f : d.days) {
+      const long long day = dayOf(f.day).value_or(0);
+      out << f.day << "," << f.newPlayers;
+      const long long back[3] = {f.d1, f.d7, f.d30};
+      for (int i = 0; i < 3; ++i)
+        out << "," << (day + kRetentionDays[i] > today ? "" : std::to_string(back[i]));
+      out << "\n";
+    }
+  } else if (chart == "stages") {
+    bars("stage,players", d.stages);
+  } else if (chart == "funnel") {
+    bars("stage,players,share", d.funnel);
+  } else if (chart == "stops") {
+    bars("stage,players", d.stops);
+  } else if (chart == "countries") {
+    bars("country,players", d.countries);
+  } else if (chart == "versions") {
+    bars("version,players", d.versions);
+  } else {
+    return std::nullopt;
+  }
+  return out.str();
+}
+
 std::string renderDashboard(const DashboardData& d) {
   std::ostringstream page;
+  const DashboardFilters& f = d.filters;
   page << "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Quorble Vantry: "
           "players</title>"
        << "<meta name=\"viewport\" content=\"width=device-width\"><style>" << kStyle
        << "</style></head><body>"
-       << "<header><h1>Quorble Vantry: what players do</h1><p>From the collected events and the tree ("
-       << escaped(d.engine) << "), read at " << escaped(utc(std::time(nullptr), "%Y-%m-%d %H:%M UTC"))
-       << ".</p></header><main>";
-  page << "<div class=\"tiles\">" << tile("players", "players", d.players)
-       << tile("online", "online now", d.onlineNow) << tile("videos", "rewarded videos watched", d.videos)
-       << tile("events", "events stored", d.events) << "</div>";
-  page << card("Players by stage reached", "Each player counted once, at the highest stage reported.",
-               columns("stages", "Players by stage reached", "stage", d.stages));
-  page << card("Players online by day",
-               std::to_string(d.onlineNow) + " online now (heard from in the last " +
-                   std::to_string(kOnlineMinutes) +
-                   " minutes); below, players heard from on each of the last " + std::to_string(kDays) +
-                   " days (UTC).",
-               columns("online", "Players online by day", "day (month-day)", d.onlineDays));
-  page << card("Rewarded videos watched",
-               std::to_string(d.videos) + " videos in all; players by the videos each has watched.",
-               columns("videos", "Players by rewarded videos watched", "videos watched", d.videoBins));
-  page << card("Days playing (retention)",
-               "Players by days from their first to their last day of play, both counted." +
-                   (d.retentionUnknown ? " " + std::to_string(d.retentionUnknown) + " without readable dates."
-                                       : std::string()),
-               columns("retention", "Players by days playing", "days playing", d.retention));
-  page << card("Countries", "Players by the country of their saved location.",
-               rows("countries", "Players by country", d.countries));
+       << "<header><h1>Quorble Vantry: what players do</h1><p>From the daily rollups (" << escaped(d.engine)
+       << "), " << escaped(f.from) << " to " << escaped(f.to) << " (UTC), read at "
+       << escaped(utc(std::time(nullptr), "%Y-%m-%d %H:%M UTC")) << ".</p>"
+       << "<form method=\"get\" action=\"/dashboard\"><label>from<input type=\"date\" name=\"from\" value=\""
+       << escaped(f.from) << "\"></label><label>to<input type=\"date\" name=\"to\" value=\"" << escaped(f.to)
+       << "\"></label><label>version" << choice("version", "every version", d.versionChoices, f.version)
+       << "</label><label>country" << choice("country", "every country", d.countryChoices, f.country)
+       << "</label><button type=\"submit\">Show</button></form></header><main>";
+  const long long sessions = d.total.sessions;
+  page << "<div class=\"tiles\">" << tile("players", "players", withSeparators(d.players))
+       << tile("new", "new players in the range", withSeparators(d.total.newPlayers))
+       << tile("dau", "active on " + f.to.substr(5), withSeparators(d.dau))
+       << tile("wau", "active in the 7 days to it", withSeparators(d.wau))
+       << tile("mau", "active in the 30 days to it", withSeparators(d.mau))
+       << tile("online", "online now", withSeparators(d.onlineNow))
+       << tile("d1", "back on day 1", percent(d.back[0], d.asked[0]))
+       << tile("d7", "back on day 7", percent(d.back[1], d.asked[1]))
+       << tile("d30", "back on day 30", percent(d.back[2], d.asked[2]))
+       << tile("sessions", "sessions a player a day",
+               d.total.active ? [&] {
+                 std::ostringstream s;
+                 s.setf(std::ios::fixed);
+                 s.precision(2);
+                 s << static_cast<double>(sessions) / static_cast<double>(d.total.active);
+                 return s.str();
+               }()
+                              : std::string("–"))
+       << tile("length", "a session on average", sessions ? duration(d.total.seconds / sessions) : "–")
+       << tile("videos", "rewarded videos in the range", withSeparators(d.total.videos))
+       << tile("events", "player events in the range", withSeparators(d.total.events)) << "</div>";
+  page << card(d, "new", "New players a day", "Players heard from for the first time, by day.",
+               columns("new", "New players a day", "day (month-day)", perDay(d, &DayFigures::newPlayers)));
+  page << card(d, "active", "Active players a day",
+               withSeparators(d.dau) + " on the last day, " + withSeparators(d.wau) + " in its week, " +
+                   withSeparators(d.mau) + " in its 30 days.",
+               columns("active", "Active players a day", "day (month-day)", perDay(d, &DayFigures::active)));
+  page << card(d, "videos", "Rewarded videos a day",
+               withSeparators(d.total.videos) + " videos watched in the range.",
+               columns("videos", "Rewarded videos a day", "day (month-day)", perDay(d, &DayFigures::videos)));
+  page << card(d, "sessions", "Sessions a day",
+               "A session ends after " + std::to_string(kSessionGapSeconds / 60) +
+                   " minutes without an event, or at midnight (UTC).",
+               columns("sessions", "Sessions a day", "day (month-day)", perDay(d, &DayFigures::sessions)));
+  page << card(d, "funnel", "Stage funnel",
+               "Players who reached at least each stage, and their share of all players.",
+               columns("funnel", "Players reaching each stage", "stage reached", d.funnel));
+  page << card(d, "stops", "Where players stop",
+               "Players not seen for " + std::to_string(kGoneDays) + " days, by the last stage they reached.",
+               columns("stops", "Players who stopped, by stage", "stage", d.stops));
+  page << card(d, "countries", "Countries", "Players by the country of their saved location.",
+               rows("countries", "Players by country", d.countries, "No player has been heard from yet."));
+  page << card(d, "versions", "Game versions", "Players by the version they last played.",
+               rows("versions", "Players by version", d.versions, "No player has been heard from yet."));
+
+  page << card(
+      d, "cohorts", "Cohorts by first day",
+      "Players who began each day, and how many came back exactly 1, 7 and 30 days later.",
+      [&] {
+        std::ostringstream t;
+        const long long today = dayOf(d.today).value_or(0);
+        t << "<div class=\"scroll\"><table data-chart=\"cohorts\"><tr><th>first day</th><th class=\"n\">new "
+             "players</th><th class=\"n\">day 1</th><th class=\"n\">day 7</th><th class=\"n\">day "
+             "30</th></tr>";
+        for (auto it = d.days.rbegin(); it != d.days.rend(); ++it) {
+          const long long day = dayOf(it->day).value_or(0);
+          t << "<tr><td>" << it->day << "</td><td class=\"n\">" << withSeparators(it->newPlayers) << "</td>";
+          const long long back[3] = {it->d1, it->d7, it->d30};
+          for (int i = 0; i < 3; ++i) {
+            t << "<td class=\"n\">";
+            if (day + kRetentionDays[i] > today || it->newPlayers == 0)
+              t << "–";
+            else
+              t << withSeparators(back[i]) << " (" << percent(back[i], it->newPlayers) << ")";
+            t << "</td>";
+          }
+          t << "</tr>";
+        }
+        t << "</table></div>";
+        return t.str();
+      }(),
+      true);
+
   page << "<section class=\"card wide\"><h2>Newest events</h2><p class=\"note\">The last " << kNewest
        << " lines received, newest first.</p>";
   if (d.newest.empty()) {
     page << emptyChart("newest", "No events yet.");
   } else {
-    page << "<table "
+    page << "<div class=\"scroll\"><table "
             "data-chart=\"newest\"><tr><th>received</th><th>player</th><th>counter</th><th>value</th></tr>";
     for (const auto& e : d.newest)
       page << "<tr><td>" << escaped(e.received) << "</td><td>" << escaped(e.player) << "</td><td>"
            << escaped(e.what) << "</td><td>" << escaped(e.value) << "</td></tr>";
-    page << "</table>";
+    page << "</table></div>";
   }
   page << "</section></main></body></html>";
   return page.str();

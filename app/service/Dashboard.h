@@ -1,7 +1,8 @@
 #pragma once
-// The maker's dashboard: what players do, summed by the database from the
-// collected events and the tree, drawn as SVG charts in one read-only page.
+// The maker's dashboard: what players do, read from the daily rollups (Rollups.h), drawn as SVG
+// charts and tables in one page without scripts; every chart's numbers also as CSV.
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace service {
 struct Bar {
   std::string label;
   long long count = 0;
+  std::string note;  // more about the bar, for its tooltip and CSV (a share, say)
 };
 
 struct NewestEvent {
@@ -21,26 +23,47 @@ struct NewestEvent {
   std::string value;  // as JSON text
 };
 
+// What the page is asked for; anything unreadable falls back to the default.
+struct DashboardFilters {
+  std::string from, to;  // days, "YYYY-MM-DD", both counted; default the last 30 days to today (UTC)
+  std::string version;   // "" every version
+  std::string country;   // "" every country
+};
+// From the query parameters "from", "to", "version", "country".
+DashboardFilters readFilters(const std::map<std::string, std::string>& query, std::time_t now);
+
+struct DayFigures {
+  std::string day;
+  long long newPlayers = 0, active = 0, sessions = 0, seconds = 0, videos = 0, events = 0;
+  long long d1 = 0, d7 = 0, d30 = 0;  // of the players who began this day, back on the day after N days
+};
+
 struct DashboardData {
   std::string engine;
-  long long players = 0;  // players who sent at least one counter
-  long long events = 0;
-  long long onlineNow = 0;      // players heard from in the last 30 minutes
-  std::vector<Bar> stages;      // players by the highest stage they reported
-  std::vector<Bar> onlineDays;  // players heard from on each of the last 14 days (UTC)
-  std::vector<Bar> countries;   // players by the country of their tree record
-  long long videos = 0;         // rewarded videos watched, all players together
-  std::vector<Bar> videoBins;   // players by videos watched
-  std::vector<Bar> retention;   // players by days playing (first to last day, inclusive)
-  long long retentionUnknown = 0;
+  DashboardFilters filters;
+  std::string today;
+  long long players = 0;  // players ever heard from (version and country filters applied)
+  long long onlineNow = 0;
+  long long dau = 0, wau = 0, mau = 0;  // the last day of the range, its 7 and its 30 days
+  std::vector<DayFigures> days;         // every day of the range, oldest first
+  DayFigures total;                     // the range summed
+  // Retention over the cohorts of the range old enough to tell: returning players, cohort sizes.
+  long long back[3] = {0, 0, 0}, asked[3] = {0, 0, 0};
+  std::vector<Bar> stages;  // players by the highest stage reached
+  std::vector<Bar> funnel;  // players reaching at least each stage group, with the share
+  std::vector<Bar> stops;   // players not seen for 7 days, by the stage they stopped at
+  std::vector<Bar> countries, versions;
+  std::vector<std::string> versionChoices, countryChoices;
   std::vector<NewestEvent> newest;
 };
 
-// Days from the first to the last date, inclusive, as the game counts them:
-// day, month and year at characters 0-1, 3-4 and 6-9; 0 when either is unreadable.
-int daysPlaying(const std::string& first, const std::string& last);
-
-DashboardData gatherDashboard(Storage& storage, std::time_t now);
+DashboardData gatherDashboard(Storage& storage, std::time_t now, const DashboardFilters& filters);
 std::string renderDashboard(const DashboardData& data);
+// One chart's numbers ("new", "active", "videos", "sessions", "cohorts", "stages", "funnel",
+// "stops", "countries", "versions") as CSV; nothing for an unknown chart.
+std::optional<std::string> dashboardCsv(const DashboardData& data, const std::string& chart);
+
+// 1234567 -> "1,234,567".
+std::string withSeparators(long long n);
 
 }  // namespace service

@@ -91,6 +91,8 @@ class Connection final : public Sql {
     return rows;
   }
 
+  bool concurrentWriters() const override { return true; }
+
   // Ancestors share-locked top down, then the node itself: every writer takes
   // its locks along one root-to-node chain, so no two wait for each other in a circle.
   void lockNodes(const std::string& key, const std::vector<std::string>& above) override {

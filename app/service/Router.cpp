@@ -227,12 +227,7 @@ Response Router::route(const Request& req, Caller& caller, std::string& routeNam
   if (path == "/dashboard" && method == "GET") {
     routeName = "dashboard";
     if (!isOperator(caller)) return operatorOnly();
-    Response r{
-        200, renderDashboard(gatherDashboard(storage_, std::time(nullptr))), "text/html; charset=utf-8", {}};
-    // Everything on the page is drawn here: no script runs, nothing is fetched.
-    r.headers = {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
-                 {"X-Content-Type-Options", "nosniff"}};
-    return r;
+    return dashboardRoute(req);
   }
   if (path.ends_with(".json") && (method == "GET" || method == "PUT" || method == "DELETE")) {
     routeName = "tree";
@@ -245,6 +240,27 @@ Response Router::route(const Request& req, Caller& caller, std::string& routeNam
     }
   }
   return fail(404, "not found");
+}
+
+Response Router::dashboardRoute(const Request& req) {
+  std::map<std::string, std::string> query;
+  for (const char* name : {"from", "to", "version", "country"})
+    if (std::string v = req.param(name); !v.empty()) query.emplace(name, std::move(v));
+  const std::time_t now = std::time(nullptr);
+  const auto data = gatherDashboard(storage_, now, readFilters(query, now));
+  if (const std::string chart = req.param("csv"); !chart.empty()) {
+    const auto csv = dashboardCsv(data, chart);
+    if (!csv) return fail(404, "no such chart");
+    Response r{200, *csv, "text/csv; charset=utf-8", {}};
+    r.headers = {{"Content-Disposition", "attachment; filename=\"vantry-" + chart + ".csv\""},
+                 {"X-Content-Type-Options", "nosniff"}};
+    return r;
+  }
+  Response r{200, renderDashboard(data), "text/html; charset=utf-8", {}};
+  // Everything on the page is drawn here: no script runs, nothing is fetched.
+  r.headers = {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
+               {"X-Content-Type-Options", "nosniff"}};
+  return r;
 }
 
 Response Router::collectRoute(const Request& req, Caller& caller) {
@@ -280,9 +296,11 @@ Response Router::collectRoute(const Request& req, Caller& caller) {
       return it->second;
     };
   }
-  const size_t stored = collector_.store(req.body, admit);
-  metrics_.eventsStored(stored);
-  return reply(200, json{{"stored", stored}});
+  const auto stored = collector_.store(req.body, req.head.header("Idempotency-Key"), admit);
+  if (!stored.repeated) metrics_.eventsStored(stored.events);
+  json answer{{"stored", stored.events}};
+  if (stored.repeated) answer["repeated"] = true;  // taken before: nothing stored twice
+  return reply(200, answer);
 }
 
 Response Router::treeRoute(const Request& req, Caller& caller) {

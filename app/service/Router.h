@@ -85,6 +85,7 @@ class Router {
   Response route(const Request& req, Caller& caller, std::string& routeName);
   Response treeRoute(const Request& req, Caller& caller);
   Response collectRoute(const Request& req, Caller& caller);
+  Response dashboardRoute(const Request& req);
 
   const Config& config_;
   Storage& storage_;

@@ -1,14 +1,21 @@
-// The embedded engine: one SQLite connection shared by the worker threads.
-// Every use holds the connection's lock, so a write and the reads around it
-// never interleave; other processes on the same file wait for its lock.
+// The embedded engine: SQLite in write-ahead-log mode. Writes from every worker thread meet in
+// one queue; whichever writer finds no commit under way takes everything queued and runs it in
+// one transaction, each piece under a savepoint of its own, and one fsync makes them all
+// durable. No writer returns before its commit is on disk. Reads run beside the writes on
+// connections of their own (a file database; an in-memory one has a single connection).
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include "Engines.h"
 
 namespace service {
 namespace {
+
+constexpr size_t kMostPerCommit = 256;
+constexpr size_t kReaders = 4;
 
 // The stores number parameters $1, $2...; SQLite's own spelling is ?1, ?2...
 std::string sqliteSpelling(const std::string& sql) {
@@ -19,44 +26,20 @@ std::string sqliteSpelling(const std::string& sql) {
   return out;
 }
 
-class SqliteStorage final : public Storage, private Sql {
+class Connection final : public Sql {
  public:
-  explicit SqliteStorage(const std::string& path) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  explicit Connection(const std::string& path) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       throw DatabaseError("cannot open " + path + ": " + why);
     }
-    sqlite3_busy_timeout(db_, 2000);
-    try {
-      // Touching the schema is what reveals a file that is not a database;
-      // BEGIN IMMEDIATE keeps a second process out until the schema is done.
-      migrateSchema(*this, false);
-    } catch (const DatabaseError& e) {
-      sqlite3_close(db_);
-      throw DatabaseError(path + ": " + e.what());
-    }
+    sqlite3_busy_timeout(db_, 5000);
   }
-  ~SqliteStorage() override { sqlite3_close(db_); }
-
-  void write(const std::function<void(Sql&)>& work) override { transaction("BEGIN IMMEDIATE", work); }
-  void read(const std::function<void(Sql&)>& work) override { transaction("BEGIN", work); }
-  const char* engine() const override { return "sqlite"; }
-
- private:
-  void transaction(const char* begin, const std::function<void(Sql&)>& work) {
-    std::lock_guard guard(mutex_);
-    exec(begin);
-    try {
-      work(*this);
-      exec("COMMIT");
-    } catch (...) {
-      // A failed statement may already have ended the transaction.
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
-  }
+  ~Connection() override { sqlite3_close(db_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
   void exec(const char* sql) {
     char* message = nullptr;
@@ -66,6 +49,7 @@ class SqliteStorage final : public Storage, private Sql {
       throw DatabaseError(why);
     }
   }
+  void quietly(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
   std::vector<SqlRow> query(const std::string& sql, const SqlParams& params) override {
     sqlite3_stmt* stmt = nullptr;
@@ -101,8 +85,166 @@ class SqliteStorage final : public Storage, private Sql {
     // BEGIN IMMEDIATE already made this the only writer.
   }
 
+ private:
   sqlite3* db_ = nullptr;
-  std::mutex mutex_;
+};
+
+class SqliteStorage final : public Storage {
+ public:
+  explicit SqliteStorage(const std::string& path)
+      : path_(path), file_(path != ":memory:" && !path.empty()), writer_(path) {
+    try {
+      // Touching the schema is what reveals a file that is not a database (or one too new,
+      // which must stay as it is); BEGIN IMMEDIATE keeps a second process out meanwhile.
+      migrateSchema(*this, false);
+      if (file_) {
+        // Each commit is synced before it is answered; the log lets reads go on meanwhile.
+        writer_.exec("PRAGMA journal_mode = WAL");
+        writer_.exec("PRAGMA synchronous = FULL");
+      }
+    } catch (const DatabaseError& e) {
+      throw DatabaseError(path + ": " + e.what());
+    }
+  }
+
+  void write(const std::function<void(Sql&)>& work) override {
+    Pending mine{&work, nullptr, false};
+    std::unique_lock guard(queueMutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+      if (committing_) {
+        committed_.wait(guard);
+        continue;
+      }
+      committing_ = true;
+      std::vector<Pending*> group;
+      while (!queue_.empty() && group.size() < kMostPerCommit) {
+        group.push_back(queue_.front());
+        queue_.pop_front();
+      }
+      guard.unlock();
+      commitGroup(group);
+      guard.lock();
+      committing_ = false;
+      for (Pending* p : group) p->done = true;
+      committed_.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+  }
+
+  void read(const std::function<void(Sql&)>& work) override {
+    if (!file_) {
+      // One in-memory database, one connection: reads queue with the writes.
+      std::lock_guard guard(writerMutex_);
+      run(writer_, "BEGIN", work);
+      return;
+    }
+    std::unique_ptr<Connection> reader = takeReader();
+    try {
+      run(*reader, "BEGIN", work);
+    } catch (...) {
+      giveReader(std::move(reader));
+      throw;
+    }
+    giveReader(std::move(reader));
+  }
+
+  const char* engine() const override { return "sqlite"; }
+
+ private:
+  struct Pending {
+    const std::function<void(Sql&)>* work;
+    std::exception_ptr error;
+    bool done;
+  };
+
+  static void run(Connection& c, const char* begin, const std::function<void(Sql&)>& work) {
+    c.exec(begin);
+    try {
+      work(c);
+      c.exec("COMMIT");
+    } catch (...) {
+      // A failed statement may already have ended the transaction.
+      c.quietly("ROLLBACK");
+      throw;
+    }
+  }
+
+  // One transaction for the group; a piece that fails is rolled back alone and told so.
+  void commitGroup(const std::vector<Pending*>& group) {
+    std::lock_guard guard(writerMutex_);
+    try {
+      writer_.exec("BEGIN IMMEDIATE");
+    } catch (...) {
+      for (Pending* p : group) p->error = std::current_exception();
+      return;
+    }
+    for (Pending* p : group) {
+      try {
+        writer_.exec("SAVEPOINT piece");
+      } catch (...) {
+        p->error = std::current_exception();
+        continue;
+      }
+      try {
+        (*p->work)(writer_);
+        writer_.exec("RELEASE piece");
+      } catch (...) {
+        p->error = std::current_exception();
+        writer_.quietly("ROLLBACK TO piece");
+        writer_.quietly("RELEASE piece");
+      }
+    }
+    try {
+      writer_.exec("COMMIT");
+    } catch (const DatabaseError& e) {
+      writer_.quietly("ROLLBACK");
+      // Nothing of the group is stored: every piece fails, the ones that ran as well.
+      const auto failure = std::make_exception_ptr(DatabaseError(std::string("commit failed: ") + e.what()));
+      for (Pending* p : group) p->error = failure;
+    }
+  }
+
+  std::unique_ptr<Connection> takeReader() {
+    std::unique_lock guard(readerMutex_);
+    readerFree_.wait(guard, [&] { return !readers_.empty() || openReaders_ < kReaders; });
+    if (!readers_.empty()) {
+      auto c = std::move(readers_.back());
+      readers_.pop_back();
+      return c;
+    }
+    ++openReaders_;
+    guard.unlock();
+    try {
+      return std::make_unique<Connection>(path_);
+    } catch (...) {
+      std::lock_guard again(readerMutex_);
+      --openReaders_;
+      readerFree_.notify_one();
+      throw;
+    }
+  }
+
+  void giveReader(std::unique_ptr<Connection> c) {
+    std::lock_guard guard(readerMutex_);
+    readers_.push_back(std::move(c));
+    readerFree_.notify_one();
+  }
+
+  const std::string path_;
+  const bool file_;
+  Connection writer_;
+  std::mutex writerMutex_;
+
+  std::mutex queueMutex_;
+  std::condition_variable committed_;
+  std::deque<Pending*> queue_;
+  bool committing_ = false;
+
+  std::mutex readerMutex_;
+  std::condition_variable readerFree_;
+  std::vector<std::unique_ptr<Connection>> readers_;
+  size_t openReaders_ = 0;
 };
 
 }  // namespace

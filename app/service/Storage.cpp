@@ -8,11 +8,12 @@
 #include "Collector.h"
 #include "Engines.h"
 #include "Json.h"
+#include "Rollups.h"
 
 namespace service {
 namespace {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 5;
 
 int storedVersion(Sql& sql) {
   const auto rows = sql.query("SELECT MAX(version) FROM schema_version");
@@ -53,7 +54,62 @@ void addEventFacts(Sql& sql, bool postgres) {
   sql.run("CREATE INDEX events_by_received ON events (received)");
 }
 
-// Version 3: the credentials games got at sign-up, kept as hashes, each bound
+// Version 3: the ids of the batches taken (a batch sent again is stored once) and the daily
+// rollups, filled from the events already stored.
+void addBatchesAndRollups(Sql& sql, bool postgres) {
+  const std::string text = postgres ? "TEXT COLLATE \"C\"" : "TEXT";
+  sql.run("CREATE TABLE batches (id " + text + " PRIMARY KEY, received " + text +
+          " NOT NULL, events BIGINT NOT NULL)");
+  sql.run("CREATE INDEX batches_by_received ON batches (received)");
+  createRollupTables(sql, postgres);
+  std::string received;
+  std::vector<nlohmann::json> batch;
+  for (const auto& row : sql.query("SELECT received, body FROM events ORDER BY id")) {
+    if (row[0].value_or("") != received && !batch.empty()) {
+      addToRollups(sql, received, batch);
+      batch.clear();
+    }
+    received = row[0].value_or("");
+    batch.push_back(parseStoredOrNull(row[1].value_or("")));
+  }
+  if (!batch.empty()) addToRollups(sql, received, batch);
+}
+
+// Version 4, PostgreSQL only: the event table partitioned by the day received, so that a day past
+// the retention is dropped whole. Rows keep their ids; days without a partition of their own
+// (made ahead by the retention keeper) go to the default one.
+void partitionEvents(Sql& sql) {
+  sql.run("ALTER TABLE events RENAME TO events_unpartitioned");
+  sql.run("ALTER INDEX events_by_param RENAME TO events_unpartitioned_by_param");
+  sql.run("ALTER INDEX events_by_received RENAME TO events_unpartitioned_by_received");
+  sql.run("CREATE SEQUENCE events_id AS BIGINT");
+  sql.run(
+      "CREATE TABLE events (id BIGINT NOT NULL DEFAULT nextval('events_id'), received TEXT COLLATE \"C\" NOT "
+      "NULL, "
+      "body TEXT NOT NULL, player TEXT COLLATE \"C\", param TEXT COLLATE \"C\", amount BIGINT, label TEXT, "
+      "PRIMARY KEY (received, id)) PARTITION BY RANGE (received)");
+  sql.run("ALTER SEQUENCE events_id OWNED BY events.id");
+  sql.run("CREATE TABLE events_default PARTITION OF events DEFAULT");
+  sql.run("CREATE INDEX events_by_id ON events (id)");
+  sql.run("CREATE INDEX events_by_param ON events (param, player)");
+  for (const auto& row : sql.query("SELECT DISTINCT substr(received, 1, 10) FROM events_unpartitioned")) {
+    const std::string day = row[0].value_or("");
+    const auto number = dayOf(day);
+    if (!number || isoDay(*number) != day) continue;  // an odd stamp stays in the default partition
+    std::string name = "events_p" + day;
+    std::erase(name, '-');
+    sql.run("CREATE TABLE " + name + " PARTITION OF events FOR VALUES FROM ('" + day + "') TO ('" +
+            isoDay(*number + 1) + "')");
+  }
+  sql.run(
+      "INSERT INTO events (id, received, body, player, param, amount, label) SELECT id, received, body, "
+      "player, "
+      "param, amount, label FROM events_unpartitioned");
+  sql.run("SELECT setval('events_id', COALESCE((SELECT MAX(id) FROM events_unpartitioned), 0) + 1, false)");
+  sql.run("DROP TABLE events_unpartitioned");
+}
+
+// Version 5: the credentials games got at sign-up, kept as hashes, each bound
 // to one player at its first write.
 void addInstalls(Sql& sql, bool postgres) {
   const std::string collate = postgres ? " COLLATE \"C\"" : "";
@@ -75,7 +131,9 @@ void migrateSchema(Storage& storage, bool postgres) {
       if (have >= step) return;
       if (step == 1) createTables(sql, postgres);
       if (step == 2) addEventFacts(sql, postgres);
-      if (step == 3) addInstalls(sql, postgres);
+      if (step == 3) addBatchesAndRollups(sql, postgres);
+      if (step == 4 && postgres) partitionEvents(sql);
+      if (step == 5) addInstalls(sql, postgres);
       sql.run("DELETE FROM schema_version");
       sql.run("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(step)});
     });

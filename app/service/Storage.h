@@ -36,6 +36,10 @@ class Sql {
   // so writes to one subtree wait for each other while siblings go ahead.
   // (A single-writer engine has nothing to do here.)
   virtual void lockNodes(const std::string& key, const std::vector<std::string>& above) = 0;
+
+  // Whether other transactions write at the same time (a single-writer engine says no): shared
+  // counters are then spread over several rows, so that writers do not queue on one.
+  virtual bool concurrentWriters() const { return false; }
 };
 
 class Storage {

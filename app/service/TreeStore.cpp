@@ -5,6 +5,7 @@
 
 #include "Json.h"
 #include "Url.h"
+#include "Rollups.h"
 
 namespace service {
 namespace {
@@ -99,6 +100,8 @@ constexpr size_t kRowsPerInsert = 500;
 
 }  // namespace
 
+std::string TreeStore::storedKey(const Segments& path) { return keyOf(path, path.size()); }
+
 std::optional<Segments> TreeStore::parseTarget(const std::string& target, std::string& error) {
   std::string raw = target.substr(0, target.find('?'));
   const std::string suffix = ".json";
@@ -191,6 +194,8 @@ void TreeStore::set(const Segments& path, const nlohmann::json& value) {
       }
       sql.run(statement, params);
     }
+    // users/<player>/... may carry the player's country, which the rollups count players by.
+    if (path.size() >= 2 && path.size() <= 4 && path[0] == "users") noteCountry(sql, path[1]);
   });
 }
 

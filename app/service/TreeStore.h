@@ -22,6 +22,8 @@ class TreeStore {
   // name. Fails (with the reason in `error`) on an empty segment, "." or "..",
   // or a name that is not UTF-8. "/.json" is the root: no segments.
   static std::optional<Segments> parseTarget(const std::string& target, std::string& error);
+  // The row key a leaf at `path` is stored under.
+  static std::string storedKey(const Segments& path);
 
   // The node at `path`, children composed into objects; null when absent.
   nlohmann::json get(const Segments& path);

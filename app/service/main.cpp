@@ -12,12 +12,28 @@
 
 #include "Access.h"
 #include "Config.h"
+#include "Copy.h"
 #include "Front.h"
 #include "Metrics.h"
+#include "Retention.h"
 #include "Router.h"
 #include "Storage.h"
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "copy") {
+    if (argc != 4) {
+      std::fputs("usage: vantry-service copy FROM TO   (each a SQLite file or a postgresql:// URL)\n",
+                 stderr);
+      return 2;
+    }
+    try {
+      service::copyDatabase(argv[2], argv[3], stderr);
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "vantry-service copy: %s\n", e.what());
+      return 1;
+    }
+  }
   service::Config config;
   std::string error;
   switch (service::parseCommandLine(argc, argv, std::getenv("VANTRY_SERVICE_TOKEN"), config, error)) {
@@ -62,6 +78,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantry-service: storage %s at %s\n", storage->engine(),
                  service::maskedLocation(config.db).c_str());
     service::Metrics metrics;
+    const service::RetentionKeeper retention(*storage, config.keepDays);
     service::Router router(config, *storage, metrics);
     service::FrontSettings settings;
     settings.limits.maxBody = config.maxBodyBytes;

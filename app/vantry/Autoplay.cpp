@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "app/vantry/GameApp.h"
@@ -153,8 +154,17 @@ int runAutoplay(GameApp& app, int stages, std::ostream& out, Autoplayer* player)
   // A bound on frames so that a stuck game ends the run instead of hanging it.
   const unsigned long long maxFrames = 60ull * 60 * 10 * static_cast<unsigned long long>(stages + 1);
   unsigned long long n = 0;
+  // VANTRY_AUTOPLAY_PACE=F plays F game seconds a wall second (1: a player's pace), so that
+  // whatever runs beside the game (a collector stopped and started) meets it mid-play.
+  const char* paceText = std::getenv("VANTRY_AUTOPLAY_PACE");
+  const double pace = paceText ? std::atof(paceText) : 0;
+  const double began = wallSeconds();
   while (ap.tick() && !app.world().quitRequested()) {
     app.world().frame(step);
+    if (pace > 0) {
+      const double due = began + app.world().time() / pace - wallSeconds();
+      if (due > 0) std::this_thread::sleep_for(std::chrono::duration<double>(due));
+    }
     if (++n > maxFrames) {
       out << "autoplay: stopped after " << n << " frames with " << ap.stagesPlayed() << " of " << stages
           << " stages played\n";

@@ -154,11 +154,15 @@ void GameApp::makeNetworkServices(bool haveDir) {
   else
     tree_ = std::make_unique<platform::SqliteTreeDatabase>(dataDir_ + "/tree.sqlite3", logFn);
 
+  std::unique_ptr<platform::JsonLinesAnalytics> analytics;
   if (!options_.collectorUrl.empty())
-    analytics_ = std::make_unique<platform::HttpAnalytics>(*http_, options_.collectorUrl,
-                                                           options_.collectorToken, logFn);
+    analytics = std::make_unique<platform::HttpAnalytics>(
+        *http_, options_.collectorUrl, options_.collectorToken,
+        haveDir && !options_.memoryStore ? dataDir_ + "/analytics-queue.sqlite3" : std::string(), logFn);
   else
-    analytics_ = std::make_unique<platform::FileAnalytics>(dataDir_ + "/analytics.jsonl", logFn);
+    analytics = std::make_unique<platform::FileAnalytics>(dataDir_ + "/analytics.jsonl", logFn);
+  analytics->setAppVersion(VANTRY_VERSION);
+  analytics_ = std::move(analytics);
 }
 
 void GameApp::makeWorld() {
@@ -243,6 +247,7 @@ void GameApp::boot() {
 
 void GameApp::quit() {
   if (!world_->commitPrefs()) log("Preferences: the last commit failed");
+  if (analytics_) analytics_->flush();
   if (http_) http_->shutdown();
 }
 

@@ -9,13 +9,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Every line starts with its type and the time in milliseconds since the epoch.
-Json begin(const char* type) {
+// Every line starts with its type, the time in milliseconds since the epoch and, when known,
+// the game's version.
+Json begin(const char* type, const std::string& version) {
   Json line;
   line["type"] = type;
   line["time"] = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
+  if (!version.empty()) line["version"] = version;
   return line;
 }
 
@@ -37,14 +39,14 @@ void JsonLinesAnalytics::checkDependencies(std::function<void(bool available)> d
 void JsonLinesAnalytics::setUserId(const std::string& id) {
   userId_ = id;
   if (!enabled_) return;
-  Json line = begin("userId");
+  Json line = begin("userId", version_);
   line["user"] = id;
   emit(text(line));
 }
 
 void JsonLinesAnalytics::setUserProperty(const std::string& name, const std::string& value) {
   if (!enabled_) return;
-  Json line = begin("userProperty");
+  Json line = begin("userProperty", version_);
   line["user"] = userId_;
   line["name"] = name;
   line["value"] = value;
@@ -53,7 +55,7 @@ void JsonLinesAnalytics::setUserProperty(const std::string& name, const std::str
 
 void JsonLinesAnalytics::setSessionTimeout(double seconds) {
   if (!enabled_) return;
-  Json line = begin("sessionTimeout");
+  Json line = begin("sessionTimeout", version_);
   line["seconds"] = seconds;
   emit(text(line));
 }
@@ -61,7 +63,7 @@ void JsonLinesAnalytics::setSessionTimeout(double seconds) {
 void JsonLinesAnalytics::logEvent(const std::string& name, const std::string& param,
                                   const AnalyticsValue& value) {
   if (!enabled_) return;
-  Json line = begin("event");
+  Json line = begin("event", version_);
   line["user"] = userId_;
   line["name"] = name;
   line["param"] = param;

@@ -20,6 +20,8 @@ class JsonLinesAnalytics : public Analytics {
   void logEvent(const std::string& name, const std::string& param, const AnalyticsValue& value) override;
 
   const std::string& userId() const { return userId_; }
+  // The game's version, carried by every line from then on.
+  void setAppVersion(std::string version) { version_ = std::move(version); }
 
  protected:
   // Collection starts as the player last answered (the program reads the stored consent);
@@ -33,6 +35,7 @@ class JsonLinesAnalytics : public Analytics {
   LogFunction log_;
   bool enabled_;
   std::string userId_;
+  std::string version_;
 };
 
 }  // namespace platform

@@ -105,6 +105,7 @@ void World::frame(double dt) {
 
   // 1. Services: network replies and the ad network's clock.
   if (services_.http) services_.http->poll();
+  if (services_.analytics) services_.analytics->poll();
   if (services_.ads) services_.ads->update(time_);
 
   // 2. Start.

@@ -18,6 +18,10 @@ class Analytics {
   virtual void setUserProperty(const std::string& name, const std::string& value) = 0;
   virtual void setSessionTimeout(double seconds) = 0;
   virtual void logEvent(const std::string& name, const std::string& param, const AnalyticsValue& value) = 0;
+  // Once a frame, for a backend that delivers in the background.
+  virtual void poll() {}
+  // When the game quits: what is still on its way is kept, or sent.
+  virtual void flush() {}
 };
 
 }  // namespace platform

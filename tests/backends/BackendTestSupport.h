@@ -46,6 +46,11 @@ struct LogLines {
     }
     return false;
   }
+  size_t count(const std::string& part) const {
+    size_t n = 0;
+    for (const auto& line : lines) n += line.find(part) != std::string::npos;
+    return n;
+  }
   std::string all() const {
     std::string out;
     for (const auto& line : lines) out += line + "\n";

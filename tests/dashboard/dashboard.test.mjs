@@ -50,6 +50,7 @@ async function call(base, method, path, body) {
 
 // ---- what the charts must show, from the stored data -----------------------------------------
 const isPlayerEvent = (e) => typeof e.param === 'string' && typeof e.user === 'string' && e.user !== '';
+const withSeparators = (n) => BigInt(n).toString().replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 
 function highest(events, param) {
   const best = new Map();
@@ -58,65 +59,87 @@ function highest(events, param) {
   return best;
 }
 
-const bin = (values, bins) => bins.map(([label, low, high]) =>
-  ({ label, count: values.filter((v) => v >= low && (high === null || v <= high)).length }));
-
-function dayNumber(text) {
-  if (typeof text !== 'string' || text.length < 10) return null;
-  const [d, m, y] = [text.slice(0, 2), text.slice(3, 5), text.slice(6, 10)];
-  if (!/^\d\d$/.test(d) || !/^\d\d$/.test(m) || !/^\d{4}$/.test(y)) return null;
-  const t = Date.UTC(+y, +m - 1, +d);
-  const back = new Date(t);
-  return back.getUTCDate() === +d && back.getUTCMonth() === +m - 1 ? t / 86400000 : null;
+// Largest first, ties in byte order of the name; past twelve rows the rest are summed as "others".
+function ranked(counts) {
+  const rows = [...counts].map(([name, count]) => ({ name, count }))
+    .sort((a, b) => b.count - a.count || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
+    .map(({ name, count }) => ({ label: name === '' ? 'unknown' : name, count }));
+  if (rows.length <= 12) return rows;
+  return [...rows.slice(0, 11), { label: 'others', count: rows.slice(11).reduce((a, r) => a + r.count, 0) }];
 }
 
 function expected(events, tree) {
-  const players = new Set(events.filter(isPlayerEvent).map((e) => e.user));
+  const players = [...new Set(events.filter(isPlayerEvent).map((e) => e.user))];
   const stages = highest(events, 'STAGE');
   const top = Math.max(0, ...stages.values());
   const width = Math.ceil(top / 30);
-  const stageBars = [];
+  const funnel = [], stops = [];
   for (let low = 1; low <= top; low += width) {
-    const high = low + width - 1;
-    stageBars.push({ label: width === 1 ? `${low}` : `${low}–${high}`,
-                     count: [...stages.values()].filter((s) => s >= low && s <= high).length });
+    const high = Math.min(top, low + width - 1);
+    funnel.push({ label: `≥ ${withSeparators(low)}`, count: [...stages.values()].filter((s) => s >= low).length });
+    // Every player was heard from today: nobody has stopped yet.
+    stops.push({ label: width === 1 ? withSeparators(low) : `${withSeparators(low)}–${withSeparators(high)}`, count: 0 });
   }
   const videos = highest(events, 'VIDEOSWATCHEDTOTAL');
-  const watched = [...players].map((p) => videos.get(p) ?? 0);
-  const latest = (param) => {
-    const m = new Map();
-    for (const e of events.filter(isPlayerEvent)) if (e.param === param && typeof e.value === 'string') m.set(e.user, e.value);
+  const watched = players.map((p) => Math.max(0, videos.get(p) ?? 0)).reduce((a, b) => a + b, 0);
+  const latest = (pick) => {
+    const m = new Map(players.map((p) => [p, '']));
+    for (const e of events.filter(isPlayerEvent)) { const v = pick(e); if (typeof v === 'string') m.set(e.user, v); }
     return m;
   };
-  const firsts = latest('DATE_FIRST'), lasts = latest('DATE_LAST');
-  const days = [...firsts].map(([p, f]) => {
-    const a = dayNumber(f), b = dayNumber(lasts.get(p));
-    return a !== null && b !== null ? b - a + 1 : 0;
-  }).filter((n) => n > 0);
-  const countries = new Map();
-  for (const record of Object.values(tree?.users ?? {})) {
-    const c = record?.Location?.country;
-    if (typeof c === 'string' && c !== '') countries.set(c, (countries.get(c) ?? 0) + 1);
+  const countries = new Map(), versions = new Map();
+  for (const p of players) {
+    const c = tree?.users?.[p]?.Location?.country;
+    const name = typeof c === 'string' ? c : '';
+    countries.set(name, (countries.get(name) ?? 0) + 1);
   }
+  for (const v of latest((e) => e.version).values()) versions.set(v, (versions.get(v) ?? 0) + 1);
+  // Every event here arrived today, within minutes: one session a player, all on today's bar.
   const today = new Date();
-  const online = [];
-  for (let i = 13; i >= 0; --i) {
-    const day = new Date(today.getTime() - i * 86400000).toISOString().slice(5, 10);
-    // Every event here arrived during this run, so today holds every player.
-    online.push({ label: day, count: i === 0 ? players.size : 0 });
-  }
+  const days = (n) => {
+    const out = [];
+    for (let i = 29; i >= 0; --i)
+      out.push({ label: new Date(today.getTime() - i * 86400000).toISOString().slice(5, 10), count: i === 0 ? n : 0 });
+    return out;
+  };
+  const n = players.length;
   return {
-    figures: { players: players.size, online: players.size, videos: watched.reduce((a, b) => a + b, 0), events: events.length },
-    stages: stageBars,
-    online,
-    videos: bin(watched, [['0', 0, 0], ['1–4', 1, 4], ['5–14', 5, 14], ['15–29', 15, 29], ['30–49', 30, 49], ['50–99', 50, 99], ['100+', 100, null]]),
-    retention: bin(days, [['1', 1, 1], ['2', 2, 2], ['3', 3, 3], ['4–7', 4, 7], ['8–14', 8, 14], ['15–30', 15, 30], ['31+', 31, null]]),
-    countries: [...countries].map(([label, count]) => ({ label, count }))
-      .sort((a, b) => b.count - a.count || (a.label < b.label ? -1 : a.label > b.label ? 1 : 0)),
+    figures: { players: n, new: n, dau: n, wau: n, mau: n, online: n, videos: watched,
+               events: events.filter(isPlayerEvent).length },
+    new: days(n), active: days(n), sessions: days(n), videos: days(watched),
+    funnel, stops, countries: ranked(countries), versions: ranked(versions),
     newest: events.slice(-20).reverse().map((e) => [typeof e.user === 'string' ? e.user : '',
                                                     typeof e.param === 'string' ? e.param : (e.type ?? '')]),
   };
 }
+
+// What the page shows, read from the DOM, and whether its text is readable and keeps apart.
+const readPage = () => {
+  const overlaps = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+  const charts = {}, problems = [];
+  for (const svg of document.querySelectorAll('svg[data-chart]')) {
+    const id = svg.dataset.chart;
+    charts[id] = [...svg.querySelectorAll('g.bar')].map((g) => ({
+      label: g.dataset.label, count: Number(g.dataset.count), countText: g.querySelector('text.count')?.textContent ?? null,
+    }));
+    const box = svg.getBoundingClientRect();
+    const texts = [...svg.querySelectorAll('text')].map((t) => ({ t: t.textContent, r: t.getBoundingClientRect() }));
+    for (const { t, r } of texts) {
+      if (r.height < 10) problems.push(`${id}: "${t}" is ${r.height.toFixed(1)} px high`);
+      if (r.left < box.left - 1 || r.right > box.right + 1) problems.push(`${id}: "${t}" runs out of the chart`);
+    }
+    const labels = texts.filter((x, i) => svg.querySelectorAll('text')[i].matches('.label, .tick, .count'));
+    for (let i = 0; i < labels.length; ++i)
+      for (let j = i + 1; j < labels.length; ++j)
+        if (overlaps(labels[i].r, labels[j].r)) problems.push(`${id}: "${labels[i].t}" runs into "${labels[j].t}"`);
+  }
+  const figures = Object.fromEntries([...document.querySelectorAll('[data-figure]')].map((e) => [e.dataset.figure, e.textContent]));
+  const newest = [...document.querySelectorAll('table[data-chart=newest] tr')].slice(1).map((tr) => [...tr.cells].slice(1, 3).map((c) => c.textContent));
+  const csv = Object.fromEntries([...document.querySelectorAll('a.csv')].map((a) => [new URL(a.href).searchParams.get('csv'), a.href]));
+  return { charts, figures, newest, csv, problems, title: document.title,
+           injected: document.querySelectorAll('main img, main b, script').length,
+           wide: document.documentElement.scrollWidth > window.innerWidth + 1 };
+};
 
 // ---- the run ----------------------------------------------------------------------------------
 const db = args.db ?? join(work, 'service.sqlite3');
@@ -152,46 +175,48 @@ try {
   const want = expected(events, await call(base, 'GET', '/.json'));
 
   browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
-  // The dashboard is the operator's: the browser sends the token as an operator's would.
-  const page = await browser.newPage({ viewport: { width: 1280, height: 900 }, extraHTTPHeaders: { Authorization: `Bearer ${token}` } });
-  const requests = [];
-  page.on('request', (r) => requests.push(r.url()));
-  const response = await page.goto(`${base}/dashboard`);
-  check(response.status() === 200, `GET /dashboard answered ${response.status()}`);
-
-  const shown = await page.evaluate(() => {
-    const charts = {};
-    for (const svg of document.querySelectorAll('svg[data-chart]')) {
-      charts[svg.dataset.chart] = [...svg.querySelectorAll('g.bar')].map((g) => ({
-        label: g.dataset.label, count: Number(g.dataset.count),
-        countText: g.querySelector('text.count').textContent, labelText: g.querySelector('text.label').textContent,
-        smallest: Math.min(...[...g.querySelectorAll('text')].map((t) => t.getBoundingClientRect().height)),
-      }));
+  // A desktop and a phone: the same numbers, readable on both.
+  for (const [name, viewport] of [['desktop', { width: 1280, height: 900 }], ['phone', { width: 390, height: 844 }]]) {
+    // The dashboard is the operator's: the browser sends the token as an operator's would.
+    const page = await browser.newPage({ viewport, extraHTTPHeaders: { Authorization: `Bearer ${token}` } });
+    const requests = [];
+    page.on('request', (r) => requests.push(r.url()));
+    const response = await page.goto(`${base}/dashboard`);
+    check(response.status() === 200, `${name}: GET /dashboard answered ${response.status()}`);
+    const shown = await page.evaluate(readPage);
+    const figures = Object.fromEntries(Object.entries(want.figures).map(([k, v]) => [k, withSeparators(v)]));
+    same(Object.fromEntries(Object.keys(figures).map((k) => [k, shown.figures[k]])), figures, `${name}: the figures at the top`);
+    for (const chart of ['new', 'active', 'sessions', 'videos', 'funnel', 'stops', 'countries', 'versions']) {
+      const bars = shown.charts[chart];
+      check(bars !== undefined, `${name}: chart ${chart} is drawn`);
+      if (!bars) continue;
+      same(bars.map(({ label, count }) => ({ label, count })), want[chart], `${name}: chart ${chart}`);
+      for (const b of bars)
+        check(b.countText === null || b.countText === withSeparators(b.count),
+              `${name}: chart ${chart}, bar ${b.label}: the number written (${b.countText}) is its count (${b.count})`);
+      // Each chart's CSV holds the same numbers.
+      const csv = await (await fetch(shown.csv[chart], { headers: { Authorization: `Bearer ${token}` } })).text();
+      const counts = csv.trim().split('\n').slice(1).map((line) => Number(line.match(/,(\d+)(,[^,]*)?$/)?.[1]));
+      same(counts, bars.map((b) => b.count), `${name}: ${chart} as CSV`);
     }
-    const figures = Object.fromEntries([...document.querySelectorAll('[data-figure]')].map((e) => [e.dataset.figure, Number(e.textContent)]));
-    const newest = [...document.querySelectorAll('table[data-chart=newest] tr')].slice(1).map((tr) => [...tr.cells].slice(1, 3).map((c) => c.textContent));
-    return { charts, figures, newest, title: document.title, injected: document.querySelectorAll('main img, main b, script').length };
-  });
-
-  same(shown.figures, want.figures, 'the figures at the top');
-  for (const chart of ['stages', 'online', 'videos', 'retention', 'countries']) {
-    const bars = shown.charts[chart];
-    check(bars !== undefined, `chart ${chart} is drawn`);
-    if (!bars) continue;
-    same(bars.map(({ label, count }) => ({ label, count })), want[chart], `chart ${chart}`);
-    for (const b of bars) {
-      check(b.countText === String(b.count), `chart ${chart}, bar ${b.label}: the number written (${b.countText}) is its count (${b.count})`);
-      check(b.smallest >= 10, `chart ${chart}, bar ${b.label}: text ${b.smallest.toFixed(1)} px high is too small to read`);
+    for (const p of shown.problems) check(false, `${name}: ${p}`);
+    check(!shown.wide, `${name}: the page is no wider than the window`);
+    same(shown.newest, want.newest, `${name}: the newest events (player, counter)`);
+    check(shown.injected === 0 && shown.title.startsWith('Quorble Vantry'), `${name}: markup from players is shown as text, never run or drawn`);
+    check(shown.charts.countries?.some((b) => b.label === hostile), `${name}: the hostile country name is listed as it was sent`);
+    check(requests.length === 1, `${name}: the page fetches nothing of its own: ${requests.join(' ')}`);
+    if (name === 'desktop') {
+      // The version filter keeps the autoplay players, who send the game's version.
+      await page.goto(`${base}/dashboard?version=${encodeURIComponent(want.versions[0].label)}`);
+      const filtered = await page.evaluate(readPage);
+      same(filtered.figures.players, withSeparators(want.versions[0].count), 'players of the commonest version');
+      if (args.screenshot) await page.screenshot({ path: resolve(args.screenshot), fullPage: true });
+    } else if (args.screenshot) {
+      await page.screenshot({ path: resolve(args.screenshot).replace(/\.png$/, '-phone.png'), fullPage: true });
     }
+    await page.close();
   }
-  same(shown.newest, want.newest, 'the newest events (player, counter)');
-  check(shown.injected === 0 && shown.title.startsWith('Quorble Vantry'), 'markup from players is shown as text, never run or drawn');
-  check(shown.charts.countries?.some((b) => b.label === hostile), 'the hostile country name is listed as it was sent');
-  check(requests.length === 1, `the page fetches nothing of its own: ${requests.join(' ')}`);
-
-  if (args.screenshot) await page.screenshot({ path: resolve(args.screenshot), fullPage: true });
-  const summary = Object.entries(want).filter(([k]) => k !== 'newest' && k !== 'figures')
-    .map(([k, bars]) => `${k} ${bars.map((b) => `${b.label}:${b.count}`).join(' ')}`).join('; ');
+  const summary = ['funnel', 'countries', 'versions'].map((k) => `${k} ${want[k].map((b) => `${b.label}:${b.count}`).join(' ')}`).join('; ');
   console.log(`dashboard (${(args.db ?? '').startsWith('postgres') ? 'postgresql' : 'sqlite'}): ${want.figures.players} players, ${want.figures.events} events; ${summary}`);
 } catch (e) {
   failures.push(e.stack ?? String(e));

@@ -243,6 +243,29 @@ TEST_F(ServiceTest, CollectsAnalyticsEventsAsJsonLines) {
                   {{"name", ""}, {"param", "LEVEL_COMUNS"}, {"value", 2.5}}}));
 }
 
+TEST_F(ServiceTest, ABatchSentAgainUnderItsIdIsStoredOnce) {
+  start({});
+  const std::string batch =
+      "{\"user\":\"ABC1234\",\"param\":\"STAGE\",\"value\":3}\n{\"user\":\"ABC1234\",\"param\":\"STAGE\","
+      "\"value\":4}\n";
+  const Headers first{{"Idempotency-Key", "0123456789abcdef0123456789abcdef"}};
+  for (int send = 0; send < 3; ++send) {
+    const HttpResponse r = call("POST", "/collect", batch, first);
+    ASSERT_TRUE(r.ok) << r.error;
+    const json want = send == 0 ? json{{"stored", 2}} : json{{"stored", 2}, {"repeated", true}};
+    EXPECT_EQ(json::parse(r.body), want);
+  }
+  // Another id, or none, is another batch.
+  ASSERT_TRUE(call("POST", "/collect", batch, {{"Idempotency-Key", "other"}}).ok);
+  ASSERT_TRUE(call("POST", "/collect", batch).ok);
+  EXPECT_EQ(read("/collect").size(), 6u);
+  for (const std::string& bad : {std::string(129, 'a'), std::string("a b"), std::string("a/b")}) {
+    const HttpResponse r = call("POST", "/collect", batch, {{"Idempotency-Key", bad}});
+    EXPECT_EQ(r.status, 400) << bad;
+  }
+  EXPECT_EQ(read("/collect").size(), 6u);
+}
+
 TEST_F(ServiceTest, TheOperatorTokenComesFromEachSourceAndIsNeverLogged) {
   const std::string token = "t0k3n-Zq9";
   struct Source {

@@ -54,8 +54,11 @@ class StorageTest : public ::testing::Test {
   }
   static long long figure(const std::string& page, const std::string& name) {
     std::smatch m;
-    const std::regex re("data-figure=\"" + name + "\">(\\d+)<");
-    return std::regex_search(page, m, re) ? std::stoll(m[1]) : -1;
+    const std::regex re("data-figure=\"" + name + "\">([\\d,]+)<");
+    if (!std::regex_search(page, m, re)) return -1;
+    std::string digits = m[1];
+    std::erase(digits, ',');
+    return std::stoll(digits);
   }
 
   TempDir dir;
@@ -75,18 +78,23 @@ TEST_F(StorageTest, AnOlderDatabaseFileIsBroughtUpToDateAndKeepsItsData) {
          "'{\"type\":\"event\",\"user\":\"OLD0001\",\"param\":\"STAGE\",\"value\":4}');"
          "INSERT INTO events (received, body) VALUES ('2025-03-01T10:00:01Z', "
          "'{\"type\":\"userId\",\"user\":\"OLD0001\"}');");
-  start({"--db", file.string()});
+  // Kept whatever their age: the retention has its own test.
+  start({"--db", file.string(), "--keep-days", "0"});
   EXPECT_EQ(json::parse(call("GET", "/users.json").body), (json{{"OLD0001", {{"stage", 4}}}}));
   EXPECT_EQ(json::parse(call("GET", "/collect").body).size(), 2u);
   // The rows stored before the upgrade count on the dashboard like new ones.
   ASSERT_TRUE(call("POST", "/collect", R"({"type":"event","user":"NEW0002","param":"STAGE","value":2})").ok);
   const std::string page = call("GET", "/dashboard").body;
   EXPECT_EQ(figure(page, "players"), 2);
-  EXPECT_EQ(bars(page, "stages"), (std::map<std::string, long long>{{"1", 0}, {"2", 1}, {"3", 0}, {"4", 1}}));
+  EXPECT_EQ(bars(page, "funnel"),
+            (std::map<std::string, long long>{{"≥ 1", 2}, {"≥ 2", 2}, {"≥ 3", 1}, {"≥ 4", 1}}));
+  EXPECT_EQ(bars(page, "stops"), (std::map<std::string, long long>{{"1", 0}, {"2", 0}, {"3", 0}, {"4", 1}}));
+  const std::string then = call("GET", "/dashboard?from=2025-03-01&to=2025-03-01").body;
+  EXPECT_EQ(figure(then, "new"), 1);
   ASSERT_EQ(service.stop(SIGTERM, 10s), 0);
 
   // Starting again on the upgraded file changes nothing.
-  start({"--db", file.string()});
+  start({"--db", file.string(), "--keep-days", "0"});
   EXPECT_EQ(json::parse(call("GET", "/collect").body).size(), 3u);
 }
 
@@ -143,13 +151,13 @@ TEST_F(StorageTest, TheDashboardSumsPerPlayerAndShowsTheirTextAsText) {
   event("<script>alert(1)</script>", "STAGE", 5);
   event("<script>alert(1)</script>", "VIDEOSWATCHEDTOTAL", 6);
   event("B", "STAGE", 5);
-  event("B", "DATE_FIRST", "28/02/2025");
-  event("B", "DATE_LAST", "01/03/2025 10:15");  // across the month's end: 2 days
-  event("C", "DATE_FIRST", "31/02/2025");       // no such day
-  event("C", "DATE_LAST", "01/03/2025 10:15");
+  event("C", "DATE_FIRST", "31/02/2025");
   event("", "STAGE", 9);
+  // Thirteen countries, one of them markup: the twelfth row sums the smallest.
+  for (int i = 0; i < 13; ++i)
+    for (int n = 0; n <= (i == 0 ? 2 : 0); ++n)
+      event("P" + std::to_string(i) + "x" + std::to_string(n), "STAGE", 1);
   ASSERT_TRUE(call("POST", "/collect", lines).ok);
-  // Thirteen countries: the twelfth bar sums the smallest two.
   for (int i = 0; i < 13; ++i) {
     const std::string country = i == 0 ? "<i>Atlantis</i>" : "Country" + std::to_string(100 + i);
     for (int n = 0; n <= (i == 0 ? 2 : 0); ++n)
@@ -163,21 +171,28 @@ TEST_F(StorageTest, TheDashboardSumsPerPlayerAndShowsTheirTextAsText) {
   ASSERT_TRUE(r && r->status == 200);
   EXPECT_NE(r->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
   const std::string& page = r->body;
-  EXPECT_EQ(figure(page, "players"), 3);
+  EXPECT_EQ(figure(page, "players"), 18);
+  EXPECT_EQ(figure(page, "new"), 18);
   EXPECT_EQ(figure(page, "videos"), 6);
-  EXPECT_EQ(bars(page, "stages"),
-            (std::map<std::string, long long>{{"1", 0}, {"2", 0}, {"3", 0}, {"4", 0}, {"5", 2}}));
-  EXPECT_EQ(bars(page, "videos").at("5–14"), 1);
-  EXPECT_EQ(bars(page, "videos").at("0"), 2);
-  EXPECT_EQ(bars(page, "retention").at("2"), 1);
-  EXPECT_NE(page.find("1 without readable dates"), std::string::npos);
+  const auto funnel = bars(page, "funnel");
+  EXPECT_EQ(funnel.at("≥ 1"), 17) << "C never reported a stage";
+  EXPECT_EQ(funnel.at("≥ 4"), 2);
   const auto countries = bars(page, "countries");
   EXPECT_EQ(countries.size(), 12u);
   EXPECT_EQ(countries.at("&lt;i&gt;Atlantis&lt;/i&gt;"), 3);
-  EXPECT_EQ(countries.at("others"), 2);
+  EXPECT_EQ(countries.at("unknown"), 3);
+  EXPECT_EQ(countries.at("others"), 3);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
   EXPECT_EQ(page.find("<i>Atlantis"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+
+  const auto csv = browser.Get("/dashboard?csv=countries");
+  ASSERT_TRUE(csv && csv->status == 200);
+  EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_NE(csv->body.find("<i>Atlantis</i>,3\n"), std::string::npos) << csv->body;
+  const auto unknown = browser.Get("/dashboard?csv=nothing");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
 }
 
 }  // namespace

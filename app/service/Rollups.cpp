@@ -1,0 +1,429 @@
+#include "Rollups.h"
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "Json.h"
+#include "TreeStore.h"
+
+namespace service {
+namespace {
+
+using nlohmann::json;
+
+long long toNumber(const SqlValue& v) {
+  if (!v) return 0;
+  try {
+    return std::stoll(*v);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+std::optional<long long> epochSeconds(const std::string& received) {
+  std::tm parts{};
+  if (received.size() < 19 || !strptime(received.c_str(), "%Y-%m-%dT%H:%M:%S", &parts)) return std::nullopt;
+  return static_cast<long long>(timegm(&parts));
+}
+
+std::string isoTime(long long seconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+// A whole number as the game sent it; one past the 64-bit range counts as the largest.
+std::optional<long long> wholeNumber(const json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<unsigned long long>();
+    return u > static_cast<unsigned long long>(kMaxCount) ? kMaxCount : static_cast<long long>(u);
+  }
+  if (v.is_number_integer()) return v.get<long long>();
+  return std::nullopt;
+}
+
+// Counts only ever grow here: a sum stops at the largest number rather than wrapping.
+std::string grows(const char* table, const char* column) {
+  const std::string old = std::string(table) + "." + column, add = std::string("excluded.") + column;
+  return std::string(column) + " = CASE WHEN " + add + " > 0 AND " + old + " > " + std::to_string(kMaxCount) +
+         " - " + add + " THEN " + std::to_string(kMaxCount) + " ELSE " + old + " + " + add + " END";
+}
+
+struct DailyAdd {
+  long long newPlayers = 0, active = 0, sessions = 0, seconds = 0, videos = 0, d1 = 0, d7 = 0, d30 = 0,
+            events = 0;
+};
+
+// Where writers run side by side (PostgreSQL) a count is not updated in place, which would make
+// every request of the day wait for the same row: the change is appended to <table>_delta, and
+// foldDeltas() adds them up into the table a moment later, alone. Reads add both.
+const std::string& deltaInsert(const std::string& upsert) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> made;
+  std::lock_guard guard(mutex);
+  auto& out = made[upsert];
+  if (out.empty()) {
+    out = upsert.substr(0, upsert.find(" ON CONFLICT"));
+    const size_t table = out.find(" (");
+    out.insert(table, "_delta");
+  }
+  return out;
+}
+
+void addDaily(Sql& sql, unsigned shard, const std::string& day, const std::string& version,
+              const std::string& country, const DailyAdd& a) {
+  static const std::string statement = [] {
+    std::string s =
+        "INSERT INTO daily (day, version, country, shard, new_players, active, sessions, seconds, videos, "
+        "d1, "
+        "d7, d30, events) VALUES ($1, $2, $3, CAST($4 AS INTEGER), CAST($5 AS BIGINT), CAST($6 AS BIGINT), "
+        "CAST($7 AS BIGINT), CAST($8 AS BIGINT), CAST($9 AS BIGINT), CAST($10 AS BIGINT), CAST($11 AS "
+        "BIGINT), "
+        "CAST($12 AS BIGINT), CAST($13 AS BIGINT)) ON CONFLICT (day, version, country, shard) DO UPDATE SET ";
+    const char* columns[] = {"new_players", "active", "sessions", "seconds", "videos",
+                             "d1",          "d7",     "d30",      "events"};
+    for (size_t i = 0; i < std::size(columns); ++i) s += (i ? ", " : "") + grows("daily", columns[i]);
+    return s;
+  }();
+  auto n = [](long long v) { return SqlValue(std::to_string(v)); };
+  const std::string& text = sql.concurrentWriters() ? deltaInsert(statement) : statement;
+  sql.run(text, {day, version, country, n(shard), n(a.newPlayers), n(a.active), n(a.sessions), n(a.seconds),
+                 n(a.videos), n(a.d1), n(a.d7), n(a.d30), n(a.events)});
+}
+
+struct Standing {
+  std::string lastDay;
+  long long stage = 0;
+  std::string version, country;
+  bool operator==(const Standing&) const = default;
+};
+
+// One player moves from one row of a counting table to another (`from` none: a new player).
+void moveCount(Sql& sql, const char* table, const std::vector<const char*>& key,
+               const std::optional<SqlParams>& from, const SqlParams& to) {
+  if (from && *from == to) return;
+  std::string columns, values, match;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const std::string at = "$" + std::to_string(i + 1);
+    const bool whole = std::string(key[i]) == "stage" || std::string(key[i]) == "shard";
+    const std::string value = whole ? "CAST(" + at + " AS BIGINT)" : at;
+    columns += std::string(key[i]) + ", ";
+    values += value + ", ";
+    match += (i ? " AND " : "") + std::string(key[i]) + " = " + value;
+  }
+  const std::string add = "INSERT INTO " + std::string(table) + " (" + columns + "players) VALUES (" +
+                          values + "CAST($" + std::to_string(key.size() + 1) + " AS BIGINT)) ON CONFLICT (" +
+                          columns.substr(0, columns.size() - 2) + ") DO UPDATE SET players = " + table +
+                          ".players + excluded.players";
+  const bool deltas = sql.concurrentWriters();
+  if (from) {
+    SqlParams params = *from;
+    params.emplace_back("-1");
+    sql.run(deltas ? deltaInsert(add) : add, params);
+    if (!deltas)
+      sql.run("DELETE FROM " + std::string(table) + " WHERE " + match + " AND players <= 0", *from);
+  }
+  SqlParams params = to;
+  params.emplace_back("1");
+  sql.run(deltas ? deltaInsert(add) : add, params);
+}
+
+// Players by last day (for who stopped) and, apart, by stage alone (small, for everything else).
+void moveStanding(Sql& sql, unsigned shard, const std::optional<Standing>& from, const Standing& to) {
+  if (from && *from == to) return;
+  const std::string n = std::to_string(shard);
+  auto full = [&](const Standing& s) {
+    return SqlParams{s.lastDay, std::to_string(s.stage), s.version, s.country, n};
+  };
+  auto brief = [&](const Standing& s) { return SqlParams{std::to_string(s.stage), s.version, s.country, n}; };
+  moveCount(sql, "standing", {"last_day", "stage", "version", "country", "shard"},
+            from ? std::optional(full(*from)) : std::nullopt, full(to));
+  moveCount(sql, "stage_counts", {"stage", "version", "country", "shard"},
+            from ? std::optional(brief(*from)) : std::nullopt, brief(to));
+}
+
+std::string treeCountry(Sql& sql, const std::string& player) {
+  const auto rows = sql.query("SELECT value FROM tree WHERE key = $1",
+                              {TreeStore::storedKey({"users", player, "Location", "country"})});
+  if (rows.empty()) return "";
+  const json value = parseStoredOrNull(rows[0][0].value_or(""));
+  return value.is_string() ? value.get<std::string>() : "";
+}
+
+struct Reported {
+  std::optional<long long> stage, videos;
+  std::string version;
+  long long events = 0;
+};
+
+void lockPlayer(Sql& sql, const std::string& player) {
+  sql.lockNodes(std::string("\x01") + "rollup/" + player, {});
+}
+
+}  // namespace
+
+long long saturatingAdd(long long a, long long b) {
+  long long out = 0;
+  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? kMaxCount : -kMaxCount - 1;
+  return out;
+}
+
+std::optional<long long> dayOf(const std::string& day) {
+  const auto t = epochSeconds(day.substr(0, 10) + "T00:00:00Z");
+  if (!t || day.size() < 10) return std::nullopt;
+  return *t / 86400;
+}
+
+std::string isoDay(long long day) { return isoTime(day * 86400).substr(0, 10); }
+
+void createRollupTables(Sql& sql, bool postgres) {
+  const std::string text = postgres ? "TEXT COLLATE \"C\"" : "TEXT";
+  const std::string rowid = postgres ? "" : " WITHOUT ROWID";
+  sql.run("CREATE TABLE players (player " + text + " PRIMARY KEY, first_day " + text +
+          " NOT NULL, last_day " + text + " NOT NULL, last_seen " + text +
+          " NOT NULL, stage BIGINT NOT NULL, videos BIGINT NOT NULL, version " + text +
+          " NOT NULL, country " + text + " NOT NULL, first_version " + text + " NOT NULL, first_country " +
+          text + " NOT NULL, day_version " + text + " NOT NULL, day_country " + text + " NOT NULL)" + rowid);
+  sql.run("CREATE INDEX players_by_last_seen ON players (last_seen)");
+  // The active players of the last 7 and 30 days, counted from the index alone, filtered or not.
+  sql.run("CREATE INDEX players_by_last_day ON players (last_day, last_seen)");
+  sql.run("CREATE INDEX players_by_version ON players (version, last_day, last_seen)");
+  sql.run("CREATE INDEX players_by_country ON players (country, last_day, last_seen)");
+  sql.run("CREATE TABLE player_days (day " + text + " NOT NULL, player " + text +
+          " NOT NULL, PRIMARY KEY (day, player))" + rowid);
+  sql.run(
+      "CREATE TABLE daily (day " + text + " NOT NULL, version " + text + " NOT NULL, country " + text +
+      " NOT NULL, new_players BIGINT NOT NULL, active BIGINT NOT NULL, sessions BIGINT NOT NULL, seconds "
+      "BIGINT NOT NULL, videos BIGINT NOT NULL, d1 BIGINT NOT NULL, d7 BIGINT NOT NULL, d30 BIGINT NOT NULL, "
+      "events BIGINT NOT NULL, shard INTEGER NOT NULL, PRIMARY KEY (day, version, country, shard))" +
+      rowid);
+  sql.run("CREATE TABLE standing (last_day " + text + " NOT NULL, stage BIGINT NOT NULL, version " + text +
+          " NOT NULL, country " + text +
+          " NOT NULL, players BIGINT NOT NULL, shard INTEGER NOT NULL, PRIMARY KEY (last_day, stage, "
+          "version, country, shard))" +
+          rowid);
+  sql.run("CREATE TABLE stage_counts (stage BIGINT NOT NULL, version " + text + " NOT NULL, country " + text +
+          " NOT NULL, shard INTEGER NOT NULL, players BIGINT NOT NULL, PRIMARY KEY (stage, version, country, "
+          "shard))" +
+          rowid);
+  if (postgres) {
+    // The same columns, appended to and folded in (deltaInsert above).
+    sql.run("CREATE TABLE daily_delta (LIKE daily)");
+    sql.run("CREATE TABLE standing_delta (LIKE standing)");
+    sql.run("CREATE TABLE stage_counts_delta (LIKE stage_counts)");
+  }
+}
+
+void foldDeltas(Storage& storage) {
+  struct Counted {
+    const char* table;
+    std::vector<std::string> keys, values;
+    bool shrinks;  // counts that go down, whose empty rows go
+  };
+  static const std::vector<Counted> kCounted = {
+      {"daily",
+       {"day", "version", "country", "shard"},
+       {"new_players", "active", "sessions", "seconds", "videos", "d1", "d7", "d30", "events"},
+       false},
+      {"standing", {"last_day", "stage", "version", "country", "shard"}, {"players"}, true},
+      {"stage_counts", {"stage", "version", "country", "shard"}, {"players"}, true},
+  };
+  storage.write([&](Sql& sql) {
+    // One folder at a time, whichever process comes first.
+    sql.lockNodes(std::string("\x01") + "fold", {});
+    for (const auto& c : kCounted) {
+      std::string columns;
+      for (const auto& k : c.keys) columns += (columns.empty() ? "" : ", ") + k;
+      for (const auto& v : c.values) columns += ", " + v;
+      // What the DELETE returns is exactly what it removed: a change committed meanwhile waits for the next
+      // fold.
+      std::map<SqlRow, std::vector<long long>> sums;
+      for (const auto& row :
+           sql.query("DELETE FROM " + std::string(c.table) + "_delta RETURNING " + columns)) {
+        SqlRow key(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(c.keys.size()));
+        auto& sum = sums[key];
+        sum.resize(c.values.size(), 0);
+        for (size_t i = 0; i < c.values.size(); ++i)
+          sum[i] = saturatingAdd(sum[i], toNumber(row[c.keys.size() + i]));
+      }
+      for (const auto& [key, sum] : sums) {
+        std::string values, updates, match;
+        SqlParams params;
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+          params.push_back(key[i]);
+          const bool whole = c.keys[i] == "stage" || c.keys[i] == "shard";
+          const std::string p = "$" + std::to_string(params.size());
+          const std::string v = whole ? "CAST(" + p + " AS BIGINT)" : p;
+          values += (i ? ", " : "") + v;
+          match += (i ? " AND " : "") + c.keys[i] + " = " + v;
+        }
+        for (size_t i = 0; i < c.values.size(); ++i) {
+          params.emplace_back(std::to_string(sum[i]));
+          values += ", CAST($" + std::to_string(params.size()) + " AS BIGINT)";
+          updates += (i ? ", " : "") + grows(c.table, c.values[i].c_str());
+        }
+        std::string keys;
+        for (const auto& k : c.keys) keys += (keys.empty() ? "" : ", ") + k;
+        sql.run("INSERT INTO " + std::string(c.table) + " (" + columns + ") VALUES (" + values +
+                    ") ON CONFLICT (" + keys + ") DO UPDATE SET " + updates,
+                params);
+        if (c.shrinks)
+          sql.run("DELETE FROM " + std::string(c.table) + " WHERE " + match + " AND players <= 0",
+                  SqlParams(params.begin(), params.begin() + static_cast<std::ptrdiff_t>(c.keys.size())));
+      }
+    }
+  });
+}
+
+void addToRollups(Sql& sql, const std::string& received, const std::vector<json>& events) {
+  const auto now = epochSeconds(received);
+  if (!now) return;
+  std::map<std::string, Reported> byPlayer;
+  for (const auto& e : events) {
+    if (!e.contains("user") || !e["user"].is_string() || !e.contains("param") || !e["param"].is_string())
+      continue;
+    const auto player = e["user"].get<std::string>();
+    if (player.empty()) continue;
+    Reported& r = byPlayer[player];
+    ++r.events;
+    if (e.contains("version") && e["version"].is_string()) r.version = e["version"].get<std::string>();
+    const std::string param = e["param"].get<std::string>();
+    const auto value = e.contains("value") ? wholeNumber(e["value"]) : std::nullopt;
+    if (!value) continue;
+    if (param == "STAGE") r.stage = std::max(r.stage.value_or(0), *value);
+    if (param == "VIDEOSWATCHEDTOTAL") r.videos = std::max(r.videos.value_or(0), *value);
+  }
+  for (const auto& [player, r] : byPlayer) {
+    lockPlayer(sql, player);
+    const unsigned shard = 0;
+    const auto rows = sql.query(
+        "SELECT first_day, last_day, last_seen, stage, videos, version, country, first_version, "
+        "first_country, "
+        "day_version, day_country FROM players WHERE player = $1",
+        {player});
+    std::string country = treeCountry(sql, player);
+    DailyAdd add;
+    add.events = r.events;
+    if (rows.empty()) {
+      const std::string day = received.substr(0, 10);
+      const Standing to{day, std::max(0LL, r.stage.value_or(0)), r.version, country};
+      const long long videos = std::max(0LL, r.videos.value_or(0));
+      sql.run(
+          "INSERT INTO players (player, first_day, last_day, last_seen, stage, videos, version, country, "
+          "first_version, first_country, day_version, day_country) VALUES ($1, $2, $2, $3, CAST($4 AS "
+          "BIGINT), "
+          "CAST($5 AS BIGINT), $6, $7, $6, $7, $6, $7)",
+          {player, day, received, std::to_string(to.stage), std::to_string(videos), r.version, country});
+      sql.run("INSERT INTO player_days (day, player) VALUES ($1, $2)", {day, player});
+      add.newPlayers = add.active = add.sessions = 1;
+      add.videos = videos;
+      addDaily(sql, shard, day, r.version, country, add);
+      moveStanding(sql, shard, std::nullopt, to);
+      continue;
+    }
+    const SqlRow& old = rows[0];
+    const std::string firstDay = old[0].value_or(""), lastDay = old[1].value_or("");
+    const long long lastSeen = epochSeconds(old[2].value_or("")).value_or(*now);
+    // A clock a little behind another process's: the event counts as heard now.
+    const long long at = std::max(*now, lastSeen);
+    const std::string when = isoTime(at), day = when.substr(0, 10);
+    const std::string version = r.version.empty() ? old[5].value_or("") : r.version;
+    if (country.empty()) country = old[6].value_or("");
+    std::string dayVersion = old[9].value_or(""), dayCountry = old[10].value_or("");
+    if (lastDay < day) {
+      dayVersion = version;
+      dayCountry = country;
+      add.active = 1;
+      sql.run("INSERT INTO player_days (day, player) VALUES ($1, $2) ON CONFLICT (day, player) DO NOTHING",
+              {day, player});
+      const auto first = dayOf(firstDay), today = dayOf(day);
+      if (first && today) {
+        DailyAdd back;
+        const long long after = *today - *first;
+        back.d1 = after == 1;
+        back.d7 = after == 7;
+        back.d30 = after == 30;
+        if (back.d1 || back.d7 || back.d30)
+          addDaily(sql, shard, firstDay, old[7].value_or(""), old[8].value_or(""), back);
+      }
+    }
+    if (at - lastSeen > kSessionGapSeconds || lastDay < day)
+      add.sessions = 1;
+    else
+      add.seconds = at - lastSeen;
+    const long long oldStage = toNumber(old[3]), oldVideos = toNumber(old[4]);
+    const long long stage = std::max(oldStage, r.stage.value_or(0));
+    const long long videos = std::max(oldVideos, r.videos.value_or(0));
+    add.videos = saturatingAdd(videos, -oldVideos);
+    addDaily(sql, shard, day, dayVersion, dayCountry, add);
+    moveStanding(sql, shard, Standing{lastDay, oldStage, old[5].value_or(""), old[6].value_or("")},
+                 Standing{day, stage, version, country});
+    sql.run(
+        "UPDATE players SET last_day = $2, last_seen = $3, stage = CAST($4 AS BIGINT), videos = CAST($5 AS "
+        "BIGINT), "
+        "version = $6, country = $7, day_version = $8, day_country = $9 WHERE player = $1",
+        {player, day, when, std::to_string(stage), std::to_string(videos), version, country, dayVersion,
+         dayCountry});
+  }
+}
+
+void recountStanding(Sql& sql) {
+  sql.run("DELETE FROM standing");
+  sql.run("DELETE FROM stage_counts");
+  using Full = std::tuple<std::string, long long, std::string, std::string, unsigned>;
+  using Brief = std::tuple<long long, std::string, std::string, unsigned>;
+  std::map<Full, long long> full;
+  std::map<Brief, long long> brief;
+  std::string after;
+  for (bool first = true;; first = false) {
+    const auto rows =
+        sql.query("SELECT player, last_day, stage, version, country FROM players" +
+                      std::string(first ? "" : " WHERE player > $1") + " ORDER BY player LIMIT 10000",
+                  first ? SqlParams{} : SqlParams{after});
+    if (rows.empty()) break;
+    for (const auto& r : rows) {
+      const unsigned shard = 0;
+      const long long stage = toNumber(r[2]);
+      ++full[{r[1].value_or(""), stage, r[3].value_or(""), r[4].value_or(""), shard}];
+      ++brief[{stage, r[3].value_or(""), r[4].value_or(""), shard}];
+    }
+    after = rows.back()[0].value_or("");
+  }
+  for (const auto& [k, n] : full)
+    sql.run(
+        "INSERT INTO standing (last_day, stage, version, country, shard, players) VALUES ($1, CAST($2 AS "
+        "BIGINT), "
+        "$3, $4, CAST($5 AS INTEGER), CAST($6 AS BIGINT))",
+        {std::get<0>(k), std::to_string(std::get<1>(k)), std::get<2>(k), std::get<3>(k),
+         std::to_string(std::get<4>(k)), std::to_string(n)});
+  for (const auto& [k, n] : brief)
+    sql.run(
+        "INSERT INTO stage_counts (stage, version, country, shard, players) VALUES (CAST($1 AS BIGINT), $2, "
+        "$3, "
+        "CAST($4 AS INTEGER), CAST($5 AS BIGINT))",
+        {std::to_string(std::get<0>(k)), std::get<1>(k), std::get<2>(k), std::to_string(std::get<3>(k)),
+         std::to_string(n)});
+}
+
+void noteCountry(Sql& sql, const std::string& player) {
+  lockPlayer(sql, player);
+  const auto rows =
+      sql.query("SELECT last_day, stage, version, country FROM players WHERE player = $1", {player});
+  if (rows.empty()) return;
+  const std::string country = treeCountry(sql, player);
+  const Standing from{rows[0][0].value_or(""), toNumber(rows[0][1]), rows[0][2].value_or(""),
+                      rows[0][3].value_or("")};
+  if (country.empty() || country == from.country) return;
+  Standing to = from;
+  to.country = country;
+  moveStanding(sql, 0, from, to);
+  sql.run("UPDATE players SET country = $2 WHERE player = $1", {player, country});
+}
+
+}  // namespace service
