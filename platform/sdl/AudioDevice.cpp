@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/sdl/Aside.h"
 #include "platform/sdl/DecodeTurn.h"
 
 namespace platform {
@@ -157,8 +158,7 @@ void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, do
 void AudioDevice::decodeLater(const std::string& file, Decoding& d) {
   dropLongClips();
   d.wanted = std::make_shared<std::atomic<bool>>(true);
-  d.result = std::async(std::launch::async,
-                        [file, wanted = d.wanted, channels = int{spec_.channels}, rate = spec_.freq] {
+  d.result = runAside([file, wanted = d.wanted, channels = int{spec_.channels}, rate = spec_.freq] {
                           std::lock_guard<std::mutex> turn(decodeTurn());
                           Decoded out;
                           // Once nothing waits for it, it is given up, and let go before the next decode

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sdl/Aside.h"
 #include "platform/sdl/DecodeTurn.h"
 #include "platform/sdl/Quad.h"
 
@@ -98,7 +99,7 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
   // off the main thread, so that stays here.
   {
     std::lock_guard<std::mutex> turn(decodeTurn());
-    decodePictures(jobs, std::max(1u, std::thread::hardware_concurrency()));
+    decodePictures(jobs, kHelperThreads ? std::max(1u, std::thread::hardware_concurrency()) : 1);
   }
   for (PictureJob& job : jobs) {
     if (auto old = textures_.find(job.file); old != textures_.end()) release(old);
@@ -245,7 +246,7 @@ void SceneRenderer::decodeAhead(const std::vector<Item>& items, size_t cover) {
     PixelSize source{it.sprite->width, it.sprite->height};
     PixelSize want = source.w > 0 && source.h > 0 ? uploadSize(source, it.drawnW, it.drawnH) : PixelSize{};
     Ahead a{it.sprite->file, want, {}};
-    a.result = std::async(std::launch::async, [file = a.file, want] {
+    a.result = runAside([file = a.file, want] {
       std::lock_guard<std::mutex> turn(decodeTurn());
       return decodePicture(file, want);
     });
