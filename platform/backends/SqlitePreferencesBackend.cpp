@@ -1,7 +1,7 @@
 #include "platform/backends/SqlitePreferencesBackend.h"
 
 #include <sqlite3.h>
-#include <sys/random.h>
+#include <unistd.h>
 
 #include <limits>
 #include <random>
@@ -79,7 +79,7 @@ bool decodeRow(const SqliteStatement& rows, PrefValue& v) {
 
 std::int64_t newStoreId() {
   std::uint64_t bits = 0;
-  if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) bits = std::random_device{}();
+  if (getentropy(&bits, sizeof bits) != 0) bits = std::random_device{}();
   return static_cast<std::int64_t>(bits >> 1) | 1;
 }
 
