@@ -55,7 +55,7 @@ function(vantry_web_targets)
   add_library(vantry_web STATIC ${WEB_SOURCES})
   vantry_target_defaults(vantry_web)
   vantry_include_root(vantry_web platform/web)
-  target_link_libraries(vantry_web PUBLIC vantry_services vantry_backends PRIVATE nlohmann_json::nlohmann_json)
+  target_link_libraries(vantry_web PUBLIC vantry_engine vantry_backends PRIVATE nlohmann_json::nlohmann_json)
   target_link_libraries(vantry_app PUBLIC vantry_web)
   # The browser has no libcurl to load and no opener to start.
   get_target_property(backend_sources vantry_backends SOURCES)
@@ -68,6 +68,14 @@ function(vantry_web_targets)
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
     -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2
     "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
-    "-sEXPORTED_RUNTIME_METHODS=FS,IDBFS,addRunDependency,removeRunDependency,UTF8ToString,stringToNewUTF8"
+    # SDL's audio calls dynCall from JavaScript the linker does not see (and autoResumeAudioContext,
+    # which the page gives it: web/game.js).
+    "-sEXPORTED_RUNTIME_METHODS=FS,IDBFS,addRunDependency,removeRunDependency,UTF8ToString,allocateUTF8"
+    -sDYNCALLS=1
     $<$<CONFIG:Release>:-O2>)
+  add_custom_target(vantry_page ALL
+    COMMAND "${CMAKE_SOURCE_DIR}/scripts/web-page" "${page}" "${VANTRY_SOURCE_ASSETS}" "${VANTRY_WEB_ASSETS}"
+    DEPENDS vantry "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_SOURCE_DIR}/web/game.js" "${CMAKE_SOURCE_DIR}/web/style.css"
+    COMMENT "Laying out the page in ${page}"
+    VERBATIM)
 endfunction()

@@ -11,6 +11,7 @@
 #endif
 #ifdef __EMSCRIPTEN__
 #include "platform/web/Page.h"
+#include "platform/web/Probe.h"
 #endif
 
 #ifdef VANTRY_HAS_WINDOW
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
     wo.quitScene.clear();  // a page is closed by its tab, not from the menu
     wo.afterFrame = [](int shown) { web::frameShown(shown); };
     app::GameApp* running = game.release();
+    web::setProbedWorld(&running->world());
     platform::startWindowInBrowser(running->world(), wo, {}, [running](int rc) {
+      web::setProbedWorld(nullptr);
       running->quit();
       delete running;
       web::runEnded(rc);

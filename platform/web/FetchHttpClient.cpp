@@ -19,7 +19,7 @@ EM_JS(void, vantry_fetch_start,
           const data = bytes || new Uint8Array(0);
           const at = _malloc(data.length + 1);
           HEAPU8.set(data, at);
-          const why = stringToNewUTF8(error || "");
+          const why = allocateUTF8(error || "");
           _vantry_fetch_answered(client, id, status, at, data.length, why);
           _free(at);
           _free(why);
@@ -65,12 +65,12 @@ EM_JS(void, vantry_fetch_start,
 
 EM_JS(void, vantry_fetch_abort_all, (void* client), {
   if (!Module.vantryFetches) return;
-  for (const [id, pending] of Module.vantryFetches) {
-    if (pending.client !== client) continue;
+  Module.vantryFetches.forEach(function(pending, id) {
+    if (pending.client !== client) return;
     clearTimeout(pending.timer);
     if (pending.abort) pending.abort.abort();
     Module.vantryFetches.delete(id);
-  }
+  });
 });
 // NOLINTEND
 
