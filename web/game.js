@@ -176,7 +176,11 @@
 
   (async () => {
     try {
-      manifest = await (await fetch("page.json", {credentials: "same-origin"})).json();
+      const sizes = await (await fetch("sizes.txt", {credentials: "same-origin"})).text();
+      for (const line of sizes.split("\n")) {
+        const [name, bytes] = line.trim().split(/\s+/);
+        if (name && bytes) manifest.files[name] = Number(bytes);
+      }
       showProgress();
       const [wasm, data] = await Promise.all([download("vantry.wasm"), download("assets.data")]);
       Module.wasmBinary = wasm;

@@ -22,7 +22,7 @@ constexpr const char* kLocationMembers[] = {"country", "countryCode", "city", "r
 const std::set<std::string> kValueFlags = {
     "--host",       "--port",        "--db",        "--config",
     "--geo-path",   "--min-version", "--game-link", "--server-datetime",
-    "--token-file", "--max-body"};
+    "--token-file", "--max-body",    "--web"};
 
 template <typename T>
 bool parseNumber(const std::string& text, T& out) {
@@ -140,6 +140,8 @@ bool applyFlag(const std::string& flag, const std::string& value, Config& config
       error = "--max-body must be a positive number of bytes";
       return false;
     }
+  } else if (flag == "--web") {
+    config.webDir = value;
   } else if (flag == "--token-file") {
     std::string token;
     if (!readFile(value, token)) {
@@ -230,6 +232,7 @@ tree database and analytics collector, for local runs and tests.
                           the environment variable VANTRY_SERVICE_TOKEN does
                           the same
   --max-body BYTES        largest request body accepted (default 1048576)
+  --web DIR               serve the browser build's page from DIR under /play/
   --help                  this text
 
 Endpoints:

@@ -19,6 +19,7 @@ struct Config {
   std::map<std::string, std::string> location;  // the geolocation record's members
   std::string token;                            // required as a bearer token on writes when set
   size_t maxBodyBytes = 1 << 20;
+  std::string webDir;  // the browser build's page, served under /play/ when set
 };
 
 // The members of the geolocation record, in the order they are documented.

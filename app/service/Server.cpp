@@ -8,6 +8,7 @@
 
 #include "Dashboard.h"
 #include "Json.h"
+#include "WebFiles.h"
 
 namespace service {
 namespace {
@@ -204,6 +205,14 @@ void Server::routes() {
     fail(res, 401, "a valid bearer token is required");
   };
 
+  if (!config_.webDir.empty()) {
+    http_.Get(std::string(kWebPrefix) + ".*", guarded([this](const httplib::Request& req, httplib::Response& res) {
+                WebReply page = webFile(config_.webDir, req.target, req.get_header_value("Accept-Encoding"));
+                res.status = page.status;
+                for (const auto& [name, value] : page.headers) res.set_header(name, value);
+                res.set_content(std::move(page.body), page.contentType);
+              }));
+  }
   http_.Get(literalPattern("/qel_ws.php"), guarded([this](const httplib::Request&, httplib::Response& res) {
               reply(res, 200,
                     json{{"qel_serverDatetime", config_.serverDatetime.value_or(serverDatetimeNow())},
