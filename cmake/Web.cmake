@@ -55,7 +55,7 @@ function(vantry_web_targets)
   add_library(vantry_web STATIC ${WEB_SOURCES})
   vantry_target_defaults(vantry_web)
   vantry_include_root(vantry_web platform/web)
-  target_link_libraries(vantry_web PUBLIC vantry_engine vantry_backends PRIVATE nlohmann_json::nlohmann_json)
+  target_link_libraries(vantry_web PUBLIC vantry_services vantry_backends PRIVATE nlohmann_json::nlohmann_json)
   target_link_libraries(vantry_app PUBLIC vantry_web)
   # The browser has no libcurl to load and no opener to start.
   get_target_property(backend_sources vantry_backends SOURCES)

@@ -6,12 +6,12 @@
 #include "app/vantry/Autoplay.h"
 #include "app/vantry/GameApp.h"
 #include "app/vantry/HeadlessDriver.h"
+#include "app/vantry/PageProbe.h"
 #ifdef VANTRY_HAS_WINDOW
 #include "platform/sdl/Window.h"
 #endif
 #ifdef __EMSCRIPTEN__
 #include "platform/web/Page.h"
-#include "platform/web/Probe.h"
 #endif
 
 #ifdef VANTRY_HAS_WINDOW
@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
     wo.quitScene.clear();  // a page is closed by its tab, not from the menu
     wo.afterFrame = [](int shown) { web::frameShown(shown); };
     app::GameApp* running = game.release();
-    web::setProbedWorld(&running->world());
+    app::setProbedGame(running);
     platform::startWindowInBrowser(running->world(), wo, {}, [running](int rc) {
-      web::setProbedWorld(nullptr);
+      app::setProbedGame(nullptr);
       running->quit();
       delete running;
       web::runEnded(rc);
