@@ -211,7 +211,7 @@ TEST(SceneContract, EveryPictureAndSoundTheSceneNamesIsGenerated) {
   EXPECT_GT(paths.size(), 60u);
   for (auto& path : paths) {
     bool sprite = path.rfind("Sprites/", 0) == 0;
-    EXPECT_TRUE(std::filesystem::exists(root + path + (sprite ? ".png" : ".wav"))) << path;
+    EXPECT_TRUE(std::filesystem::exists(root + path + (sprite ? ".png" : ".ogg"))) << path;
   }
 }
 

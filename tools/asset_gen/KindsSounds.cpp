@@ -435,10 +435,10 @@ Sound voiceKind(const Params& p, const Context& ctx) {
 }  // namespace
 
 void registerSoundKinds(std::vector<Kind>& out) {
-  out.push_back({"tone", Output::Sound, 1, nullptr, toneKind, nullptr, "wav"});
-  out.push_back({"sfx", Output::Sound, 1, nullptr, toneKind, nullptr, "wav"});
-  out.push_back({"music", Output::Sound, 1, nullptr, musicKind, nullptr, "wav"});
-  out.push_back({"voice", Output::Sound, 1, nullptr, voiceKind, nullptr, "wav"});
+  out.push_back({"tone", Output::Sound, 2, nullptr, toneKind, nullptr, "ogg"});
+  out.push_back({"sfx", Output::Sound, 2, nullptr, toneKind, nullptr, "ogg"});
+  out.push_back({"music", Output::Sound, 2, nullptr, musicKind, nullptr, "ogg"});
+  out.push_back({"voice", Output::Sound, 2, nullptr, voiceKind, nullptr, "ogg"});
 }
 
 }  // namespace assetgen
