@@ -82,7 +82,8 @@ bool acceptsGzip(const std::string& acceptEncoding) {
   return false;
 }
 
-WebReply webFile(const std::string& root, const std::string& target, const std::string& acceptEncoding) {
+WebReply webFile(const std::string& root, const std::string& target, const std::string& acceptEncoding,
+                 const std::string& ifNoneMatch) {
   const std::string path = target.substr(0, target.find_first_of("?#"));
   const std::string prefix = kWebPrefix;
   if (path.rfind(prefix, 0) != 0) return plain(404, "not part of the page");
@@ -107,9 +108,20 @@ WebReply webFile(const std::string& root, const std::string& target, const std::
       r.headers.emplace_back("Content-Encoding", "gzip");
     }
   }
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  // The tag names the bytes sent: their size and time, and which of the two copies.
+  std::error_code ec;
+  const auto stamp = fs::last_write_time(send, ec).time_since_epoch().count();
+  const std::string tag = "\"" + std::to_string(fs::file_size(send, ec)) + "-" + std::to_string(stamp) +
+                          (send == packed ? "-gz" : "") + "\"";
+  r.headers.emplace_back("ETag", tag);
+  if (ifNoneMatch.find(tag) != std::string::npos) {
+    r.status = 304;
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    return r;
+  }
   if (!readWhole(send, r.body)) return plain(500, "the file cannot be read");
   r.status = 200;
-  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
   r.headers.emplace_back("Cache-Control", "no-cache");
   r.headers.emplace_back("Cross-Origin-Resource-Policy", "same-origin");
   if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)

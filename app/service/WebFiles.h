@@ -20,7 +20,10 @@ struct WebReply {
 
 // The answer to GET `target` (the raw request target, query allowed) from the page folder
 // `root`. A file with a .gz copy beside it is sent compressed when `acceptEncoding` takes gzip.
-WebReply webFile(const std::string& root, const std::string& target, const std::string& acceptEncoding);
+// Each answer carries an ETag; `ifNoneMatch` naming it gets 304 and no body, so a reload
+// downloads nothing that has not changed.
+WebReply webFile(const std::string& root, const std::string& target, const std::string& acceptEncoding,
+                 const std::string& ifNoneMatch = {});
 
 // True when `acceptEncoding` (an Accept-Encoding header) takes gzip.
 bool acceptsGzip(const std::string& acceptEncoding);

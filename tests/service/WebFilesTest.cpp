@@ -78,6 +78,24 @@ TEST_F(WebFiles, SendsTheCompressedCopyOnlyWhenTaken) {
   EXPECT_FALSE(acceptsGzip("gzip; q=0.0"));
 }
 
+TEST_F(WebFiles, ARevalidationOfAnUnchangedFileSendsNothing) {
+  service::WebReply first = webFile(page.string(), "/play/vantry.wasm", "gzip");
+  const std::string tag = header(first, "ETag");
+  ASSERT_FALSE(tag.empty());
+  service::WebReply again = webFile(page.string(), "/play/vantry.wasm", "gzip", tag);
+  EXPECT_EQ(again.status, 304);
+  EXPECT_TRUE(again.body.empty());
+  // The uncompressed copy is other bytes: its tag differs, so the packed one's does not match it.
+  service::WebReply raw = webFile(page.string(), "/play/vantry.wasm", "", tag);
+  EXPECT_EQ(raw.status, 200);
+  EXPECT_EQ(raw.body, "raw wasm");
+  // A changed file is sent again.
+  outer.write("page/vantry.wasm.gz", "packed wasm, rebuilt");
+  service::WebReply changed = webFile(page.string(), "/play/vantry.wasm", "gzip", tag);
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_EQ(changed.body, "packed wasm, rebuilt");
+}
+
 TEST_F(WebFiles, NothingOutsideTheFolderNorHiddenNorUnknown) {
   for (const char* target : {"/play/../secret.js", "/play/%2e%2e/secret.js", "/play/..%2fsecret.js",
                              "/play/sub/deep.js", "/play/link.js", "/play/.hidden.js", "/play/notes.md",

@@ -168,6 +168,7 @@ try {
   await sleep(1000);
   const before = await probe(page);
   await shot(page, 'web-before-reload.png');
+  const visitBytes = log.responses.reduce((a, r) => a + r.bytes, 0);
   await page.reload();
   await firstFrame(page);
   const after = await until(page, (p) => p.scene === 'Splash', 20, 'the menu after the reload');
@@ -199,7 +200,7 @@ try {
   check(back.time - stillHidden.time > 0.5, `the clock goes on once shown (${(back.time - stillHidden.time).toFixed(2)} s in 1 s)`);
   noErrors(log, 'touch run');
 
-  const totalBytes = log.responses.reduce((a, r) => a + r.bytes, 0);
+  const reloadBytes = log.responses.reduce((a, r) => a + r.bytes, 0) - visitBytes;
   await game.context.close();
 
   // ---- the mouse, in a fresh profile: consent, Play and a whole stage -----------------------------
@@ -234,7 +235,8 @@ try {
   }
   console.log(`first menu frame: ${firstMs.toFixed(0)} ms (goal ${GOALS.firstFrameMs} ms)`);
   console.log(`transferred before the first menu frame: ${mb(initialBytes)} (goal ${mb(GOALS.initialBytes)})`);
-  console.log(`transferred in all: ${mb(totalBytes)} (goal ${mb(GOALS.totalBytes)})`);
+  console.log(`transferred in all, menu to a second stage: ${mb(visitBytes)} (goal ${mb(GOALS.totalBytes)})`);
+  console.log(`transferred again by a reload: ${mb(reloadBytes)}`);
   console.log(`frame interval mid-stage: median ${frames.median.toFixed(1)} ms, 95th percentile ${frames.p95.toFixed(1)} ms`);
   check(firstMs < 20000, `first menu frame within 20 s (${firstMs.toFixed(0)} ms)`);
 } catch (e) {
