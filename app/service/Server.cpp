@@ -206,12 +206,13 @@ void Server::routes() {
   };
 
   if (!config_.webDir.empty()) {
-    http_.Get(std::string(kWebPrefix) + ".*", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    http_.Get(std::string(kWebPrefix) + ".*",
+              guarded([this](const httplib::Request& req, httplib::Response& res) {
                 WebReply page = webFile(config_.webDir, req.target, req.get_header_value("Accept-Encoding"),
                                         req.get_header_value("If-None-Match"));
                 res.status = page.status;
                 for (const auto& [name, value] : page.headers) res.set_header(name, value);
-                res.set_content(std::move(page.body), page.contentType);
+                res.set_content(page.body, page.contentType);
               }));
   }
   http_.Get(literalPattern("/qel_ws.php"), guarded([this](const httplib::Request&, httplib::Response& res) {

@@ -59,7 +59,7 @@ fs::path insideRoot(const fs::path& root, const fs::path& file) {
   std::error_code ec;
   const fs::path base = fs::canonical(root, ec);
   if (ec) return {};
-  const fs::path real = fs::canonical(file, ec);
+  fs::path real = fs::canonical(file, ec);
   if (ec || real.parent_path() != base || !fs::is_regular_file(real, ec)) return {};
   return real;
 }

@@ -127,7 +127,8 @@ std::optional<Autoplayer::Press> Autoplayer::next() {
   }
   if (played_ >= target_) return std::nullopt;
   if (w.time() < nextPress_) return std::nullopt;
-  if (w.services().ads && w.services().ads->view().showing) return std::nullopt;  // watching a video to the end
+  if (w.services().ads && w.services().ads->view().showing)
+    return std::nullopt;  // watching a video to the end
   for (const Plan& plan : kPlans) {
     if (w.sceneName() != plan.scene) continue;
     for (const char* name : plan.buttons) {
@@ -138,7 +139,8 @@ std::optional<Autoplayer::Press> Autoplayer::next() {
         if (askedForVideo_) continue;  // one video per coins panel
         askedForVideo_ = true;
       }
-      if (n == "BigEgg" && !eggReady(w, *o)) return std::nullopt;  // a player waits for the egg and the hammer
+      if (n == "BigEgg" && !eggReady(w, *o))
+        return std::nullopt;  // a player waits for the egg and the hammer
       if (n == "ButtonPlay" || n == "BigEgg") askedForVideo_ = false;
       engine::Vec3 p = o->transform.position();
       if (std::getenv("VANTRY_AUTOPLAY_TRACE"))

@@ -128,7 +128,8 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
   if (!options_.treeUrl.empty())
     tree_ = std::make_unique<platform::RestTreeDatabase>(*http_, options_.treeUrl, options_.treeToken, logFn);
   else
-    tree_ = std::make_unique<platform::SqliteTreeDatabase>(dataDir_ + "/tree.sqlite3", logFn, kTreeCheckOnThread);
+    tree_ =
+        std::make_unique<platform::SqliteTreeDatabase>(dataDir_ + "/tree.sqlite3", logFn, kTreeCheckOnThread);
 
   if (!options_.collectorUrl.empty())
     analytics_ = std::make_unique<platform::HttpAnalytics>(*http_, options_.collectorUrl,

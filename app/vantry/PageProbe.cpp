@@ -25,7 +25,8 @@ nlohmann::json onCanvas(engine::World& w, engine::Vec3 at) {
   engine::Camera* camera = w.mainCamera();
   if (!camera || w.screenWidth <= 0 || w.screenHeight <= 0) return nullptr;
   engine::Vec2 px = camera->worldToScreen(at);
-  return {{"x", px.x / static_cast<float>(w.screenWidth)}, {"y", 1.0f - px.y / static_cast<float>(w.screenHeight)}};
+  return {{"x", px.x / static_cast<float>(w.screenWidth)},
+          {"y", 1.0f - px.y / static_cast<float>(w.screenHeight)}};
 }
 
 }  // namespace
@@ -62,8 +63,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vantry_probe(const char* what) {
   const std::string name = what ? what : "";
   if (name == "?") {
     std::optional<app::Autoplayer::Press> press = advisor->next();
-    a["tap"] = press ? nlohmann::json{{"name", press->name}, {"at", onCanvas(w, {press->at.x, press->at.y, 0})}}
-                     : nlohmann::json(nullptr);
+    a["tap"] = press
+                   ? nlohmann::json{{"name", press->name}, {"at", onCanvas(w, {press->at.x, press->at.y, 0})}}
+                   : nlohmann::json(nullptr);
   } else if (!name.empty()) {
     engine::GameObject* o = w.find(name);
     a["object"] = o ? onCanvas(w, o->transform.position()) : nlohmann::json(nullptr);

@@ -122,7 +122,8 @@ bool readOggInfo(const std::string& file, double& seconds, int& rate, int& chann
   unsigned char first[27 + 255 + 16];
   if (!in.read(reinterpret_cast<char*>(first), 27) || std::memcmp(first, "OggS", 4) != 0) return false;
   const size_t body = 27 + size_t(first[26]);  // past the segment table
-  if (!in.read(reinterpret_cast<char*>(first + 27), static_cast<std::streamsize>(body - 27 + 16))) return false;
+  if (!in.read(reinterpret_cast<char*>(first + 27), static_cast<std::streamsize>(body - 27 + 16)))
+    return false;
   const unsigned char* id = first + body;
   if (id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0) return false;
   channels = id[11];

@@ -174,19 +174,19 @@ void AudioDevice::decodeLater(const std::string& file, Decoding& d) {
   dropLongClips();
   d.wanted = std::make_shared<std::atomic<bool>>(true);
   d.result = runAside([file, wanted = d.wanted, channels = int{spec_.channels}, rate = spec_.freq] {
-                          std::lock_guard<std::mutex> turn(decodeTurn());
-                          Decoded out;
-                          // Once nothing waits for it, it is given up, and let go before the next decode
-                          // takes its turn.
-                          if (!wanted->load()) return out;
-                          out.pcm = loadPcm(file, channels, rate, out.error, wanted.get());
-                          if (!wanted->load()) {
-                            out.pcm.reset();
-                            return out;
-                          }
-                          out.decoded = true;
-                          return out;
-                        });
+    std::lock_guard<std::mutex> turn(decodeTurn());
+    Decoded out;
+    // Once nothing waits for it, it is given up, and let go before the next decode
+    // takes its turn.
+    if (!wanted->load()) return out;
+    out.pcm = loadPcm(file, channels, rate, out.error, wanted.get());
+    if (!wanted->load()) {
+      out.pcm.reset();
+      return out;
+    }
+    out.decoded = true;
+    return out;
+  });
 }
 
 void AudioDevice::poll() {

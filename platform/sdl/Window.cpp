@@ -512,7 +512,8 @@ bool GameWindow::step() {
   if (audio_) audio_->poll();
   if (auto* ads = world_.services().ads) {
     AdsViewState v = ads->view();
-    if (v.showing) video_.draw(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_, v);
+    if (v.showing)
+      video_.draw(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_, v);
   }
   if (wantF12_) saveF12();
   bool shotDue = !options_.screenshot.empty() && world_.time() - clockStart_ >= options_.screenshotAfter;
@@ -524,7 +525,8 @@ bool GameWindow::step() {
   std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
       shotDue ? readScreenshot(renderer_.get(), shotError) : nullptr, &SDL_FreeSurface);
   SDL_RenderPresent(renderer_.get());
-  if (options_.frameStats && !stopped_) stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
+  if (options_.frameStats && !stopped_)
+    stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn);
   if (shotDue) {
     if (shot && writeScreenshot(shot.get(), options_.screenshot, shotError)) {
       log("Screenshot saved: " + options_.screenshot);

@@ -6,7 +6,9 @@
 
 // The page's side of a request. The answer comes back through vantry_fetch_answered with the
 // body's bytes as they came; it is refused there when it is too long or not UTF-8 text.
-// NOLINTBEGIN: JavaScript in C++ macros
+// JavaScript inside, laid out as JavaScript.
+// clang-format off
+// NOLINTBEGIN
 EM_JS(void, vantry_fetch_start,
       (void* client, int id, const char* method, const char* url, const char* headers, const char* body,
        int hasBody, int timeoutMs, int maxBytes),
@@ -73,11 +75,12 @@ EM_JS(void, vantry_fetch_abort_all, (void* client), {
   });
 });
 // NOLINTEND
+// clang-format on
 
 extern "C" EMSCRIPTEN_KEEPALIVE void vantry_fetch_answered(void* client, int id, int status, const char* body,
                                                            int length, const char* error) {
-  static_cast<platform::FetchHttpClient*>(client)->answered(id, status, std::string(body, static_cast<size_t>(length)),
-                                                            error);
+  static_cast<platform::FetchHttpClient*>(client)->answered(
+      id, status, std::string(body, static_cast<size_t>(length)), error);
 }
 
 namespace platform {
@@ -108,9 +111,11 @@ std::shared_ptr<HttpRequest> FetchHttpClient::start(const std::string& method, c
   int id = nextId_++;
   inFlight_[id] = request;
   // Header values go as JSON, so no name or value can break out of the page's call.
-  const std::string names = nlohmann::json(headers).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  vantry_fetch_start(this, id, method.c_str(), url.c_str(), names.c_str(), body ? body->c_str() : "", body ? 1 : 0,
-                     static_cast<int>(options_.totalTimeoutMs), static_cast<int>(options_.maxBytes));
+  const std::string names =
+      nlohmann::json(headers).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  vantry_fetch_start(this, id, method.c_str(), url.c_str(), names.c_str(), body ? body->c_str() : "",
+                     body ? 1 : 0, static_cast<int>(options_.totalTimeoutMs),
+                     static_cast<int>(options_.maxBytes));
   return request;
 }
 
@@ -141,7 +146,8 @@ void FetchHttpClient::poll() {
 
 void FetchHttpClient::shutdown() {
   vantry_fetch_abort_all(this);
-  for (auto& [id, request] : inFlight_) finished_.push_back({request, {false, 0, {}, "connection error: shut down"}});
+  for (auto& [id, request] : inFlight_)
+    finished_.push_back({request, {false, 0, {}, "connection error: shut down"}});
   inFlight_.clear();
 }
 

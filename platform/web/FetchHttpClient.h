@@ -31,7 +31,8 @@ class FetchHttpClient final : public HttpClient {
   void answered(int id, long status, std::string body, const std::string& error);
 
  private:
-  std::shared_ptr<HttpRequest> start(const std::string& method, const std::string& url, const std::string* body,
+  std::shared_ptr<HttpRequest> start(const std::string& method, const std::string& url,
+                                     const std::string* body,
                                      const std::map<std::string, std::string>& headers);
   struct Done {
     std::shared_ptr<HttpRequest> request;

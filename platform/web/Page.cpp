@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
-// NOLINTBEGIN: JavaScript in C++ macros
+// JavaScript inside, laid out as JavaScript.
+// clang-format off
+// NOLINTBEGIN
 EM_JS(void, vantry_page_frame, (int shown), {
   if (Module.vantryFrame) Module.vantryFrame(shown);
 });
@@ -10,6 +12,7 @@ EM_JS(void, vantry_page_ended, (int code), {
   if (Module.vantryEnded) Module.vantryEnded(code);
 });
 // NOLINTEND
+// clang-format on
 
 namespace web {
 

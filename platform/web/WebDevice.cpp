@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
-// NOLINTBEGIN: JavaScript in C++ macros
+// JavaScript inside, laid out as JavaScript.
+// clang-format off
+// NOLINTBEGIN
 EM_JS(int, vantry_open_tab, (const char* url), {
   const opened = window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
   // With noopener the browser hands back no window even when it opened one.
@@ -10,6 +12,7 @@ EM_JS(int, vantry_open_tab, (const char* url), {
 });
 EM_JS(int, vantry_online, (), { return navigator.onLine ? 1 : 0; });
 // NOLINTEND
+// clang-format on
 
 namespace platform {
 

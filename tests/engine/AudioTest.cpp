@@ -135,9 +135,9 @@ TEST(Audio, OggHeadersGiveTheLengthAndDamagedFilesAreRefused) {
   };
   std::string notVorbis = bytes;
   notVorbis[27 + static_cast<unsigned char>(bytes[26]) + 1] = 'X';
-  for (const Case& c : {Case{"empty", ""}, Case{"a WAV", "RIFF....WAVEfmt "}, Case{"cut in the header", bytes.substr(0, 40)},
-                        Case{"cut short", bytes.substr(0, bytes.size() - 30)},
-                        Case{"another codec", notVorbis}}) {
+  for (const Case& c :
+       {Case{"empty", ""}, Case{"a WAV", "RIFF....WAVEfmt "}, Case{"cut in the header", bytes.substr(0, 40)},
+        Case{"cut short", bytes.substr(0, bytes.size() - 30)}, Case{"another codec", notVorbis}}) {
     SCOPED_TRACE(c.what);
     const std::string file = e.dir + "/clip.ogg";
     std::ofstream(file, std::ios::binary) << c.content;

@@ -57,8 +57,9 @@ TEST_F(WebFiles, ServesThePageFilesWithTheirTypes) {
     EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff");
   }
   // The page itself carries the policy that keeps it to this origin.
-  EXPECT_NE(header(webFile(page.string(), "/play/", ""), "Content-Security-Policy").find("connect-src 'self'"),
-            std::string::npos);
+  EXPECT_NE(
+      header(webFile(page.string(), "/play/", ""), "Content-Security-Policy").find("connect-src 'self'"),
+      std::string::npos);
 }
 
 TEST_F(WebFiles, SendsTheCompressedCopyOnlyWhenTaken) {
@@ -97,10 +98,10 @@ TEST_F(WebFiles, ARevalidationOfAnUnchangedFileSendsNothing) {
 }
 
 TEST_F(WebFiles, NothingOutsideTheFolderNorHiddenNorUnknown) {
-  for (const char* target : {"/play/../secret.js", "/play/%2e%2e/secret.js", "/play/..%2fsecret.js",
-                             "/play/sub/deep.js", "/play/link.js", "/play/.hidden.js", "/play/notes.md",
-                             "/play/missing.js", "/play//etc/passwd", "/play/vantry.wasm.gz", "/secret.js",
-                             "/play", "/play/index.html%00.js"}) {
+  for (const char* target :
+       {"/play/../secret.js", "/play/%2e%2e/secret.js", "/play/..%2fsecret.js", "/play/sub/deep.js",
+        "/play/link.js", "/play/.hidden.js", "/play/notes.md", "/play/missing.js", "/play//etc/passwd",
+        "/play/vantry.wasm.gz", "/secret.js", "/play", "/play/index.html%00.js"}) {
     SCOPED_TRACE(target);
     service::WebReply r = webFile(page.string(), target, "gzip");
     EXPECT_EQ(r.status, 404);

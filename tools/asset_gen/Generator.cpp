@@ -331,7 +331,8 @@ std::string drawJob(const Job& j, const Options& opt, bool espeak, const fs::pat
     std::getline(old, line);
     while (std::getline(old, line)) {
       std::error_code ec;
-      if (!line.empty() && std::find(outs.begin(), outs.end(), line) == outs.end()) fs::remove(opt.out / line, ec);
+      if (!line.empty() && std::find(outs.begin(), outs.end(), line) == outs.end())
+        fs::remove(opt.out / line, ec);
     }
   }
   std::string stamp = j.hash + "\n";

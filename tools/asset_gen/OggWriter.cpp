@@ -42,7 +42,8 @@ void append(std::vector<uint8_t>& out, const ogg_page& page) {
 }  // namespace
 
 std::vector<uint8_t> encodeOgg(const Sound& s, float quality) {
-  if (s.channels < 1 || s.channels > 2 || s.rate <= 0) throw std::runtime_error("Ogg: unsupported sound layout");
+  if (s.channels < 1 || s.channels > 2 || s.rate <= 0)
+    throw std::runtime_error("Ogg: unsupported sound layout");
   Encoder e;
   if (vorbis_encode_init_vbr(&e.info, s.channels, s.rate, quality) != 0)
     throw std::runtime_error("Ogg: the encoder refuses this rate and channel count");
