@@ -149,7 +149,12 @@
         removeRunDependency("vantry-data");
       });
     }],
-    vantryFrame: (shown) => {
+    // The last two seconds of frames' own times, in milliseconds, for checks and tests.
+    vantryFrameMs: [],
+    vantryFrame: (shown, seconds) => {
+      const times = Module.vantryFrameMs;
+      times.push(seconds * 1000);
+      if (times.length > 120) times.shift();
       if (shown === 1) {
         Module.vantryFirstFrameMs = performance.now() - started;
         $("loading").hidden = true;
@@ -182,10 +187,12 @@
         if (name && bytes) manifest.files[name] = Number(bytes);
       }
       showProgress();
-      const [wasm, data] = await Promise.all([download("vantry.wasm"), download("assets.data")]);
-      Module.wasmBinary = wasm;
-      Module.getPreloadedPackage = (name) => (name.endsWith("assets.data") ? data : null);
-      await script("assets.js");
+      const packages = Object.keys(manifest.files).filter((n) => /^assets-[a-z]+\.data$/.test(n));
+      const got = await Promise.all(["vantry.wasm", ...packages].map(download));
+      Module.wasmBinary = got[0];
+      const data = new Map(packages.map((name, i) => [name, got[i + 1]]));
+      Module.getPreloadedPackage = (name) => data.get(name.split("/").pop()) || null;
+      for (const name of packages) await script(name.replace(/\.data$/, ".js"));
       await script("vantry.js");
     } catch (e) {
       fail("The game could not be downloaded: " + e.message + ". Check the connection and reload the page.");

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     static platform::WindowOptions wo = windowOptions(cl, *game);
     wo.pauseOnFocusLoss = false;
     wo.quitScene.clear();  // a page is closed by its tab, not from the menu
-    wo.afterFrame = [](int shown) { web::frameShown(shown); };
+    wo.afterFrame = [](int shown, double seconds) { web::frameShown(shown, seconds); };
     app::GameApp* running = game.release();
     app::setProbedGame(running);
     platform::startWindowInBrowser(running->world(), wo, {}, [running](int rc) {

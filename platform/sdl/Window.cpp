@@ -537,7 +537,8 @@ bool GameWindow::step() {
     running_ = false;
   }
   ++shown_;
-  if (options_.afterFrame) options_.afterFrame(shown_);
+  if (options_.afterFrame)
+    options_.afterFrame(shown_, static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / freq_);
   if (options_.exitAfterFrames > 0 && shown_ >= options_.exitAfterFrames) running_ = false;
   return running_;
 }

@@ -31,8 +31,9 @@ struct WindowOptions {
 
   // A browser tab stops only when it is hidden: a page without the focus is still seen.
   bool pauseOnFocusLoss = true;
-  // Runs after each frame has been shown, with the number of frames shown so far.
-  std::function<void(int)> afterFrame;
+  // Runs after each frame has been shown, with the number of frames shown so far and the
+  // seconds the frame took from its events to its present.
+  std::function<void(int, double)> afterFrame;
 };
 
 // Runs frames until the window closes or the world asks to quit; `perFrame` runs

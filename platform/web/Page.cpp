@@ -5,8 +5,8 @@
 // JavaScript inside, laid out as JavaScript.
 // clang-format off
 // NOLINTBEGIN
-EM_JS(void, vantry_page_frame, (int shown), {
-  if (Module.vantryFrame) Module.vantryFrame(shown);
+EM_JS(void, vantry_page_frame, (int shown, double seconds), {
+  if (Module.vantryFrame) Module.vantryFrame(shown, seconds);
 });
 EM_JS(void, vantry_page_ended, (int code), {
   if (Module.vantryEnded) Module.vantryEnded(code);
@@ -16,7 +16,7 @@ EM_JS(void, vantry_page_ended, (int code), {
 
 namespace web {
 
-void frameShown(int shown) { vantry_page_frame(shown); }
+void frameShown(int shown, double seconds) { vantry_page_frame(shown, seconds); }
 void runEnded(int exitCode) { vantry_page_ended(exitCode); }
 
 }  // namespace web

@@ -3,7 +3,8 @@
 // can drop its loading bar and keep the data folder on IndexedDB; the run is over.
 namespace web {
 
-void frameShown(int shown);
+// `seconds`: what the frame took, from its events to its present.
+void frameShown(int shown, double seconds);
 void runEnded(int exitCode);
 
 }  // namespace web

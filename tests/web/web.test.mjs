@@ -129,7 +129,9 @@ async function frameTimes(page) {
     requestAnimationFrame(step);
   }));
   const gaps = t.slice(1).map((v, i) => v - t[i]).sort((a, b) => a - b);
-  return { median: gaps[Math.floor(gaps.length / 2)], p95: gaps[Math.floor(gaps.length * 0.95)] };
+  const own = (await page.evaluate(() => Module.vantryFrameMs.slice())).sort((a, b) => a - b);
+  const at = (list, q) => list[Math.min(list.length - 1, Math.floor(list.length * q))];
+  return { median: at(gaps, 0.5), p95: at(gaps, 0.95), ownMedian: at(own, 0.5), ownP95: at(own, 0.95) };
 }
 
 async function shot(page, name) {
@@ -215,6 +217,21 @@ try {
   noErrors(mouse.log, 'mouse run');
   await mouse.context.close();
 
+  // ---- a slow connection shows the loading bar with the bytes done ---------------------------------
+  const slowContext = await browser.newContext({ viewport: { width: 405, height: 720 } });
+  const slow = await slowContext.newPage();
+  const cdp = await slowContext.newCDPSession(slow);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 40, downloadThroughput: 4 * 1048576 / 8 * 8, uploadThroughput: 1048576 });
+  await slow.goto(`${origin}/play/`);
+  await sleep(2500);
+  const progress = await slow.locator('#bytes').textContent();
+  check(/\d+\.\d of \d+\.\d MB/.test(progress) && await slow.locator('#loading').isVisible(),
+    `the loading bar counts the bytes ("${progress}")`);
+  await shot(slow, 'web-loading.png');
+  await slowContext.close();
+
   // ---- a browser without WebGL is told so --------------------------------------------------------------
   const bare = await launch(['--disable-3d-apis']);
   const plain = await (await bare.newContext({ viewport: { width: 405, height: 720 } })).newPage();
@@ -227,17 +244,19 @@ try {
 
   // ---- sizes and times against the goals --------------------------------------------------------------
   const sizes = readFileSync(join(pageDir, 'sizes.txt'), 'utf8').trim().split('\n').map((l) => l.split(' '));
-  console.log('file              raw         gzip');
+  console.log('file                         raw         gzip');
   for (const [name, bytes] of sizes) {
     let packed = '';
     try { packed = mb(Number(execFileSync('stat', ['-c', '%s', join(pageDir, name + '.gz')], { encoding: 'utf8' }))); } catch { packed = '-'; }
-    console.log(`${name.padEnd(16)} ${mb(Number(bytes)).padStart(10)} ${packed.padStart(12)}`);
+    console.log(`${name.padEnd(24)} ${mb(Number(bytes)).padStart(10)} ${packed.padStart(12)}`);
   }
   console.log(`first menu frame: ${firstMs.toFixed(0)} ms (goal ${GOALS.firstFrameMs} ms)`);
   console.log(`transferred before the first menu frame: ${mb(initialBytes)} (goal ${mb(GOALS.initialBytes)})`);
   console.log(`transferred in all, menu to a second stage: ${mb(visitBytes)} (goal ${mb(GOALS.totalBytes)})`);
   console.log(`transferred again by a reload: ${mb(reloadBytes)}`);
   console.log(`frame interval mid-stage: median ${frames.median.toFixed(1)} ms, 95th percentile ${frames.p95.toFixed(1)} ms`);
+  console.log(`the game's own time a frame mid-stage (events to present): median ${frames.ownMedian.toFixed(2)} ms, ` +
+    `95th percentile ${frames.ownP95.toFixed(2)} ms`);
   check(firstMs < 20000, `first menu frame within 20 s (${firstMs.toFixed(0)} ms)`);
 } catch (e) {
   failures.push(String(e && e.stack || e));
