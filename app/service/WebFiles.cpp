@@ -111,7 +111,8 @@ WebReply webFile(const std::string& root, const std::string& target, const std::
   r.headers.emplace_back("X-Content-Type-Options", "nosniff");
   // The tag names the bytes sent: their size and time, and which of the two copies.
   std::error_code ec;
-  const auto stamp = static_cast<unsigned long long>(fs::last_write_time(send, ec).time_since_epoch().count());
+  const auto stamp =
+      static_cast<unsigned long long>(fs::last_write_time(send, ec).time_since_epoch().count());
   const std::string tag = "\"" + std::to_string(fs::file_size(send, ec)) + "-" + std::to_string(stamp) +
                           (send == packed ? "-gz" : "") + "\"";
   r.headers.emplace_back("ETag", tag);
