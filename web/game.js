@@ -133,7 +133,6 @@
   if (params.has("offline") && params.get("offline") !== "0") args.push("--offline");
   if (params.has("mute") && params.get("mute") !== "0") args.push("--mute");
 
-  const started = performance.now();
   window.Module = {
     canvas: $("canvas"),
     arguments: args,
@@ -156,7 +155,8 @@
       times.push(seconds * 1000);
       if (times.length > 120) times.shift();
       if (shown === 1) {
-        Module.vantryFirstFrameMs = performance.now() - started;
+        // From the start of the page's navigation, as the browser counts it.
+        Module.vantryFirstFrameMs = performance.now();
         $("loading").hidden = true;
         console.log(`First frame after ${Module.vantryFirstFrameMs.toFixed(0)} ms`);
       }
