@@ -47,8 +47,11 @@
     if (ctx && ctx.state === "suspended" && !document.hidden) ctx.resume();
   }
   for (const type of ["pointerdown", "touchend", "keydown"]) window.addEventListener(type, unlock, true);
-  // SDL's audio hands its new context here to be resumed on a gesture; unlock() does that.
-  window.autoResumeAudioContext = () => {};
+  // SDL's audio hands its new context here: it stays silent until the first gesture, even in a
+  // browser that would let it play at once, and unlock() starts it.
+  window.autoResumeAudioContext = (ctx) => {
+    if (!unlocked && ctx.state !== "suspended") ctx.suspend();
+  };
 
   // ---- the data folder on IndexedDB ----------------------------------------------------------
   const DATA = "/data";

@@ -157,7 +157,11 @@ try {
   await shot(page, 'web-consent.png');
   const initialBytes = log.responses.filter((r) => r.at <= firstAt).reduce((a, r) => a + r.bytes, 0);
 
+  const audioState = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+  const silentBefore = await audioState();
   await playUntil(page, true, (p) => p.scene === 'Gameplay', 60, 'consent and Play');
+  const soundAfter = await audioState();
+  check(silentBefore !== 'running' && soundAfter === 'running', `sound starts on the first tap (${silentBefore}, then ${soundAfter})`);
   const start = await until(page, (p) => p.scene === 'Gameplay' && p.stage > 0, 20, 'a stage to start');
   await sleep(2500);
   await shot(page, 'web-stage.png');
@@ -196,10 +200,13 @@ try {
   const stillHidden = await probe(page);
   check(stillHidden.time - hiddenAt.time < 0.05, `the clock stops while hidden (${(stillHidden.time - hiddenAt.time).toFixed(3)} s in 2 s)`);
   check(stillHidden.frames === hiddenAt.frames, 'no game frames run while hidden');
+  const hiddenSound = await audioState();
+  check(hiddenSound === 'suspended', `sound stops while hidden (${hiddenSound})`);
   await setHidden(false);
   await sleep(1000);
   const back = await probe(page);
   check(back.time - stillHidden.time > 0.5, `the clock goes on once shown (${(back.time - stillHidden.time).toFixed(2)} s in 1 s)`);
+  check(await audioState() === 'running', 'sound goes on once shown');
   noErrors(log, 'touch run');
 
   const reloadBytes = log.responses.reduce((a, r) => a + r.bytes, 0) - visitBytes;
