@@ -23,6 +23,9 @@ endfunction()
 # The system's headers sit on every include path, so the ones a layer must never include are
 # answered, first on its path, by a header that stops the build and says why.
 get_target_property(_sdl_dirs SDL2::SDL2 INTERFACE_INCLUDE_DIRECTORIES)
+if(NOT _sdl_dirs AND TARGET SDL2::SDL2-static)  # a static-only SDL (the browser's) names them there
+  get_target_property(_sdl_dirs SDL2::SDL2-static INTERFACE_INCLUDE_DIRECTORIES)
+endif()
 set(VANTRY_HEADERS_SDL)
 foreach(dir ${_sdl_dirs})
   if(dir MATCHES "/SDL2$")
@@ -43,6 +46,9 @@ foreach(dir ${CURL_INCLUDE_DIRS})
   file(GLOB names RELATIVE "${dir}" "${dir}/curl/*.h")
   list(APPEND VANTRY_HEADERS_curl ${names})
 endforeach()
+if(NOT VANTRY_HEADERS_curl)  # a build without libcurl (the browser's) still fences its headers
+  set(VANTRY_HEADERS_curl curl/curl.h curl/easy.h curl/multi.h)
+endif()
 set(VANTRY_HEADERS_SQLite sqlite3.h sqlite3ext.h)
 set(VANTRY_HEADERS_httplib httplib.h)
 function(vantry_forbid tgt why)

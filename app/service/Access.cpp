@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "Clock.h"
+#include "WebFiles.h"
 
 namespace service {
 namespace {
@@ -78,6 +79,7 @@ bool isWrite(const std::string& method) { return method != "GET" && method != "H
 bool isPublic(const Config& config, const RequestHead& head) {
   const std::string path = head.target.substr(0, head.target.find('?'));
   if (head.method == "POST") return path == "/signup";
+  if (!config.webDir.empty() && path.starts_with(kWebPrefix)) return true;  // the browser build's page
   return path == "/qel_ws.php" || path == config.geoPath || path == "/healthz" || path == "/readyz";
 }
 

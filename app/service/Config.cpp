@@ -37,7 +37,8 @@ const std::set<std::string> kValueFlags = {"--host",
                                            "--max-connections",
                                            "--max-per-address",
                                            "--allow-host",
-                                           "--keep-days"};
+                                           "--keep-days",
+                                           "--web"};
 
 // Whole-number settings: flag, config key, where it goes, the smallest allowed.
 struct CountSetting {
@@ -224,6 +225,8 @@ bool applyFlag(const std::string& flag, const std::string& value, Config& config
       error = "--keep-days must be a number of days from 0 to 100000";
       return false;
     }
+  } else if (flag == "--web") {
+    config.webDir = value;
   } else if (flag == "--token-file") {
     std::string token;
     if (!readFile(value, token)) {
@@ -334,6 +337,7 @@ tree database and analytics collector, for local runs and tests.
   --max-per-address N     connections one client address may hold (default 256)
   --keep-days N           keep raw events N days (default 90; 0 keeps them
                           all); the dashboard's daily rollups are kept
+  --web DIR               serve the browser build's page from DIR under /play/
   --help                  this text
 
 Endpoints (who may call each: see the manual page):

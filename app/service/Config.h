@@ -31,6 +31,7 @@ struct Config {
   size_t pageLimit = 1000;     // events or leaves in one answer when none is asked for
   size_t pageMax = 10000;      // the most one answer holds
   int keepDays = 90;  // raw events older than this are removed (the rollups stay); 0 keeps them
+  std::string webDir;  // the browser build's page, served under /play/ when set
 };
 
 // The members of the geolocation record, in the order they are documented.

@@ -13,6 +13,7 @@
 #include "Dashboard.h"
 #include "Json.h"
 #include "Url.h"
+#include "WebFiles.h"
 
 namespace service {
 namespace {
@@ -194,6 +195,12 @@ Response Router::route(const Request& req, Caller& caller, std::string& routeNam
       return fail(503, "the database does not answer");
     }
     return reply(200, json{{"status", "ready"}});
+  }
+  if (!config_.webDir.empty() && method == "GET" && path.starts_with(kWebPrefix)) {
+    routeName = "web";
+    WebReply page = webFile(config_.webDir, req.head.target, req.head.header("Accept-Encoding"),
+                            req.head.header("If-None-Match"));
+    return Response{page.status, std::move(page.body), page.contentType, std::move(page.headers)};
   }
   if (path == "/qel_ws.php" && method == "GET") {
     routeName = "lookup";

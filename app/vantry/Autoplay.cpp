@@ -110,6 +110,13 @@ void Autoplayer::report() {
 }
 
 bool Autoplayer::tick() {
+  std::optional<Press> press = next();
+  if (played_ >= target_) return false;
+  if (press) app_.world().pointerDown(press->at);
+  return true;
+}
+
+std::optional<Autoplayer::Press> Autoplayer::next() {
   auto& w = app_.world();
   ++frames_;
   int stage = w.prefs().getInt("STAGE", 0);
@@ -120,9 +127,10 @@ bool Autoplayer::tick() {
     }
     lastStage_ = stage;
   }
-  if (played_ >= target_) return false;
-  if (w.time() < nextPress_) return true;
-  if (w.services().ads && w.services().ads->view().showing) return true;  // watching a video to the end
+  if (played_ >= target_) return std::nullopt;
+  if (w.time() < nextPress_) return std::nullopt;
+  if (w.services().ads && w.services().ads->view().showing)
+    return std::nullopt;  // watching a video to the end
   for (const Plan& plan : kPlans) {
     if (w.sceneName() != plan.scene) continue;
     for (const char* name : plan.buttons) {
@@ -133,18 +141,18 @@ bool Autoplayer::tick() {
         if (askedForVideo_) continue;  // one video per coins panel
         askedForVideo_ = true;
       }
-      if (n == "BigEgg" && !eggReady(w, *o)) return true;  // a player waits for the egg and the hammer
+      if (n == "BigEgg" && !eggReady(w, *o))
+        return std::nullopt;  // a player waits for the egg and the hammer
       if (n == "ButtonPlay" || n == "BigEgg") askedForVideo_ = false;
       engine::Vec3 p = o->transform.position();
       if (std::getenv("VANTRY_AUTOPLAY_TRACE"))
         std::fprintf(stderr, "autoplay: %s press %s\n", w.sceneName().c_str(), name);
-      w.pointerDown({p.x, p.y});
       // A patient player: quick taps on the egg, a pause before each button.
       nextPress_ = w.time() + (n == "BigEgg" ? 0.05 : 0.6);
-      return true;
+      return Press{n, {p.x, p.y}};
     }
   }
-  return true;
+  return std::nullopt;
 }
 
 int runAutoplay(GameApp& app, int stages, std::ostream& out, Autoplayer* player) {

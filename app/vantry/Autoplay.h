@@ -2,8 +2,11 @@
 // Plays like a patient player: presses what a player would press, stage after stage.
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/engine/Math.h"
 
 namespace engine {
 class Camera;
@@ -20,6 +23,13 @@ class Autoplayer {
   Autoplayer(GameApp& app, int stages, std::ostream& out);
   // Called before each frame; false once the stages are played.
   bool tick();
+  // What a patient player would press now (in world units), without pressing it; called
+  // instead of tick by a player of its own (a browser test's taps). Counts the stages as tick does.
+  struct Press {
+    std::string name;
+    engine::Vec2 at;
+  };
+  std::optional<Press> next();
   int stagesPlayed() const { return played_; }
 
  private:

@@ -1,6 +1,6 @@
 #include "app/vantry/GameApp.h"
 
-#include <sys/random.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +10,7 @@
 #include "app/vantry/AssetLookup.h"
 #include "app/vantry/LogFile.h"
 #include "game/core/GameManager.h"
-#include "platform/backends/CurlHttpClient.h"
 #include "platform/backends/DataDir.h"
-#include "platform/backends/DesktopDevice.h"
 #include "platform/backends/FileAnalytics.h"
 #include "platform/backends/HttpAnalytics.h"
 #include "platform/backends/InstallCredentials.h"
@@ -21,10 +19,29 @@
 #include "platform/backends/ScriptedDevice.h"
 #include "platform/backends/SqlitePreferencesBackend.h"
 #include "platform/backends/SqliteTreeDatabase.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/FetchHttpClient.h"
+#include "platform/web/WebDevice.h"
+#else
+#include "platform/backends/CurlHttpClient.h"
+#include "platform/backends/DesktopDevice.h"
+#endif
 
 namespace app {
 
 namespace {
+
+// A browser page has the page's fetch and its tabs in place of libcurl and the desktop's opener,
+// and no thread to answer the tree database's check from.
+#ifdef __EMSCRIPTEN__
+using Http = platform::FetchHttpClient;
+using Device = platform::WebDevice;
+constexpr bool kTreeCheckOnThread = false;
+#else
+using Http = platform::CurlHttpClient;
+using Device = platform::DesktopDevice;
+constexpr bool kTreeCheckOnThread = true;
+#endif
 
 // Offline means that nothing leaves the machine: every request fails at once, as it would with
 // the network unplugged, and no lookup, tree write or analytics event is ever sent.
@@ -52,17 +69,11 @@ class NoNetwork : public platform::HttpClient {
 
 std::uint64_t entropySeed() {
   std::uint64_t seed = 0;
-  if (getrandom(&seed, sizeof seed, 0) == static_cast<ssize_t>(sizeof seed)) return seed;
+  if (getentropy(&seed, sizeof seed) == 0) return seed;
   std::random_device device;
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-platform::LocalTime nowLocal() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 }  // namespace
 
 GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
@@ -108,14 +119,13 @@ platform::SqlitePreferencesBackend* GameApp::openStore(bool haveDir) {
 void GameApp::makeDevice() {
   if (options_.headless) {
     auto d = std::make_unique<platform::ScriptedDevice>();
-    d->time = nowLocal();
+    d->time = platform::localTimeNow();
     d->reachable = !options_.offline;
     d->version = VANTRY_VERSION;
     scripted_ = d.get();
     device_ = std::move(d);
   } else {
-    device_ = std::make_unique<platform::DesktopDevice>(VANTRY_VERSION, !options_.offline,
-                                                        [this](const std::string& s) { log(s); });
+    device_ = std::make_unique<Device>(VANTRY_VERSION, !options_.offline, [this](const std::string& s) { log(s); });
   }
 }
 
@@ -127,7 +137,7 @@ void GameApp::makeNetworkServices(bool haveDir) {
     // Writes to the companion service go with this installation's own credential, got at sign-up,
     // unless a token was given for them.
     auto signedIn = std::make_unique<platform::InstallCredentials>(
-        std::make_unique<platform::CurlHttpClient>(), haveDir ? dataDir_ + "/service-credentials.json" : "",
+        std::make_unique<Http>(), haveDir ? dataDir_ + "/service-credentials.json" : "",
         logFn);
     std::string tree = options_.treeUrl;
     while (!tree.empty() && tree.back() == '/') tree.pop_back();
@@ -152,7 +162,8 @@ void GameApp::makeNetworkServices(bool haveDir) {
   if (!options_.treeUrl.empty())
     tree_ = std::make_unique<platform::RestTreeDatabase>(*http_, options_.treeUrl, options_.treeToken, logFn);
   else
-    tree_ = std::make_unique<platform::SqliteTreeDatabase>(dataDir_ + "/tree.sqlite3", logFn);
+    tree_ =
+        std::make_unique<platform::SqliteTreeDatabase>(dataDir_ + "/tree.sqlite3", logFn, kTreeCheckOnThread);
 
   std::unique_ptr<platform::JsonLinesAnalytics> analytics;
   if (!options_.collectorUrl.empty())

@@ -1,14 +1,75 @@
 #include <malloc.h>
 
 #include <iostream>
+#include <memory>
 
 #include "app/vantry/Autoplay.h"
 #include "app/vantry/GameApp.h"
 #include "app/vantry/HeadlessDriver.h"
+#include "app/vantry/PageProbe.h"
 #ifdef VANTRY_HAS_WINDOW
 #include "platform/sdl/Window.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "platform/web/Page.h"
+#endif
 
+#ifdef VANTRY_HAS_WINDOW
+namespace {
+platform::WindowOptions windowOptions(const app::CommandLine& cl, const app::GameApp& game) {
+  platform::WindowOptions wo;
+  wo.width = cl.app.screenWidth;
+  wo.height = cl.app.screenHeight;
+  wo.sizeGiven = cl.sizeGiven;
+  wo.fullscreen = cl.fullscreen;
+  wo.mute = cl.mute;
+  wo.screenshot = cl.screenshot;
+  wo.screenshotAfter = cl.screenshotAfter;
+  wo.dataDir = game.dataDir();
+  wo.title = "Quorble Vantry";
+  wo.startScene = cl.startScene;
+  wo.frameStats = cl.frameStats;
+  wo.backButtons = {"ButtonBack", "ButtonHome"};
+  wo.quitScene = "Splash";
+  wo.exitAfterFrames = cl.exitAfterFrames;
+  return wo;
+}
+}  // namespace
+#endif
+
+#ifdef __EMSCRIPTEN__
+// In a browser page main returns at once and the page's animation frames drive the game, so
+// everything the frames use lives on the heap until the run ends.
+int main(int argc, char** argv) {
+  static app::CommandLine cl;
+  std::string error;
+  if (!app::parseCommandLine(argc, argv, cl, error)) {
+    std::cerr << "vantry: " << error << "\n";
+    return 2;
+  }
+  try {
+    auto game = std::make_unique<app::GameApp>(cl.app);
+    game->boot();
+    static platform::WindowOptions wo = windowOptions(cl, *game);
+    wo.pauseOnFocusLoss = false;
+    wo.quitScene.clear();  // a page is closed by its tab, not from the menu
+    wo.afterFrame = [](int shown, double seconds) { web::frameShown(shown, seconds); };
+    app::GameApp* running = game.release();
+    app::setProbedGame(running);
+    platform::startWindowInBrowser(running->world(), wo, {}, [running](int rc) {
+      app::setProbedGame(nullptr);
+      running->quit();
+      delete running;
+      web::runEnded(rc);
+    });
+  } catch (const std::exception& e) {
+    std::cerr << "vantry: " << e.what() << "\n";
+    web::runEnded(1);
+    return 1;
+  }
+  return 0;
+}
+#else
 int main(int argc, char** argv) {
   // The store's commit at the end of a frame frees and takes again about a hundred KiB of SQLite
   // page cache; by default the allocator hands that back to the kernel each time and faults it in
@@ -40,21 +101,7 @@ int main(int argc, char** argv) {
       return driver.run(std::cin, std::cout);
     }
 #ifdef VANTRY_HAS_WINDOW
-    platform::WindowOptions wo;
-    wo.width = cl.app.screenWidth;
-    wo.height = cl.app.screenHeight;
-    wo.sizeGiven = cl.sizeGiven;
-    wo.fullscreen = cl.fullscreen;
-    wo.mute = cl.mute;
-    wo.screenshot = cl.screenshot;
-    wo.screenshotAfter = cl.screenshotAfter;
-    wo.dataDir = game.dataDir();
-    wo.title = "Quorble Vantry";
-    wo.startScene = cl.startScene;
-    wo.frameStats = cl.frameStats;
-    wo.backButtons = {"ButtonBack", "ButtonHome"};
-    wo.quitScene = "Splash";
-    wo.exitAfterFrames = cl.exitAfterFrames;
+    platform::WindowOptions wo = windowOptions(cl, game);
     std::unique_ptr<app::Autoplayer> autoplayer;
     if (cl.autoplay > 0) autoplayer = std::make_unique<app::Autoplayer>(game, cl.autoplay, std::cout);
     int rc = platform::runWindow(game.world(), wo, [&] {
@@ -73,3 +120,4 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+#endif

@@ -26,12 +26,7 @@ DesktopDevice::~DesktopDevice() {
     if (o.output >= 0) ::close(o.output);
 }
 
-LocalTime DesktopDevice::localTime() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
+LocalTime DesktopDevice::localTime() { return localTimeNow(); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "platform/backends/EventQueue.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -28,7 +29,7 @@ SqliteConnection::Schema queueSchema(SqliteConnection& db, bool writable) {
 // 128 random bits: two installs, or two runs of one, never pick the same id.
 std::string newBatchId() {
   unsigned char bytes[16];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+  if (getentropy(bytes, sizeof bytes) != 0) {
     std::random_device device;
     for (auto& b : bytes) b = static_cast<unsigned char>(device());
   }

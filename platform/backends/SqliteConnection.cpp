@@ -113,8 +113,10 @@ void storeStep(const char* step) {
 
 // Never replaces an existing file: a moved-aside store must never be lost.
 bool SqliteConnection::renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE  // Linux's; a browser's file system has only what follows
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
   // Filesystems without RENAME_NOREPLACE: link() refuses an existing target just the same.
   if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
   if (errno == EEXIST) return false;

@@ -1,7 +1,6 @@
 #include "platform/backends/SqlitePreferencesBackend.h"
 
 #include <sqlite3.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,7 +123,7 @@ SqliteStatement& bindRow(SqliteStatement& upsert, const std::string& key, const 
 
 std::int64_t newStoreId() {
   std::uint64_t bits = 0;
-  if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) bits = std::random_device{}();
+  if (getentropy(&bits, sizeof bits) != 0) bits = std::random_device{}();
   return static_cast<std::int64_t>(bits >> 1) | 1;
 }
 

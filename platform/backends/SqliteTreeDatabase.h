@@ -43,7 +43,6 @@ class SqliteTreeDatabase : public TreeDatabase {
   LogFunction log_;
   bool workerThread_;
   SqliteConnection db_;
-  std::int64_t nextSeq_ = 1;
   std::thread checker_;
 };
 

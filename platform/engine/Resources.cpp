@@ -1,5 +1,7 @@
 #include "platform/engine/Resources.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,11 +40,16 @@ ClipRef Resources::clip(const std::string& path) {
   auto it = clips_.find(path);
   if (it != clips_.end()) return it->second;
   ClipRef ref;
-  if (auto file = locate(path, ".wav")) {
+  // Shipped sounds are Ogg Vorbis; a WAV file of the same name serves where there is none.
+  auto ogg = locate(path, ".ogg");
+  auto file = ogg ? ogg : locate(path, ".wav");
+  if (file) {
     auto c = std::make_shared<AudioClip>();
     c->path = path;
     c->file = *file;
-    if (readWavInfo(*file, c->length, c->sampleRate, c->channels)) ref = c;
+    bool read = ogg ? readOggInfo(*file, c->length, c->sampleRate, c->channels)
+                    : readWavInfo(*file, c->length, c->sampleRate, c->channels);
+    if (read) ref = c;
   }
   clips_[path] = ref;
   return ref;
@@ -107,6 +114,41 @@ bool readWavInfo(const std::string& file, double& seconds, int& rate, int& chann
     }
   }
   return false;
+}
+
+bool readOggInfo(const std::string& file, double& seconds, int& rate, int& channels) {
+  std::ifstream in(file, std::ios::binary);
+  // The first page holds the identification header: "\x01vorbis", version, channels, rate.
+  unsigned char first[27 + 255 + 16];
+  if (!in.read(reinterpret_cast<char*>(first), 27) || std::memcmp(first, "OggS", 4) != 0) return false;
+  const size_t body = 27 + size_t(first[26]);  // past the segment table
+  if (!in.read(reinterpret_cast<char*>(first + 27), static_cast<std::streamsize>(body - 27 + 16)))
+    return false;
+  const unsigned char* id = first + body;
+  if (id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0) return false;
+  channels = id[11];
+  rate = static_cast<int>(id[12] | (id[13] << 8) | (id[14] << 16) | (uint32_t(id[15]) << 24));
+  if (channels <= 0 || rate <= 0) return false;
+  // The length is the last page's granule position: the frames decoded by its end.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  const std::streamoff tail = std::min<std::streamoff>(size, 65536);
+  std::string end(static_cast<size_t>(tail), '\0');
+  in.seekg(size - tail);
+  if (!in.read(end.data(), tail)) return false;
+  const size_t at = end.rfind("OggS");
+  // Only a whole page that closes the stream counts: a file cut short would give a wrong length.
+  if (at == std::string::npos || at + 27 > end.size() || (end[at + 5] & 0x04) == 0) return false;
+  const size_t segments = static_cast<unsigned char>(end[at + 26]);
+  if (at + 27 + segments > end.size()) return false;
+  size_t pageEnd = at + 27 + segments;
+  for (size_t i = 0; i < segments; ++i) pageEnd += static_cast<unsigned char>(end[at + 27 + i]);
+  if (pageEnd != end.size()) return false;
+  uint64_t granule = 0;
+  for (int i = 7; i >= 0; --i) granule = (granule << 8) | static_cast<unsigned char>(end[at + 6 + size_t(i)]);
+  if (granule == ~uint64_t{0}) return false;  // a page that ends no packet carries no position
+  seconds = static_cast<double>(granule) / rate;
+  return true;
 }
 
 }  // namespace engine

@@ -53,5 +53,7 @@ class Resources {
 // Header readers, usable without a window.
 bool readPngSize(const std::string& file, int& w, int& h);
 bool readWavInfo(const std::string& file, double& seconds, int& rate, int& channels);
+// The same from an Ogg Vorbis file's first and last pages.
+bool readOggInfo(const std::string& file, double& seconds, int& rate, int& channels);
 
 }  // namespace engine

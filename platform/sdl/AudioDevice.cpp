@@ -7,7 +7,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/sdl/Aside.h"
 #include "platform/sdl/LargeDecodeLock.h"
+#include "platform/sdl/OggVorbis.h"
 
 namespace platform {
 
@@ -64,7 +66,17 @@ std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate
   SDL_AudioSpec src{};
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(file.c_str(), &src, &buf, &len)) {
+  const bool ogg = file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0;
+  std::vector<int16_t> decoded;
+  if (ogg) {
+    int channelsIn = 0, rateIn = 0;
+    if (!decodeOggFile(file, decoded, channelsIn, rateIn, error)) return nullptr;
+    src.format = AUDIO_S16SYS;
+    src.channels = static_cast<Uint8>(channelsIn);
+    src.freq = rateIn;
+    buf = reinterpret_cast<Uint8*>(decoded.data());
+    len = static_cast<Uint32>(decoded.size() * sizeof(int16_t));
+  } else if (!SDL_LoadWAV(file.c_str(), &src, &buf, &len)) {
     error = "cannot read " + file + ": " + SDL_GetError();
     return nullptr;
   }
@@ -101,7 +113,7 @@ std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate
   if (ok) ok = SDL_AudioStreamFlush(stream) == 0;
   drain();
   if (stream) SDL_FreeAudioStream(stream);
-  SDL_FreeWAV(buf);
+  if (!ogg) SDL_FreeWAV(buf);
   if (!ok) {
     error = "cannot convert " + file + ": " + SDL_GetError();
     return nullptr;
@@ -140,14 +152,18 @@ void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, do
   if (!device_ || clip.file.empty()) return;
   // Music takes tens of milliseconds to decode and convert: a long file decodes on a helper and
   // its voice joins when it is ready, at the position the game clock says it has reached.
-  constexpr std::uintmax_t kLongFileBytes = std::uintmax_t{1} << 20;
+  constexpr double kLongPcmBytes = 1 << 20;
   auto pending = decoding_.find(clip.file);
   if (pending == decoding_.end() && clips_.find(clip.file) == clips_.end()) {
+    // Long by what it decodes to (16-bit samples), whatever the file's own compression; a clip
+    // whose header was not read goes by its file's size.
+    double bytes = clip.length * clip.sampleRate * clip.channels * 2.0;
     std::error_code ec;
-    std::uintmax_t bytes = std::filesystem::file_size(clip.file, ec);
+    if (bytes <= 0) bytes = static_cast<double>(std::filesystem::file_size(clip.file, ec));
+    if (ec) bytes = 0;
     // The decode starts at the end of the frame, so music started and stopped in one frame (a
     // scene that replaces its predecessor's) is never decoded.
-    if (!ec && bytes > kLongFileBytes) pending = decoding_.emplace(clip.file, Decoding{}).first;
+    if (bytes > kLongPcmBytes) pending = decoding_.emplace(clip.file, Decoding{}).first;
   }
   if (pending != decoding_.end()) {
     pending->second.voices.push_back({voice, clockNow() - std::max(offset, 0.0), volume, loop});
@@ -159,21 +175,20 @@ void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, do
 void AudioDevice::decodeLater(const std::string& file, Decoding& d) {
   dropLongClips();
   d.wanted = std::make_shared<std::atomic<bool>>(true);
-  d.result = std::async(std::launch::async,
-                        [file, wanted = d.wanted, channels = int{spec_.channels}, rate = spec_.freq] {
-                          std::lock_guard<std::mutex> turn(largeDecodeLock());
-                          Decoded out;
-                          // Once nothing waits for it, it is given up, and let go before the next decode
-                          // takes its turn.
-                          if (!wanted->load()) return out;
-                          out.pcm = loadPcm(file, channels, rate, out.error, wanted.get());
-                          if (!wanted->load()) {
-                            out.pcm.reset();
-                            return out;
-                          }
-                          out.decoded = true;
-                          return out;
-                        });
+  d.result = runAside([file, wanted = d.wanted, channels = int{spec_.channels}, rate = spec_.freq] {
+    std::lock_guard<std::mutex> turn(largeDecodeLock());
+    Decoded out;
+    // Once nothing waits for it, it is given up, and let go before the next decode
+    // takes its turn.
+    if (!wanted->load()) return out;
+    out.pcm = loadPcm(file, channels, rate, out.error, wanted.get());
+    if (!wanted->load()) {
+      out.pcm.reset();
+      return out;
+    }
+    out.decoded = true;
+    return out;
+  });
 }
 
 void AudioDevice::poll() {

@@ -16,9 +16,9 @@
 
 namespace platform {
 
-// A WAV file converted to float samples of `channels` at `rate`; null with `error` set when it
-// cannot be read or converted. Stops early once `keepGoing` turns false, with only the part
-// converted so far.
+// A sound file (Ogg Vorbis, or WAV) converted to float samples of `channels` at `rate`; null with `error` set
+// when it cannot be read or converted. Stops early once `keepGoing` turns false, with only the part converted
+// so far.
 std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate, std::string& error,
                                  const std::atomic<bool>* keepGoing = nullptr);
 

@@ -17,6 +17,8 @@ class Focus {
     minimised_ = false;
   }
   bool inBackground() const { return lost_ || minimised_; }
+  bool focusLost() const { return lost_; }
+  bool isMinimised() const { return minimised_; }
 
  private:
   bool lost_ = false;

@@ -282,6 +282,7 @@ void decodePictures(std::vector<PictureJob>& jobs, size_t threads, const std::at
     }
   };
   size_t helpers = std::min<size_t>({todo.size(), std::max<size_t>(threads, 1), 8});
+  if (helpers <= 1) return work();  // one picture, or no threads (a browser page): no helper
   std::vector<std::thread> pool;
   for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
   for (auto& t : pool) t.join();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sdl/Aside.h"
 #include "platform/sdl/LargeDecodeLock.h"
 #include "platform/sdl/Quad.h"
 
@@ -105,7 +106,7 @@ void SceneRenderer::load(std::vector<Item>& items, size_t from, size_t to) {
   // off the main thread, so that stays here.
   {
     std::lock_guard<std::mutex> turn(largeDecodeLock());
-    decodePictures(jobs, std::max(1u, std::thread::hardware_concurrency()));
+    decodePictures(jobs, kHelperThreads ? std::max(1u, std::thread::hardware_concurrency()) : 1);
   }
   for (PictureJob& job : jobs) {
     if (auto old = textures_.find(job.file); old != textures_.end()) release(old);
@@ -260,9 +261,9 @@ void SceneRenderer::decodeAhead(std::vector<Item>& items, size_t cover) {
   if (jobs.empty()) return;
   auto batch = std::make_unique<Ahead>();
   batch->jobs = std::move(jobs);
-  batch->done = std::async(std::launch::async, [b = batch.get()] {
+  batch->done = runAside([b = batch.get()] {
     std::lock_guard<std::mutex> turn(largeDecodeLock());
-    decodePictures(b->jobs, std::max(1u, std::thread::hardware_concurrency()), &b->stop);
+    decodePictures(b->jobs, kHelperThreads ? std::max(1u, std::thread::hardware_concurrency()) : 1, &b->stop);
   });
   ahead_ = std::move(batch);
 }

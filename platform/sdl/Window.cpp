@@ -4,6 +4,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <malloc.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +30,13 @@
 #include "platform/sdl/VideoLayout.h"
 #include "platform/sdl/VideoView.h"
 #include "platform/sdl/WindowSize.h"
+
+// A browser page has one thread: what runs beside the frames on the desktop runs in place there.
+#ifdef __EMSCRIPTEN__
+#define VANTRY_WINDOW_THREADS 0
+#else
+#define VANTRY_WINDOW_THREADS 1
+#endif
 
 namespace platform {
 
@@ -76,12 +86,17 @@ class SoundOpener {
   ~SoundOpener() { join(); }
 
   void start() {
-    thread_ = std::thread([this] {
+    auto open = [this] {
       auto device = std::make_unique<AudioDevice>([this](const std::string& s) { lines_.push_back(s); });
       // A device that failed is dropped here, so its driver shuts down on this thread too.
       if (device->open()) device_ = std::move(device);
       done_ = true;
-    });
+    };
+#if VANTRY_WINDOW_THREADS
+    thread_ = std::thread(open);
+#else
+    open();
+#endif
   }
   bool started() const { return thread_.joinable() || done_; }
   bool ready() const { return done_; }
@@ -107,7 +122,19 @@ class GameWindow {
   GameWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame)
       : world_(world), options_(options), perFrame_(std::move(perFrame)) {}
 
-  int run();
+  // Opens the window; false (with the exit code kept for finish) when it cannot.
+  bool start();
+  // One frame: events, the world's step, the drawing and the present. False once the run is over.
+  bool step();
+  // Waits out the rest of a frame on the desktop; in a browser the animation frame does that.
+  void pace();
+  int finish();
+  int exitCode() const { return exitCode_; }
+  int run() {
+    if (!start()) return exitCode_;
+    while (step()) pace();
+    return finish();
+  }
 
  private:
   void log(const std::string& line) { world_.log().write(line); }
@@ -119,7 +146,10 @@ class GameWindow {
   void drawFocus();
   void press(float windowX, float windowY);
   void measure();
-  bool paused() const { return options_.screenshot.empty() && focus_.inBackground(); }
+  bool paused() const {
+    return options_.screenshot.empty() &&
+           ((options_.pauseOnFocusLoss && focus_.focusLost()) || focus_.isMinimised());
+  }
   bool videoShowing() const { return world_.services().ads && world_.services().ads->view().showing; }
   void setIcon();
   void toggleFullscreen();
@@ -128,8 +158,10 @@ class GameWindow {
   void maybeLoadStartScene();
   void saveF12();
 
+#if VANTRY_WINDOW_THREADS
   // First, so that it is joined last: after the window has gone, before SDL shuts down.
   std::jthread soundCloser_;
+#endif
   engine::World& world_;
   const WindowOptions& options_;
   std::function<void()> perFrame_;
@@ -161,6 +193,12 @@ class GameWindow {
   std::string firstScene_;
   bool startSceneDone_ = false;
   int exitCode_ = 0;
+  // The frame loop's state between steps.
+  double freq_ = 1, clockStart_ = 0, refreshStep_ = 1.0 / 60;
+  Uint64 last_ = 0, frameStart_ = 0;
+  int shown_ = 0;
+  bool stopped_ = false;
+  double pausedSeconds_ = 0;
 };
 
 bool GameWindow::create() {
@@ -300,11 +338,16 @@ void GameWindow::finishSound() {
   // A device still opening is waited for, so SDL shuts down after it.
   std::vector<std::string> lines;
   std::unique_ptr<AudioDevice> opened = soundOpener_.take(lines);
+#if VANTRY_WINDOW_THREADS
   // Closing a device waits for it to drain; that runs beside the rest of the shutdown.
   soundCloser_ = std::jthread([a = std::move(audio_), b = std::move(opened)]() mutable {
     a.reset();
     b.reset();
   });
+#else
+  audio_.reset();
+  opened.reset();
+#endif
 }
 
 void GameWindow::measure() {
@@ -514,16 +557,19 @@ void GameWindow::saveF12() {
     warn("Screenshot failed: " + error);
 }
 
-// NOLINTNEXTLINE(readability-function-size): the frame loop, its steps in order
-int GameWindow::run() {
+bool GameWindow::start() {
   if (!options_.startScene.empty() && !world_.sceneExists(options_.startScene)) {
     warn("Window: no scene named " + options_.startScene);
-    return 2;
+    exitCode_ = 2;
+    return false;
   }
   if (options_.mute) world_.soundLedger().setMuted(true);
   world_.setInterpolation(true);
   soundOpener_.start();
-  if (!create()) return 1;
+  if (!create()) {
+    exitCode_ = 1;
+    return false;
+  }
   if (options_.fullscreen) {
     // A window manager frames a new window within moments; its frame is what tells the two cases apart.
     Uint64 until = SDL_GetTicks64() + 500;
@@ -537,103 +583,109 @@ int GameWindow::run() {
     toggleFullscreen();
   }
   firstScene_ = world_.sceneName();
-  int shown = 0;
-
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  const double capStep = 1.0 / std::max(options_.frameCap, 1);
-  const double clockStart = world_.time();
-  double pausedSeconds = 0;
+  freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  clockStart_ = world_.time();
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(window_.get());
-  const double refreshStep =
-      SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate > 0
-          ? 1.0 / mode.refresh_rate
-          : 1.0 / 60;
-  Uint64 last = SDL_GetPerformanceCounter();
-  while (running_ && !world_.quitRequested()) {
-    Uint64 frameStart = SDL_GetPerformanceCounter();
-    double cpuStart = threadCpuSeconds();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
-    if (!running_) break;
-    measure();
+  refreshStep_ = SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate > 0
+                     ? 1.0 / mode.refresh_rate
+                     : 1.0 / 60;
+  last_ = SDL_GetPerformanceCounter();
+  return true;
+}
 
-    // Sound joins after the first frame is up: attaching reads the clips already playing.
-    if (!audio_ && shown > 0 && soundOpener_.ready() && soundOpener_.started()) attachSound();
-    bool stopped = paused();
-    if (audio_) {
-      audio_->setPaused(stopped || world_.paused());
-      audio_->setMuted(world_.soundLedger().muted());
-    }
-    Uint64 now = SDL_GetPerformanceCounter();
-    double dt = std::min(static_cast<double>(now - last) / freq, kMaxFrameStep);
-    last = now;
-    if (!stopped) {
-      maybeLoadStartScene();
-      if (perFrame_) perFrame_();
-      world_.frame(dt);
-    }
+bool GameWindow::step() {
+  if (!running_ || world_.quitRequested()) return false;
+  frameStart_ = SDL_GetPerformanceCounter();
+  double cpuStart = threadCpuSeconds();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+  if (!running_) return false;
+  measure();
 
-    world_.beginInterpolatedDraw();
-    scene_->draw(world_, area_);
-    world_.endInterpolatedDraw();
-    // After the draw: a picture the frame needs takes its turn to decode before the music does.
-    if (audio_) audio_->poll();
-    if (auto* ads = world_.services().ads) {
-      AdsViewState v = ads->view();
-      if (v.showing)
-        video_.draw(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_, v);
-    }
-    drawFocus();
-    if (world_.soundLedger().muted()) drawMutedSign(scene_->painter(), area_);
-    if (world_.paused())
-      drawPauseView(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_);
-    if (wantF12_) saveF12();
-    // A paused game's clock stands: the wait for a screenshot counts the pause too.
-    if (world_.paused()) pausedSeconds += dt;
-    bool shotDue = !options_.screenshot.empty() &&
-                   world_.time() + pausedSeconds - clockStart >= options_.screenshotAfter;
-    double cpuOwn = threadCpuSeconds() - cpuStart;
-    // The picture is read before the present (reading waits for the rasteriser, so it counts with
-    // the present) and written once the frame is shown and counted: the PNG is the run's last act,
-    // not part of a frame.
-    std::string shotError;
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
-        shotDue ? readScreenshot(renderer_.get(), shotError) : nullptr, &SDL_FreeSurface);
-    SDL_RenderPresent(renderer_.get());
-    // All threads, present to present: the rasteriser does a frame's pixels inside its present.
-    double processNow = processCpuSeconds();
-    if (options_.frameStats && !stopped)
-      stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn,
-                   processLast_ >= 0 ? processNow - processLast_ : -1);
-    if (options_.frameStats && !stopped && scene_->stats().pictures > 0)
-      stats_.showedPictures(world_.sceneName());
-    processLast_ = processNow;
-    if (shotDue) {
-      if (shot && writeScreenshot(shot.get(), options_.screenshot, shotError)) {
-        log("Screenshot saved: " + options_.screenshot);
-      } else {
-        warn("Screenshot failed: " + shotError);
-        exitCode_ = 1;
-      }
-      running_ = false;
-    }
-    ++shown;
-    if (options_.exitAfterFrames > 0 && shown >= options_.exitAfterFrames) running_ = false;
-
-    double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
-    if (vsync_ && probedFrames_ < kVsyncProbeFrames) {
-      // Some drivers accept vsync and never wait for it; the cap takes over there.
-      ++probedFrames_;
-      if (spent < refreshStep * 0.5) ++quickFrames_;
-      if (probedFrames_ == kVsyncProbeFrames && quickFrames_ > kVsyncProbeFrames / 2) vsync_ = false;
-    }
-    if (stopped || world_.paused()) {
-      SDL_WaitEventTimeout(nullptr, 100);
-    } else if (!vsync_ && spent < capStep) {
-      SDL_Delay(static_cast<Uint32>((capStep - spent) * 1000.0));
-    }
+  // Sound joins after the first frame is up: attaching reads the clips already playing.
+  if (!audio_ && shown_ > 0 && soundOpener_.ready() && soundOpener_.started()) attachSound();
+  stopped_ = paused();
+  if (audio_) {
+    audio_->setPaused(stopped_ || world_.paused());
+    audio_->setMuted(world_.soundLedger().muted());
   }
+  Uint64 now = SDL_GetPerformanceCounter();
+  double dt = std::min(static_cast<double>(now - last_) / freq_, kMaxFrameStep);
+  last_ = now;
+  if (!stopped_) {
+    maybeLoadStartScene();
+    if (perFrame_) perFrame_();
+    world_.frame(dt);
+  }
+
+  world_.beginInterpolatedDraw();
+  scene_->draw(world_, area_);
+  world_.endInterpolatedDraw();
+  // After the draw: a picture the frame needs takes its turn to decode before the music does.
+  if (audio_) audio_->poll();
+  if (auto* ads = world_.services().ads) {
+    AdsViewState v = ads->view();
+    if (v.showing)
+      video_.draw(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_, v);
+  }
+  drawFocus();
+  if (world_.soundLedger().muted()) drawMutedSign(scene_->painter(), area_);
+  if (world_.paused())
+    drawPauseView(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_);
+  if (wantF12_) saveF12();
+  // A paused game's clock stands: the wait for a screenshot counts the pause too.
+  if (world_.paused()) pausedSeconds_ += dt;
+  bool shotDue = !options_.screenshot.empty() &&
+                 world_.time() + pausedSeconds_ - clockStart_ >= options_.screenshotAfter;
+  double cpuOwn = threadCpuSeconds() - cpuStart;
+  // The picture is read before the present (reading waits for the rasteriser, so it counts with
+  // the present) and written once the frame is shown and counted: the PNG is the run's last act,
+  // not part of a frame.
+  std::string shotError;
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
+      shotDue ? readScreenshot(renderer_.get(), shotError) : nullptr, &SDL_FreeSurface);
+  SDL_RenderPresent(renderer_.get());
+  // All threads, present to present: the rasteriser does a frame's pixels inside its present.
+  double processNow = processCpuSeconds();
+  if (options_.frameStats && !stopped_)
+    stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn,
+                 processLast_ >= 0 ? processNow - processLast_ : -1);
+  if (options_.frameStats && !stopped_ && scene_->stats().pictures > 0) stats_.showedPictures(world_.sceneName());
+  processLast_ = processNow;
+  if (shotDue) {
+    if (shot && writeScreenshot(shot.get(), options_.screenshot, shotError)) {
+      log("Screenshot saved: " + options_.screenshot);
+    } else {
+      warn("Screenshot failed: " + shotError);
+      exitCode_ = 1;
+    }
+    running_ = false;
+  }
+  ++shown_;
+  if (options_.afterFrame)
+    options_.afterFrame(shown_, static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / freq_);
+  if (options_.exitAfterFrames > 0 && shown_ >= options_.exitAfterFrames) running_ = false;
+  return running_;
+}
+
+void GameWindow::pace() {
+  const double capStep = 1.0 / std::max(options_.frameCap, 1);
+  double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / freq_;
+  if (vsync_ && probedFrames_ < kVsyncProbeFrames) {
+    // Some drivers accept vsync and never wait for it; the cap takes over there.
+    ++probedFrames_;
+    if (spent < refreshStep_ * 0.5) ++quickFrames_;
+    if (probedFrames_ == kVsyncProbeFrames && quickFrames_ > kVsyncProbeFrames / 2) vsync_ = false;
+  }
+  if (stopped_ || world_.paused()) {
+    SDL_WaitEventTimeout(nullptr, 100);
+  } else if (!vsync_ && spent < capStep) {
+    SDL_Delay(static_cast<Uint32>((capStep - spent) * 1000.0));
+  }
+}
+
+int GameWindow::finish() {
   if (options_.frameStats) {
     std::vector<std::string> lines = stats_.report();
     const SceneRenderer::Stats& d = scene_->stats();
@@ -677,5 +729,44 @@ int runWindow(engine::World& world, const WindowOptions& options, std::function<
   }
   return rc;
 }
+
+#ifdef __EMSCRIPTEN__
+namespace {
+struct BrowserRun {
+  SdlLibraries sdl;
+  std::unique_ptr<GameWindow> window;
+  std::function<void(int)> finished;
+};
+
+void browserFrame(void* arg) {
+  auto* run = static_cast<BrowserRun*>(arg);
+  if (run->window->step()) return;
+  emscripten_cancel_main_loop();
+  int rc = run->window->finish();
+  auto finished = std::move(run->finished);
+  delete run;
+  if (finished) finished(rc);
+}
+}  // namespace
+
+void startWindowInBrowser(engine::World& world, const WindowOptions& options, std::function<void()> perFrame,
+                          std::function<void(int)> finished) {
+  auto run = std::make_unique<BrowserRun>();
+  run->finished = std::move(finished);
+  int rc = 1;
+  if (!run->sdl.ok) {
+    world.log().warn("Window: SDL cannot start: " + run->sdl.error);
+  } else {
+    run->window = std::make_unique<GameWindow>(world, options, std::move(perFrame));
+    if (run->window->start()) {
+      // Called at the page's animation frames; the browser paces them and stops them while hidden.
+      emscripten_set_main_loop_arg(&browserFrame, run.release(), 0, false);
+      return;
+    }
+    rc = run->window->exitCode();
+  }
+  if (run->finished) run->finished(rc);
+}
+#endif
 
 }  // namespace platform

@@ -29,10 +29,23 @@ struct WindowOptions {
   // What Esc presses, the first of these objects found, and the scene from which it quits.
   std::vector<std::string> backButtons;
   std::string quitScene;
+
+  // A browser tab stops only when it is hidden: a page without the focus is still seen.
+  bool pauseOnFocusLoss = true;
+  // Runs after each frame has been shown, with the number of frames shown so far and the
+  // seconds the frame took from its events to its present.
+  std::function<void(int, double)> afterFrame;
 };
 
 // Runs frames until the window closes or the world asks to quit; `perFrame` runs
 // before each frame (autoplay). Returns the process exit code.
 int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame = {});
+
+#ifdef __EMSCRIPTEN__
+// In a browser: starts the frames as the page's animation-frame callback and returns at once;
+// `finished` gets the exit code when the run ends. The world and the options must outlive it.
+void startWindowInBrowser(engine::World& world, const WindowOptions& options, std::function<void()> perFrame,
+                          std::function<void(int)> finished);
+#endif
 
 }  // namespace platform

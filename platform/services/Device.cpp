@@ -1,6 +1,15 @@
 #include "platform/services/Device.h"
 
+#include <ctime>
+
 namespace platform {
+
+LocalTime localTimeNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
 
 std::string percentEncode(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";

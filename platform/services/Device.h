@@ -22,6 +22,9 @@ class Device {
   virtual std::string escapeUrl(const std::string& text);
 };
 
+// The machine's clock in its own time zone.
+LocalTime localTimeNow();
+
 // True for the links the game may hand to the desktop: http, https, mailto, and file:/// URLs of
 // HTML pages.
 bool isAllowedLink(const std::string& url);

@@ -93,7 +93,6 @@ uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
 struct PngInfo {
   bool ok = false;
@@ -112,23 +111,28 @@ PngInfo pngInfo(const fs::path& p) {
   return i;
 }
 
-struct WavInfo {
+// What a player reads of an Ogg Vorbis file: the identification header on the first page and
+// the sample count on the last, which must close the stream (a truncated write would not).
+struct OggInfo {
   bool ok = false;
-  int channels = 0, rate = 0, bits = 0;
+  int channels = 0, rate = 0;
   double seconds = 0;
 };
-WavInfo wavInfo(const fs::path& p) {
+OggInfo oggInfo(const fs::path& p) {
   auto b = readBytes(p);
-  WavInfo w;
-  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0)
-    return w;
-  if (le16(b, 20) != 1 || std::memcmp(b.data() + 36, "data", 4) != 0) return w;
-  w.channels = le16(b, 22), w.rate = int(le32(b, 24)), w.bits = le16(b, 34);
-  uint32_t data = le32(b, 40);
-  // The header's sizes must match the file, so a player reports the real duration.
-  w.ok = data + 44 == b.size() && le32(b, 4) == b.size() - 8 && w.channels > 0 && w.bits == 16;
-  if (w.ok) w.seconds = double(data) / (w.rate * w.channels * 2);
-  return w;
+  OggInfo o;
+  if (b.size() < 58 || std::memcmp(b.data(), "OggS", 4) != 0) return o;
+  const size_t id = 27 + b[26];
+  if (id + 16 > b.size() || b[id] != 1 || std::memcmp(b.data() + id + 1, "vorbis", 6) != 0) return o;
+  o.channels = b[id + 11];
+  o.rate = int(le32(b, id + 12));
+  size_t last = b.size() - 27;
+  while (last > 0 && std::memcmp(b.data() + last, "OggS", 4) != 0) --last;
+  const bool endOfStream = (b[last + 5] & 0x04) != 0;
+  uint64_t frames = le32(b, last + 6) | uint64_t(le32(b, last + 10)) << 32;
+  o.ok = endOfStream && o.rate > 0 && o.channels > 0;
+  if (o.ok) o.seconds = double(frames) / o.rate;
+  return o;
 }
 
 std::vector<std::string> lines(const std::string& s) {
@@ -142,7 +146,7 @@ std::vector<std::string> lines(const std::string& s) {
 
 std::string extensionFor(const std::string& resource) {
   if (resource.rfind("Sprites/", 0) == 0) return ".png";
-  if (resource.rfind("Sounds/", 0) == 0) return ".wav";
+  if (resource.rfind("Sounds/", 0) == 0) return ".ogg";
   return ".ttf";
 }
 
@@ -216,8 +220,8 @@ TEST(AssetGen, EveryListedOutputIsAValidFileOfPlausibleSize) {
         EXPECT_LE(i.h, 90u) << res;
       }
     } else if (res.rfind("Sounds/", 0) == 0) {
-      WavInfo w = wavInfo(file);
-      ASSERT_TRUE(w.ok) << file << " is not a 16-bit PCM WAV with matching sizes";
+      OggInfo w = oggInfo(file);
+      ASSERT_TRUE(w.ok) << file << " is not a whole Ogg Vorbis stream";
       EXPECT_EQ(w.rate, 44100) << res;
       EXPECT_TRUE(w.channels == 1 || w.channels == 2) << res;
       EXPECT_GT(w.seconds, 0.02) << res;

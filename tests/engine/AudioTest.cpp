@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "EngineTestSupport.h"
 #include "platform/engine/Resources.h"
@@ -109,6 +111,37 @@ TEST(Audio, WavHeadersWithoutAUsableSampleSizeAreRefused) {
       EXPECT_TRUE(std::isfinite(seconds));
       EXPECT_GT(seconds, 0);
     }
+  }
+}
+
+// A shipped sound's header gives its exact length; a file cut short, or that is no Vorbis stream,
+// gives no clip rather than a wrong length.
+TEST(Audio, OggHeadersGiveTheLengthAndDamagedFilesAreRefused) {
+  Env e;
+  const std::string shipped = std::string(VANTRY_BINARY_DIR) + "/assets/Sounds/Eggs/Hit.ogg";
+  std::ifstream in(shipped, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 200u) << shipped;
+  double seconds = -1;
+  int rate = 0, channels = 0;
+  ASSERT_TRUE(engine::readOggInfo(shipped, seconds, rate, channels));
+  EXPECT_EQ(rate, 44100);
+  EXPECT_TRUE(channels == 1 || channels == 2);
+  EXPECT_GT(seconds, 0.02);
+  EXPECT_LT(seconds, 2.0);
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  std::string notVorbis = bytes;
+  notVorbis[27 + static_cast<unsigned char>(bytes[26]) + 1] = 'X';
+  for (const Case& c :
+       {Case{"empty", ""}, Case{"a WAV", "RIFF....WAVEfmt "}, Case{"cut in the header", bytes.substr(0, 40)},
+        Case{"cut short", bytes.substr(0, bytes.size() - 30)}, Case{"another codec", notVorbis}}) {
+    SCOPED_TRACE(c.what);
+    const std::string file = e.dir + "/clip.ogg";
+    std::ofstream(file, std::ios::binary) << c.content;
+    EXPECT_FALSE(engine::readOggInfo(file, seconds, rate, channels));
   }
 }
 

@@ -36,7 +36,7 @@ void collect(const nlohmann::json& j, const std::string& where, std::map<std::st
 }
 
 bool exists(const std::string& path) {
-  const char* ext = path.rfind("Sprites/", 0) == 0 ? ".png" : path.rfind("Sounds/", 0) == 0 ? ".wav" : ".ttf";
+  const char* ext = path.rfind("Sprites/", 0) == 0 ? ".png" : path.rfind("Sounds/", 0) == 0 ? ".ogg" : ".ttf";
   return fs::exists(kGenerated + "/" + path + ext);
 }
 

@@ -83,7 +83,7 @@ constexpr int kRate = 48000;
 
 std::shared_ptr<const PcmClip> sound(const std::string& path) {
   std::string error;
-  auto pcm = platform::loadPcm(std::string(VANTRY_BINARY_DIR) + "/assets/" + path + ".wav", 2, kRate, error);
+  auto pcm = platform::loadPcm(std::string(VANTRY_BINARY_DIR) + "/assets/" + path + ".ogg", 2, kRate, error);
   EXPECT_TRUE(pcm) << error;
   return pcm;
 }

@@ -17,6 +17,7 @@
 
 #include "tools/asset_gen/Fonts.h"
 #include "tools/asset_gen/Kinds.h"
+#include "tools/asset_gen/OggWriter.h"
 #include "tools/asset_gen/Raster.h"
 
 namespace fs = std::filesystem;
@@ -301,12 +302,23 @@ std::string drawJob(const Job& j, const Options& opt, const fs::path& tmpDir) {
   } else if (j.kind->output == Output::Sound) {
     Sound s = j.kind->sound(p, ctx);
     if (s.frames() == 0) throw std::runtime_error("the sound came out empty");
-    auto bytes = encodeWav(s);
+    auto bytes = encodeOgg(s);
     for (const auto& f : outs) writeFileAtomic(opt.out / f, bytes);
   } else {
     std::string data = readFile(j.kind->file(p));
     if (data.empty()) throw std::runtime_error("source file is empty or unreadable");
     for (const auto& f : outs) writeFileAtomic(opt.out / f, std::vector<uint8_t>(data.begin(), data.end()));
+  }
+  // Files the entry wrote before and writes no more (a sound that changed format) go.
+  {
+    std::ifstream old(stampPath(opt.out, j.path));
+    std::string line;
+    std::getline(old, line);
+    while (std::getline(old, line)) {
+      std::error_code ec;
+      if (!line.empty() && std::find(outs.begin(), outs.end(), line) == outs.end())
+        fs::remove(opt.out / line, ec);
+    }
   }
   std::string stamp = j.hash + "\n";
   for (const auto& f : outs) stamp += f + "\n";

@@ -333,7 +333,7 @@ Sound cryKind(const Params& p, const Context& ctx) {
 }  // namespace
 
 void registerCryKinds(std::vector<Kind>& out) {
-  out.push_back({"cry", Output::Sound, 4, nullptr, cryKind, nullptr, "wav"});
+  out.push_back({"cry", Output::Sound, 4, nullptr, cryKind, nullptr, "ogg"});
 }
 
 }  // namespace assetgen

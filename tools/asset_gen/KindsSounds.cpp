@@ -310,9 +310,9 @@ Sound finishMono(std::vector<float> mono, const Params& p, const MonoFinish& f) 
 }
 
 void registerSoundKinds(std::vector<Kind>& out) {
-  out.push_back({"tone", Output::Sound, 2, nullptr, toneKind, nullptr, "wav"});
-  out.push_back({"sfx", Output::Sound, 2, nullptr, toneKind, nullptr, "wav"});
-  out.push_back({"music", Output::Sound, 2, nullptr, musicKind, nullptr, "wav"});
+  out.push_back({"tone", Output::Sound, 2, nullptr, toneKind, nullptr, "ogg"});
+  out.push_back({"sfx", Output::Sound, 2, nullptr, toneKind, nullptr, "ogg"});
+  out.push_back({"music", Output::Sound, 2, nullptr, musicKind, nullptr, "ogg"});
 }
 
 }  // namespace assetgen
