@@ -22,6 +22,7 @@ using backend_test::readFile;
 using backend_test::TempDir;
 using backend_test::writeFile;
 using nlohmann::json;
+using platform::SqlitePreferencesBackend;
 using testing_support::TestGame;
 
 namespace {
@@ -348,3 +349,62 @@ TEST(StoreBusyAtOpen, AStoreHeldByAnotherProgramIsWaitedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+void commitStage(SqlitePreferencesBackend& backend, int stage) {
+  platform::PrefMap change;
+  change["STAGE"] = {platform::PrefKind::Int, stage, 0.0f, {}};
+  backend.commit(change, {});
+}
+
+// 16 bytes flipped inside one creature's row: the file fails its check, every other row reads.
+void damageOneRow(const std::string& path) {
+  std::string bytes = readFile(path);
+  size_t at = bytes.find("QTDcreature-2042-GL");
+  ASSERT_NE(at, std::string::npos);
+  for (size_t i = at - 3; i < at + 13; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  writeFile(path, bytes);
+}
+
+}  // namespace
+
+struct CopyRace {
+  const char* name;
+  bool copyIsNewer;  // the copy was taken after the commits that the damaged file still holds
+};
+
+class DamagedStoreAndCopy : public testing::TestWithParam<CopyRace> {};
+
+// A damaged store and a last good copy of it: whichever holds more commits of the store is what
+// the new store holds; the copy never wins over rows that are newer than it.
+TEST_P(DamagedStoreAndCopy, TheNewerOfTheTwoIsKept) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  backend_test::store(path, backend_test::playerStore());
+  std::string older;
+  {
+    LogLines log;
+    SqlitePreferencesBackend backend(path, log.fn());
+    backend.keepLastGoodCopy();
+    commitStage(backend, 131);  // the copy is taken here
+    older = readFile(path);     // not checkpointed yet: the file alone is still at stage 130
+    for (int stage = 132; stage <= 140; ++stage) commitStage(backend, stage);
+  }
+  // A store file from before the copy is the older of the two.
+  if (GetParam().copyIsNewer) writeFile(path, older);
+  damageOneRow(path);
+
+  LogLines log;
+  auto prefs = openPrefs(path, log);
+  EXPECT_EQ(prefs->getInt("STAGE"), GetParam().copyIsNewer ? 131 : 140) << log.all();
+  EXPECT_EQ(prefs->getInt("TOTALCOINS"), 2918);
+  EXPECT_EQ(log.contains("so the new store is that copy"), GetParam().copyIsNewer) << log.all();
+  EXPECT_EQ(log.contains("keys saved"), !GetParam().copyIsNewer) << log.all();
+  EXPECT_TRUE(log.contains("moved aside to " + path + ".corrupt-1")) << log.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedStoreAndCopy,
+                         testing::Values(CopyRace{"TheStoreIsNewer", false},
+                                         CopyRace{"TheCopyIsNewer", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
