@@ -3,6 +3,7 @@
 // the store) must never cost the progress that can still be read.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -408,3 +409,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStoreAndCopy,
                          testing::Values(CopyRace{"TheStoreIsNewer", false},
                                          CopyRace{"TheCopyIsNewer", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another database's rollback journal, left hot by a process killed mid-transaction, dropped
+// beside a store kept in WAL mode: SQLite would play it back into the store's file. It is set
+// aside as it is, and the store opens whole.
+TEST(StoreStrayJournal, ARollbackJournalBesideAWalStoreIsSetAside) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3"), other = dir.file("other.db");
+  backend_test::store(path, backend_test::playerStore());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE t (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                         " WHERE i < 2000) INSERT INTO t SELECT i FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A cache too small for the transaction writes into the file before the commit.
+    sqlite3* child = nullptr;
+    sqlite3_open(other.c_str(), &child);
+    sqlite3_exec(child, "PRAGMA cache_size = 1; BEGIN; UPDATE t SET x = x + 1", nullptr, nullptr, nullptr);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string journal = readFile(other + "-journal");
+  ASSERT_GT(journal.size(), 512u) << "no hot journal was left";
+  writeFile(path + "-journal", journal);
+
+  LogLines log;
+  auto prefs = openPrefs(path, log);
+  EXPECT_EQ(prefs->all().size(), 259u) << log.all();
+  EXPECT_EQ(prefs->getInt("STAGE"), 130);
+  EXPECT_TRUE(log.contains("set aside to " + path + "-journal.set-aside-1")) << log.all();
+  EXPECT_EQ(readFile(path + "-journal.set-aside-1"), journal);
+  EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1"));
+}
