@@ -331,7 +331,7 @@ void SqlitePreferencesBackend::rebuild(const Rescue& rescued, const std::string&
   } catch (const SqliteError& e) {
     ::unlink(tmp.c_str());
     say("Preferences store " + path_ + " is damaged (" + problem +
-        ") and a store rebuilt from it could not be "
+        ") and a new store could not be "
         "written (" +
         e.what() + "); it is left as it is and progress is kept in memory");
     readOnly_ = true;
@@ -370,7 +370,7 @@ void SqlitePreferencesBackend::finishRebuild(bool resumed) {
     moved = SqliteConnection::moveAside(path_);
     if (moved.empty()) {
       say("Preferences store " + path_ + ": the damaged file could not be moved aside (" +
-          std::strerror(errno) + "); the store rebuilt from it waits at " + ready);
+          std::strerror(errno) + "); the new store waits at " + ready);
       return;
     }
   }
@@ -384,7 +384,7 @@ void SqlitePreferencesBackend::finishRebuild(bool resumed) {
   say("Preferences store " + path_ + (resumed ? ": a recovery cut short is finished; " : ": ") +
       (moved.empty() ? std::string("the damaged file was already moved aside")
                      : "the damaged file was moved aside to " + moved) +
-      ", and the store rebuilt from it took its place");
+      ", and the new store took its place");
 }
 
 void SqlitePreferencesBackend::prepare() {
