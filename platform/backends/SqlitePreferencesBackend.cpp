@@ -331,9 +331,8 @@ void SqlitePreferencesBackend::rebuild(const Rescue& rescued, const std::string&
   } catch (const SqliteError& e) {
     ::unlink(tmp.c_str());
     say("Preferences store " + path_ + " is damaged (" + problem +
-        ") and a new store could not be "
-        "written (" +
-        e.what() + "); it is left as it is and progress is kept in memory");
+        ") and a new store could not be written (" + e.what() +
+        "); it is left as it is and progress is kept in memory");
     readOnly_ = true;
     refusal_ = "preferences store " + path_ + " is damaged (" + problem + ")";
     held_ = rescued.rows;
