@@ -165,7 +165,6 @@ TEST_F(StoreRecovery, AnOlderJournalOfTheStoreIsSetAside) {
     old = journalOf(dir);
     setInt(g, "TOTALCOINS", 2918);
     ASSERT_TRUE(g.load("Trovary"));
-    g.step(3);
     g.cmd({{"cmd", "quit"}});
   }
   ASSERT_FALSE(std::filesystem::exists(dir + "/prefs.sqlite3-wal"));
