@@ -71,6 +71,8 @@ class SqliteConnection {
   static std::string moveAside(const std::string& path);
   // Renames `from` to `to` unless `to` exists; false (errno set) when it could not.
   static bool renameNoReplace(const std::string& from, const std::string& to);
+  // Whether the file's header says it is kept in WAL mode.
+  static bool isWalFile(const std::string& path);
   // Size of a file, or -1 when it cannot be seen.
   static long long fileSize(const std::string& path);
   // Why the file at `path` (which must exist) cannot be opened for writing, or "" when it can:

@@ -201,6 +201,13 @@ void SqlitePreferencesBackend::open() {
 }
 
 bool SqlitePreferencesBackend::setAsideStrayJournal() {
+  // A store kept in WAL mode never leaves a rollback journal of its own, and SQLite would play
+  // one back into the file before reading a page of it.
+  const std::string rollback = path_ + "-journal";
+  if (SqliteConnection::fileSize(rollback) > 0 && SqliteConnection::isWalFile(path_) &&
+      !setAside(rollback, nullptr, "is a rollback journal, which a store kept in WAL mode never leaves",
+                "(in WAL mode)"))
+    return false;
   const std::string wal = path_ + "-wal";
   if (SqliteConnection::fileSize(wal) <= 0) return true;
   // First the file alone, as the last checkpoint left it: it only ever grows newer, so what the
@@ -265,17 +272,21 @@ bool SqlitePreferencesBackend::setAsideStrayJournal() {
   } else {
     return true;
   }
+  return setAside(wal, "-shm", why, "(" + state(alone) + ")");
+}
+
+bool SqlitePreferencesBackend::setAside(const std::string& journal, const char* index, const std::string& why,
+                                        const std::string& state) {
   std::string target;
   for (int n = 1; n < 100000 && target.empty(); ++n) {
-    std::string name = wal + ".set-aside-" + std::to_string(n);
+    std::string name = journal + ".set-aside-" + std::to_string(n);
     if (SqliteConnection::exists(name)) continue;
     storeStep("journal-set-aside");
-    if (SqliteConnection::renameNoReplace(wal, name)) {
+    if (SqliteConnection::renameNoReplace(journal, name)) {
       target = name;
       // The index file only describes that journal; SQLite builds a new one for the next.
-      std::string shm = path_ + "-shm";
-      if (SqliteConnection::exists(shm))
-        SqliteConnection::renameNoReplace(shm, path_ + "-shm.set-aside-" + std::to_string(n));
+      if (index && SqliteConnection::exists(path_ + index))
+        SqliteConnection::renameNoReplace(path_ + index, path_ + index + ".set-aside-" + std::to_string(n));
     } else if (errno != EEXIST) {
       say("Preferences store " + path_ + ": the journal beside it " + why +
           ", but it could not be set aside (" + std::strerror(errno) +
@@ -284,7 +295,7 @@ bool SqlitePreferencesBackend::setAsideStrayJournal() {
     }
   }
   say("Preferences store " + path_ + ": the journal beside it " + why + "; set aside to " + target +
-      ", and the file is used as it is (" + state(alone) + ")");
+      ", and the file is used as it is " + state);
   return true;
 }
 
@@ -319,9 +330,8 @@ void SqlitePreferencesBackend::rebuild(const Rescue& rescued, const std::string&
   } catch (const SqliteError& e) {
     ::unlink(tmp.c_str());
     say("Preferences store " + path_ + " is damaged (" + problem +
-        ") and a store rebuilt from it could not be "
-        "written (" +
-        e.what() + "); it is left as it is and progress is kept in memory");
+        ") and a new store could not be written (" + e.what() +
+        "); it is left as it is and progress is kept in memory");
     readOnly_ = true;
     refusal_ = "preferences store " + path_ + " is damaged (" + problem + ")";
     held_ = rescued.rows;
@@ -358,7 +368,7 @@ void SqlitePreferencesBackend::finishRebuild(bool resumed) {
     moved = SqliteConnection::moveAside(path_);
     if (moved.empty()) {
       say("Preferences store " + path_ + ": the damaged file could not be moved aside (" +
-          std::strerror(errno) + "); the store rebuilt from it waits at " + ready);
+          std::strerror(errno) + "); the new store waits at " + ready);
       return;
     }
   }
@@ -372,7 +382,7 @@ void SqlitePreferencesBackend::finishRebuild(bool resumed) {
   say("Preferences store " + path_ + (resumed ? ": a recovery cut short is finished; " : ": ") +
       (moved.empty() ? std::string("the damaged file was already moved aside")
                      : "the damaged file was moved aside to " + moved) +
-      ", and the store rebuilt from it took its place");
+      ", and the new store took its place");
 }
 
 void SqlitePreferencesBackend::prepare() {

@@ -22,7 +22,9 @@ class SqlitePreferencesBackend : public PreferencesBackend {
   // - A journal (-wal) beside the store is judged before it is replayed: the file alone is read
   //   as the last checkpoint left it, and a journal that would give another store id, fewer
   //   commits or a damaged store is renamed to "<path>-wal.set-aside-<n>"; the file is used as it
-  //   is. A store copied in from another install is simply the player's: its id is kept.
+  //   is. A rollback journal beside a store in WAL mode is never its own and goes the same way
+  //   ("<path>-journal.set-aside-<n>"). A store copied in from another install is simply the
+  //   player's: its id is kept.
   // - A damaged file gives up every row that still reads (of a known kind); the new store is
   //   written whole beside it ("<path>.rebuild"), the damaged file is moved aside to
   //   "<path>.corrupt-<n>", then the new one takes its place. The keys saved and lost are logged.
@@ -70,6 +72,10 @@ class SqlitePreferencesBackend : public PreferencesBackend {
   void open();
   void finishRebuild(bool resumed);
   bool setAsideStrayJournal();
+  // Renames `journal` (and the index file `<path><index>`, when given) to the first free
+  // "<journal>.set-aside-<n>" and says why; false when it could not be moved.
+  bool setAside(const std::string& journal, const char* index, const std::string& why,
+                const std::string& state);
   void rebuild(const Rescue& rescued, const std::string& problem);
   static void rescue(SqliteConnection& damaged, Rescue& out);
   static Identity identityOf(SqliteConnection& db);

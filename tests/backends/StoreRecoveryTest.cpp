@@ -3,6 +3,7 @@
 // the store) must never cost the progress that can still be read.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@ using backend_test::readFile;
 using backend_test::TempDir;
 using backend_test::writeFile;
 using nlohmann::json;
+using platform::SqlitePreferencesBackend;
 using testing_support::TestGame;
 
 namespace {
@@ -163,7 +165,6 @@ TEST_F(StoreRecovery, AnOlderJournalOfTheStoreIsSetAside) {
     old = journalOf(dir);
     setInt(g, "TOTALCOINS", 2918);
     ASSERT_TRUE(g.load("Trovary"));
-    g.step(3);
     g.cmd({{"cmd", "quit"}});
   }
   ASSERT_FALSE(std::filesystem::exists(dir + "/prefs.sqlite3-wal"));
@@ -348,3 +349,101 @@ TEST(StoreBusyAtOpen, AStoreHeldByAnotherProgramIsWaitedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+void commitStage(SqlitePreferencesBackend& backend, int stage) {
+  platform::PrefMap change;
+  change["STAGE"] = {platform::PrefKind::Int, stage, 0.0f, {}};
+  backend.commit(change, {});
+}
+
+// 16 bytes flipped inside one creature's row: the file fails its check, every other row reads.
+void damageOneRow(const std::string& path) {
+  std::string bytes = readFile(path);
+  size_t at = bytes.find("QTDcreature-2042-GL");
+  ASSERT_NE(at, std::string::npos);
+  for (size_t i = at - 3; i < at + 13; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  writeFile(path, bytes);
+}
+
+}  // namespace
+
+struct CopyRace {
+  const char* name;
+  bool copyIsNewer;  // the copy was taken after the commits that the damaged file still holds
+};
+
+class DamagedStoreAndCopy : public testing::TestWithParam<CopyRace> {};
+
+// A damaged store and a last good copy of it: whichever holds more commits of the store is what
+// the new store holds; the copy never wins over rows that are newer than it.
+TEST_P(DamagedStoreAndCopy, TheNewerOfTheTwoIsKept) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  backend_test::store(path, backend_test::playerStore());
+  std::string older;
+  {
+    LogLines log;
+    SqlitePreferencesBackend backend(path, log.fn());
+    backend.keepLastGoodCopy();
+    commitStage(backend, 131);  // the copy is taken here
+    older = readFile(path);     // not checkpointed yet: the file alone is still at stage 130
+    for (int stage = 132; stage <= 140; ++stage) commitStage(backend, stage);
+  }
+  // A store file from before the copy is the older of the two.
+  if (GetParam().copyIsNewer) writeFile(path, older);
+  damageOneRow(path);
+
+  LogLines log;
+  auto prefs = openPrefs(path, log);
+  EXPECT_EQ(prefs->getInt("STAGE"), GetParam().copyIsNewer ? 131 : 140) << log.all();
+  EXPECT_EQ(prefs->getInt("TOTALCOINS"), 2918);
+  EXPECT_EQ(log.contains("so the new store is that copy"), GetParam().copyIsNewer) << log.all();
+  EXPECT_EQ(log.contains("keys saved"), !GetParam().copyIsNewer) << log.all();
+  EXPECT_TRUE(log.contains("moved aside to " + path + ".corrupt-1")) << log.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedStoreAndCopy,
+                         testing::Values(CopyRace{"TheStoreIsNewer", false},
+                                         CopyRace{"TheCopyIsNewer", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another database's rollback journal, left hot by a process killed mid-transaction, dropped
+// beside a store kept in WAL mode: SQLite would play it back into the store's file. It is set
+// aside as it is, and the store opens whole.
+TEST(StoreStrayJournal, ARollbackJournalBesideAWalStoreIsSetAside) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3"), other = dir.file("other.db");
+  backend_test::store(path, backend_test::playerStore());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE t (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                         " WHERE i < 2000) INSERT INTO t SELECT i FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A cache too small for the transaction writes into the file before the commit.
+    sqlite3* child = nullptr;
+    sqlite3_open(other.c_str(), &child);
+    sqlite3_exec(child, "PRAGMA cache_size = 1; BEGIN; UPDATE t SET x = x + 1", nullptr, nullptr, nullptr);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string journal = readFile(other + "-journal");
+  ASSERT_GT(journal.size(), 512u) << "no hot journal was left";
+  writeFile(path + "-journal", journal);
+
+  LogLines log;
+  auto prefs = openPrefs(path, log);
+  EXPECT_EQ(prefs->all().size(), 259u) << log.all();
+  EXPECT_EQ(prefs->getInt("STAGE"), 130);
+  EXPECT_TRUE(log.contains("set aside to " + path + "-journal.set-aside-1")) << log.all();
+  EXPECT_EQ(readFile(path + "-journal.set-aside-1"), journal);
+  EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1"));
+}
