@@ -200,3 +200,29 @@ TEST_F(Album, BackgroundFollowsTheDevicesHour) {
 
 }  // namespace
 }  // namespace album_test
+
+namespace album_test {
+namespace {
+
+using Album = AlbumFixture;
+
+// A glowing animal not found yet shows its plain silhouette, crisp; found, its own picture.
+TEST_F(Album, AGlowingAnimalNotFoundShowsItsPlainSilhouette) {
+  const std::string firefly = "firefly-0001-G";
+  Open();
+  const int place = PlaceOf(firefly);
+  GoToPage((place - 1) / 16);
+  const std::string slot = Slot((place - 1) % 16 + 1);
+  EXPECT_EQ(Sprite(slot).spritePath(), "Sprites/Silhouettes/" + firefly);
+  EXPECT_EQ(ColorOf(slot), engine::Color::rgba8(0, 0, 0, 255));
+
+  Reveal(firefly);
+  ASSERT_TRUE(g.load("Trovary"));
+  g.step();
+  GoToPage((place - 1) / 16);
+  EXPECT_EQ(Sprite(slot).spritePath(), "Sprites/Animals/" + firefly);
+  EXPECT_EQ(ColorOf(slot), engine::Color::rgba8(255, 255, 255, 255));
+}
+
+}  // namespace
+}  // namespace album_test
