@@ -37,8 +37,11 @@ TEST_F(Album, ShowsTheWholeCatalogueSortedInPagesOfSixteenWithOnlyTheFoundInColo
         continue;
       }
       const std::string& name = Catalogue()[place - 1];
-      EXPECT_EQ(Sprite(Slot(i)).spritePath(), "Sprites/Animals/" + name);
       const bool inColour = ColorOf(Slot(i)) == kWhite;
+      // A glowing animal not found yet has a silhouette picture of its own.
+      const std::string& shown = Sprite(Slot(i)).spritePath();
+      EXPECT_TRUE(shown == "Sprites/Animals/" + name || (!inColour && shown == "Sprites/Silhouettes/" + name))
+          << shown;
       EXPECT_EQ(inColour, found.count(name) == 1) << name;
       if (inColour) {
         seenInColour.insert(name);
