@@ -20,6 +20,7 @@ ENGINE_COMPONENT(Trovary)
 
 namespace {
 constexpr engine::Color kSilhouette = engine::Color::rgba8(0, 0, 0, 255);
+constexpr const char* kSilhouettes = "Sprites/Silhouettes/";
 constexpr float kCounterY = -1.23f;
 
 void SetButtonColor(engine::GameObject* button, bool enabled) {
@@ -107,7 +108,13 @@ void Trovary::SelecionaPagina() {
     if (!name.empty()) {
       auto* animal = slot->getComponent<Animal>();
       if (animal) animal->ChooseAnimal(name);
-      if (sprite) sprite->color = IsFound(name) ? kButtonWhite : kSilhouette;
+      const bool found = IsFound(name);
+      if (sprite) sprite->color = found ? kButtonWhite : kSilhouette;
+      // A glowing picture tinted black is a blur: its silhouette is drawn without the glow.
+      if (sprite && !found) {
+        const std::string plain = std::string(kSilhouettes) + name;
+        if (world().resources().sprite(plain)) sprite->setSprite(plain);
+      }
       // The detail view then shows this animal's own name plate.
       if (auto* detail = slot->getComponent<Detail>()) detail->numZibbet = kAlbumPlates + index;
       ActiveStar(star, animal && animal->difficultEgg == Eggs::golden);

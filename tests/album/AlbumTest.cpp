@@ -37,8 +37,11 @@ TEST_F(Album, ShowsTheWholeCatalogueSortedInPagesOfSixteenWithOnlyTheFoundInColo
         continue;
       }
       const std::string& name = Catalogue()[place - 1];
-      EXPECT_EQ(Sprite(Slot(i)).spritePath(), "Sprites/Animals/" + name);
       const bool inColour = ColorOf(Slot(i)) == kWhite;
+      // A glowing animal not found yet has a silhouette picture of its own.
+      const std::string& shown = Sprite(Slot(i)).spritePath();
+      EXPECT_TRUE(shown == "Sprites/Animals/" + name || (!inColour && shown == "Sprites/Silhouettes/" + name))
+          << shown;
       EXPECT_EQ(inColour, found.count(name) == 1) << name;
       if (inColour) {
         seenInColour.insert(name);
@@ -196,6 +199,32 @@ TEST_F(Album, BackgroundFollowsTheDevicesHour) {
     Open();
     EXPECT_EQ(Sprite("Background").spritePath(), std::string("Sprites/Backgrounds/") + picture) << hour;
   }
+}
+
+}  // namespace
+}  // namespace album_test
+
+namespace album_test {
+namespace {
+
+using Album = AlbumFixture;
+
+// A glowing animal not found yet shows its plain silhouette, crisp; found, its own picture.
+TEST_F(Album, AGlowingAnimalNotFoundShowsItsPlainSilhouette) {
+  const std::string firefly = "firefly-0001-G";
+  Open();
+  const int place = PlaceOf(firefly);
+  GoToPage((place - 1) / 16);
+  const std::string slot = Slot((place - 1) % 16 + 1);
+  EXPECT_EQ(Sprite(slot).spritePath(), "Sprites/Silhouettes/" + firefly);
+  EXPECT_EQ(ColorOf(slot), engine::Color::rgba8(0, 0, 0, 255));
+
+  Reveal(firefly);
+  ASSERT_TRUE(g.load("Trovary"));
+  g.step();
+  GoToPage((place - 1) / 16);
+  EXPECT_EQ(Sprite(slot).spritePath(), "Sprites/Animals/" + firefly);
+  EXPECT_EQ(ColorOf(slot), engine::Color::rgba8(255, 255, 255, 255));
 }
 
 }  // namespace

@@ -273,3 +273,41 @@ TEST(AnimalPictures, EveryNumberedVariantCarriesItsNumber) {
 }
 
 }  // namespace
+
+// The album draws an animal not found yet as a black silhouette; a glowing picture tinted black
+// is a blur, so each glowing animal has a silhouette drawn from its own recipe without the glow.
+TEST(AnimalSilhouettes, EveryGlowingAnimalHasOneFromItsOwnRecipeWithoutTheGlow) {
+  auto read = [](const std::string& file) {
+    std::ifstream in(std::string(VANTRY_SOURCE_DIR) + "/assets/art/" + file);
+    return nlohmann::json::parse(in);
+  };
+  const nlohmann::json animals = read("animals.json");
+  const nlohmann::json silhouettes = read("silhouettes.json");
+  std::map<std::string, nlohmann::json> byName;
+  for (const auto& s : silhouettes) {
+    const std::string path = s["path"];
+    ASSERT_EQ(path.rfind("Sprites/Silhouettes/", 0), 0u) << path;
+    byName[path.substr(std::string("Sprites/Silhouettes/").size())] = s;
+  }
+  size_t glowing = 0;
+  for (const auto& a : animals) {
+    if (!a.contains("glow")) continue;
+    ++glowing;
+    const std::string path = a["path"];
+    const std::string name = path.substr(path.rfind('/') + 1);
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(byName.count(name)) << "no silhouette";
+    nlohmann::json want = a;
+    want.erase("glow");
+    want.erase("also");
+    want["path"] = "Sprites/Silhouettes/" + name;
+    if (want.contains("extra")) {
+      nlohmann::json kept = nlohmann::json::array();
+      for (const auto& x : want["extra"])
+        if (x.value("type", "") != "glow") kept.push_back(x);
+      want["extra"] = kept;
+    }
+    EXPECT_EQ(byName[name], want) << "the silhouette's recipe has drifted from the animal's";
+  }
+  EXPECT_EQ(glowing, byName.size());
+}
