@@ -30,8 +30,8 @@ struct Config {
   size_t maxPerAddress = 256;  // connections one client address may hold
   size_t pageLimit = 1000;     // events or leaves in one answer when none is asked for
   size_t pageMax = 10000;      // the most one answer holds
-  int keepDays = 90;  // raw events older than this are removed (the rollups stay); 0 keeps them
-  std::string webDir;  // the browser build's page, served under /play/ when set
+  int keepDays = 90;           // raw events older than this are removed (the rollups stay); 0 keeps them
+  std::string webDir;          // the browser build's page, served under /play/ when set
 };
 
 // The members of the geolocation record, in the order they are documented.

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "Json.h"
-#include "Url.h"
 #include "Rollups.h"
+#include "Url.h"
 
 namespace service {
 namespace {

@@ -125,7 +125,8 @@ void GameApp::makeDevice() {
     scripted_ = d.get();
     device_ = std::move(d);
   } else {
-    device_ = std::make_unique<Device>(VANTRY_VERSION, !options_.offline, [this](const std::string& s) { log(s); });
+    device_ =
+        std::make_unique<Device>(VANTRY_VERSION, !options_.offline, [this](const std::string& s) { log(s); });
   }
 }
 
@@ -137,8 +138,7 @@ void GameApp::makeNetworkServices(bool haveDir) {
     // Writes to the companion service go with this installation's own credential, got at sign-up,
     // unless a token was given for them.
     auto signedIn = std::make_unique<platform::InstallCredentials>(
-        std::make_unique<Http>(), haveDir ? dataDir_ + "/service-credentials.json" : "",
-        logFn);
+        std::make_unique<Http>(), haveDir ? dataDir_ + "/service-credentials.json" : "", logFn);
     std::string tree = options_.treeUrl;
     while (!tree.empty() && tree.back() == '/') tree.pop_back();
     if (!tree.empty() && options_.treeToken.empty()) signedIn->addService(tree + "/", tree + "/signup");

@@ -651,7 +651,8 @@ bool GameWindow::step() {
   if (options_.frameStats && !stopped_)
     stats_.frame(world_.sceneName(), threadCpuSeconds() - cpuStart, cpuOwn,
                  processLast_ >= 0 ? processNow - processLast_ : -1);
-  if (options_.frameStats && !stopped_ && scene_->stats().pictures > 0) stats_.showedPictures(world_.sceneName());
+  if (options_.frameStats && !stopped_ && scene_->stats().pictures > 0)
+    stats_.showedPictures(world_.sceneName());
   processLast_ = processNow;
   if (shotDue) {
     if (shot && writeScreenshot(shot.get(), options_.screenshot, shotError)) {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "support/MenuTestSupport.h"
 #include "game/effects/Shake.h"
 #include "game/menu/PanelSettings.h"
 #include "support/Files.h"
+#include "support/MenuTestSupport.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "game/menu/MenuZbk.h"
 #include "game/stage/BigEgg.h"
 #include "platform/sdl/BackKey.h"
-#include "support/TestGame.h"
 #include "sdl/WindowTestSupport.h"
+#include "support/TestGame.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "platform/sdl/Gamepads.h"
 #include "platform/sdl/KeyFocus.h"
-#include "support/TestGame.h"
 #include "sdl/WindowTestSupport.h"
+#include "support/TestGame.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "support/ServiceProcess.h"
 #include "app/service/WebFiles.h"
+#include "support/ServiceProcess.h"
 
 namespace {
 
