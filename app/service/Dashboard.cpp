@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -385,6 +386,77 @@ DashboardFilters readFilters(const std::map<std::string, std::string>& query, st
   return f;
 }
 
+namespace {
+
+using TableOf = std::function<std::string(const std::string&)>;
+
+// Stages, countries and versions from the players by stage; who stopped is everyone but the
+// players seen in the last days, which are few rows of the standing.
+void readStages(Sql& sql, const DashboardFilters& filters, long long today, const TableOf& from,
+                DashboardData& d) {
+  SqlParams countParams;
+  const std::string countWhere = filterSql(filters, countParams);
+  const auto counts = sql.query(
+      "SELECT stage, version, country, players FROM " + from("stage_counts") + " WHERE 1 = 1" + countWhere,
+      countParams);
+  SqlParams recentParams{isoDay(today - kGoneDays)};
+  const auto recent = sql.query("SELECT stage, players FROM " + from("standing") + " WHERE last_day >= $1" +
+                                    filterSql(filters, recentParams),
+                                recentParams);
+  StageGroups groups;
+  std::map<std::string, long long> countries, versions;
+  for (const auto& row : counts) {
+    const long long players = number(row[3]);
+    addTo(d.players, players);
+    groups.top = std::max(groups.top, number(row[0]));
+    addTo(versions[row[1].value_or("")], players);
+    addTo(countries[row[2].value_or("")], players);
+  }
+  groups.width = groups.top / kStageBars + (groups.top % kStageBars != 0);
+  d.stages = d.stops = groups.bars();
+  for (const auto& row : counts) {
+    const long long stage = number(row[0]);
+    if (stage < 1) continue;
+    addTo(d.stages[groups.of(stage)].count, number(row[3]));
+    addTo(d.stops[groups.of(stage)].count, number(row[3]));
+  }
+  for (const auto& row : recent) {
+    const long long stage = number(row[0]);
+    if (stage >= 1 && stage <= groups.top) addTo(d.stops[groups.of(stage)].count, -number(row[1]));
+  }
+  d.funnel = d.stages;
+  long long reaching = 0;
+  for (size_t i = d.funnel.size(); i-- > 0;) {
+    addTo(reaching, d.stages[i].count);
+    d.funnel[i].label = "≥ " + d.funnel[i].label.substr(0, d.funnel[i].label.find("–"));
+    d.funnel[i].count = reaching;
+    d.funnel[i].note = percent(reaching, d.players) + " of players";
+  }
+  d.countries = largestFirst(countries, "unknown");
+  d.versions = largestFirst(versions, "unknown");
+}
+
+// The last lines received, newest first.
+void readNewest(Sql& sql, DashboardData& d) {
+  for (const auto& row :
+       sql.query(std::string("SELECT received, body FROM events ORDER BY id DESC LIMIT ") + kNewest)) {
+    const json body = parseStoredOrNull(row[1].value_or(""));
+    NewestEvent e{row[0].value_or(""), "", "", ""};
+    if (body.is_object()) {
+      if (body.contains("user") && body["user"].is_string()) e.player = body["user"].get<std::string>();
+      if (body.contains("param") && body["param"].is_string())
+        e.what = body["param"].get<std::string>();
+      else if (body.contains("type") && body["type"].is_string())
+        e.what = body["type"].get<std::string>();
+      if (body.contains("value"))
+        e.value = body["value"].dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    d.newest.push_back(std::move(e));
+  }
+}
+
+}  // namespace
+
 DashboardData gatherDashboard(Storage& storage, std::time_t now, const DashboardFilters& filters) {
   DashboardData d;
   d.engine = storage.engine();
@@ -449,48 +521,7 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
         "SELECT COUNT(*) FROM players WHERE last_seen >= $1 AND last_day >= $2" + filterSql(filters, online),
         online);
 
-    // Stages, countries and versions from the players by stage; who stopped is everyone but the
-    // players seen in the last days, which are few rows of the standing.
-    SqlParams countParams;
-    const std::string countWhere = filterSql(filters, countParams);
-    const auto counts = sql.query(
-        "SELECT stage, version, country, players FROM " + from("stage_counts") + " WHERE 1 = 1" + countWhere,
-        countParams);
-    SqlParams recentParams{isoDay(today - kGoneDays)};
-    const auto recent = sql.query("SELECT stage, players FROM " + from("standing") + " WHERE last_day >= $1" +
-                                      filterSql(filters, recentParams),
-                                  recentParams);
-    StageGroups groups;
-    std::map<std::string, long long> countries, versions;
-    for (const auto& row : counts) {
-      const long long players = number(row[3]);
-      addTo(d.players, players);
-      groups.top = std::max(groups.top, number(row[0]));
-      addTo(versions[row[1].value_or("")], players);
-      addTo(countries[row[2].value_or("")], players);
-    }
-    groups.width = groups.top / kStageBars + (groups.top % kStageBars != 0);
-    d.stages = d.stops = groups.bars();
-    for (const auto& row : counts) {
-      const long long stage = number(row[0]);
-      if (stage < 1) continue;
-      addTo(d.stages[groups.of(stage)].count, number(row[3]));
-      addTo(d.stops[groups.of(stage)].count, number(row[3]));
-    }
-    for (const auto& row : recent) {
-      const long long stage = number(row[0]);
-      if (stage >= 1 && stage <= groups.top) addTo(d.stops[groups.of(stage)].count, -number(row[1]));
-    }
-    d.funnel = d.stages;
-    long long reaching = 0;
-    for (size_t i = d.funnel.size(); i-- > 0;) {
-      addTo(reaching, d.stages[i].count);
-      d.funnel[i].label = "≥ " + d.funnel[i].label.substr(0, d.funnel[i].label.find("–"));
-      d.funnel[i].count = reaching;
-      d.funnel[i].note = percent(reaching, d.players) + " of players";
-    }
-    d.countries = largestFirst(countries, "unknown");
-    d.versions = largestFirst(versions, "unknown");
+    readStages(sql, filters, today, from, d);
     for (const auto& row :
          sql.query("SELECT DISTINCT version FROM " + from("stage_counts") + " ORDER BY version"))
       d.versionChoices.push_back(row[0].value_or(""));
@@ -498,21 +529,7 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
          sql.query("SELECT DISTINCT country FROM " + from("stage_counts") + " ORDER BY country"))
       d.countryChoices.push_back(row[0].value_or(""));
 
-    for (const auto& row :
-         sql.query(std::string("SELECT received, body FROM events ORDER BY id DESC LIMIT ") + kNewest)) {
-      const json body = parseStoredOrNull(row[1].value_or(""));
-      NewestEvent e{row[0].value_or(""), "", "", ""};
-      if (body.is_object()) {
-        if (body.contains("user") && body["user"].is_string()) e.player = body["user"].get<std::string>();
-        if (body.contains("param") && body["param"].is_string())
-          e.what = body["param"].get<std::string>();
-        else if (body.contains("type") && body["type"].is_string())
-          e.what = body["type"].get<std::string>();
-        if (body.contains("value"))
-          e.value = body["value"].dump(-1, ' ', false, json::error_handler_t::replace);
-      }
-      d.newest.push_back(std::move(e));
-    }
+    readNewest(sql, d);
   });
   return d;
 }
@@ -575,6 +592,20 @@ std::optional<std::string> dashboardCsv(const DashboardData& d, const std::strin
   return out.str();
 }
 
+namespace {
+
+// `part` over `whole` with two decimals, or a dash when there is no whole.
+std::string ratioText(long long part, long long whole) {
+  if (whole == 0) return "–";
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(2);
+  s << static_cast<double>(part) / static_cast<double>(whole);
+  return s.str();
+}
+
+}  // namespace
+
 std::string renderDashboard(const DashboardData& d) {
   std::ostringstream page;
   const DashboardFilters& f = d.filters;
@@ -600,15 +631,7 @@ std::string renderDashboard(const DashboardData& d) {
        << tile("d1", "back on day 1", percent(d.back[0], d.asked[0]))
        << tile("d7", "back on day 7", percent(d.back[1], d.asked[1]))
        << tile("d30", "back on day 30", percent(d.back[2], d.asked[2]))
-       << tile("sessions", "sessions a player a day",
-               d.total.active ? [&] {
-                 std::ostringstream s;
-                 s.setf(std::ios::fixed);
-                 s.precision(2);
-                 s << static_cast<double>(sessions) / static_cast<double>(d.total.active);
-                 return s.str();
-               }()
-                              : std::string("–"))
+       << tile("sessions", "sessions a player a day", ratioText(sessions, d.total.active))
        << tile("length", "a session on average", sessions ? duration(d.total.seconds / sessions) : "–")
        << tile("videos", "rewarded videos in the range", withSeparators(d.total.videos))
        << tile("events", "player events in the range", withSeparators(d.total.events)) << "</div>";

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <thread>
 
 #include "Access.h"
@@ -19,21 +20,27 @@
 #include "Router.h"
 #include "Storage.h"
 
-int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "copy") {
-    if (argc != 4) {
-      std::fputs("usage: vantry-service copy FROM TO   (each a SQLite file or a postgresql:// URL)\n",
-                 stderr);
-      return 2;
-    }
-    try {
-      service::copyDatabase(argv[2], argv[3], stderr);
-      return 0;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "vantry-service copy: %s\n", e.what());
-      return 1;
-    }
+namespace {
+
+// `vantry-service copy FROM TO`: everything of one database into an empty other.
+int copyCommand(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: vantry-service copy FROM TO   (each a SQLite file or a postgresql:// URL)\n", stderr);
+    return 2;
   }
+  try {
+    service::copyDatabase(argv[2], argv[3], stderr);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vantry-service copy: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "copy") return copyCommand(argc, argv);
   service::Config config;
   std::string error;
   switch (service::parseCommandLine(argc, argv, std::getenv("VANTRY_SERVICE_TOKEN"), config, error)) {

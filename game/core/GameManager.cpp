@@ -9,12 +9,15 @@ namespace game {
 
 ENGINE_COMPONENT(GameManager)
 
+// The maker's addresses come from the build's settings and are empty unless configured.
+// NOLINTBEGIN(readability-redundant-string-init)
 GameManager::GameManager()
     : linkFacebook(VANTRY_LINK_SOCIAL),
       emailContato(VANTRY_CONTACT_MAIL),
       linkPlayStore(VANTRY_LINK_STORE),
       linkPrivacyPolicy(VANTRY_LINK_PRIVACY),
       gameLink(VANTRY_LINK_STORE) {}
+// NOLINTEND(readability-redundant-string-init)
 
 void GameManager::awake() {
   world().keepAcrossScenes(&gameObject());

@@ -60,7 +60,7 @@ inline Quad placeQuad(const Projection& proj, const Placement& pl) {
 // their texture coordinates: the quad of a texture that holds only that part.
 inline Quad partOf(const Quad& q, float u0, float v0, float u1, float v1) {
   // A placed quad is a parallelogram: the point at (u, v) is an affine mix of three corners.
-  const QuadCorner *o = &q[0], *du = &q[0], *dv = &q[0];
+  const QuadCorner *o = q.data(), *du = q.data(), *dv = q.data();
   for (const QuadCorner& c : q) {
     if (c.u == 0 && c.v == 0) o = &c;
     if (c.u == 1 && c.v == 0) du = &c;
