@@ -6,26 +6,17 @@
 #include <filesystem>
 
 #include "BackendTestSupport.h"
+#include "StoreGameSupport.h"
 #include "support/TestGame.h"
 
+using backend_test::onDisk;
 using backend_test::readFile;
+using backend_test::setInt;
 using backend_test::writeFile;
 using nlohmann::json;
 using testing_support::TestGame;
 
 namespace {
-
-app::AppOptions onDisk(const std::string& dir) {
-  app::AppOptions o = testing_support::testOptions();
-  o.memoryStore = false;
-  o.dataDir = dir;
-  return o;
-}
-
-void setInt(TestGame& g, const std::string& key, int value) {
-  json r = g.cmd({{"cmd", "setpref"}, {"key", key}, {"int", value}});
-  ASSERT_TRUE(r.value("ok", false)) << r.dump();
-}
 
 // The journal as it stands while the game runs (it goes away when the game quits).
 std::string journalOf(const std::string& dir) {

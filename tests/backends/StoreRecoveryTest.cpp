@@ -15,11 +15,14 @@
 #include <random>
 
 #include "BackendTestSupport.h"
+#include "StoreGameSupport.h"
 #include "support/TestGame.h"
 
 using backend_test::LogLines;
+using backend_test::onDisk;
 using backend_test::openPrefs;
 using backend_test::readFile;
+using backend_test::setInt;
 using backend_test::TempDir;
 using backend_test::writeFile;
 using nlohmann::json;
@@ -27,18 +30,6 @@ using platform::SqlitePreferencesBackend;
 using testing_support::TestGame;
 
 namespace {
-
-app::AppOptions onDisk(const std::string& dir) {
-  app::AppOptions o = testing_support::testOptions();
-  o.memoryStore = false;
-  o.dataDir = dir;
-  return o;
-}
-
-void setInt(TestGame& g, const std::string& key, int value) {
-  json r = g.cmd({{"cmd", "setpref"}, {"key", key}, {"int", value}});
-  ASSERT_TRUE(r.value("ok", false)) << r.dump();
-}
 
 std::string logOf(TestGame& g) {
   std::string all;
