@@ -485,6 +485,16 @@ void SqlitePreferencesBackend::writeRows(SqliteConnection& db, const PrefMap& ro
 
 void SqlitePreferencesBackend::keepLastGoodCopy() { keepCopy_ = true; }
 
+SqlitePreferencesBackend::~SqlitePreferencesBackend() {
+  // Without this a run shorter than the copy's interval leaves only its first commit to fall
+  // back on, should the file be damaged before the next start.
+  if (!keepCopy_ || !copied_ || commitsSinceCopy_ == 0 || readOnly_ || !db_.isOpen()) return;
+  try {
+    refreshLastGoodCopy();
+  } catch (...) {  // a destructor gives up the copy rather than the process
+  }
+}
+
 void SqlitePreferencesBackend::refreshLastGoodCopy() {
   const std::string copy = lastGoodCopyPath(), tmp = copy + ".tmp";
   copied_ = true;

@@ -35,6 +35,10 @@ class SqlitePreferencesBackend : public PreferencesBackend {
   // - A full disk shows the store's values; commits wait for space. A busy store is waited for.
   // When no store can be opened at all, load() gives nothing and commit() throws.
   SqlitePreferencesBackend(std::string path, LogFunction log);
+  // A run that committed since the last good copy leaves a fresh one as it closes.
+  ~SqlitePreferencesBackend() override;
+  SqlitePreferencesBackend(const SqlitePreferencesBackend&) = delete;
+  SqlitePreferencesBackend& operator=(const SqlitePreferencesBackend&) = delete;
 
   PrefMap load() override;
   // One transaction for all changes and removals; throws (and rolls back) on failure. A run of
@@ -43,7 +47,8 @@ class SqlitePreferencesBackend : public PreferencesBackend {
 
   // Keeps "<path>.last-good", a whole copy of the store for the day it cannot be read: written
   // after the first commit, then after a commit once kCopyEveryCommits commits or
-  // kCopyEverySeconds have passed, each time to a new file renamed over the old one.
+  // kCopyEverySeconds have passed, and when the store closes after newer commits; each time to a
+  // new file renamed over the old one.
   void keepLastGoodCopy();
   static constexpr long kCopyEveryCommits = 500;
   static constexpr int kCopyEverySeconds = 60;

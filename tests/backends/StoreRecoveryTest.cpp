@@ -144,6 +144,28 @@ TEST_F(StoreRecovery, ALongSessionKeepsItsCopyRecentAndAnEarlyJournalCostsNothin
   EXPECT_NE(log.find("set aside"), std::string::npos) << log;
 }
 
+// A session shorter than the copy's interval, then the file damaged before the next start (cut
+// to half its length): the copy taken as the game quit holds the session's last commit.
+TEST_F(StoreRecovery, AShortSessionLeavesItsLastCommitInTheCopy) {
+  const std::string dir = folder("data"), store = dir + "/prefs.sqlite3";
+  {
+    TestGame g(onDisk(dir));
+    g.step();
+    for (int stage = 2; stage <= 9; ++stage) setInt(g, "STAGE", stage);
+    setInt(g, "TOTALCOINS", 77);
+    g.cmd({{"cmd", "quit"}});
+  }
+  const Counter atQuit = counterOf(store);
+  EXPECT_EQ(counterOf(store + ".last-good").commits, atQuit.commits);
+  std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
+
+  TestGame g(onDisk(dir));
+  g.step();
+  EXPECT_EQ(g.prefs().getInt("STAGE"), 9) << logOf(g);
+  EXPECT_EQ(g.prefs().getInt("TOTALCOINS"), 77);
+  EXPECT_TRUE(std::filesystem::exists(store + ".corrupt-1"));
+}
+
 // The store's own journal copied while the game ran, put back after the coins grew and one scene
 // change: the journal is set aside with both counters said, and the coins stay.
 TEST_F(StoreRecovery, AnOlderJournalOfTheStoreIsSetAside) {
@@ -373,15 +395,18 @@ TEST_P(DamagedStoreAndCopy, TheNewerOfTheTwoIsKept) {
   TempDir dir;
   const std::string path = dir.file("prefs.sqlite3");
   backend_test::store(path, backend_test::playerStore());
-  std::string older;
+  std::string older, copy;
   {
     LogLines log;
     SqlitePreferencesBackend backend(path, log.fn());
     backend.keepLastGoodCopy();
     commitStage(backend, 131);  // the copy is taken here
     older = readFile(path);     // not checkpointed yet: the file alone is still at stage 130
+    copy = readFile(path + ".last-good");
     for (int stage = 132; stage <= 140; ++stage) commitStage(backend, stage);
   }
+  // The run ended without closing the store (killed), so its copy is the one of stage 131.
+  writeFile(path + ".last-good", copy);
   // A store file from before the copy is the older of the two.
   if (GetParam().copyIsNewer) writeFile(path, older);
   damageOneRow(path);
