@@ -2,7 +2,6 @@
 // install, a journal put back, a damaged last good copy, a full disk, another program holding
 // the store) must never cost the progress that can still be read.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -15,9 +14,11 @@
 #include <random>
 
 #include "BackendTestSupport.h"
+#include "PrivateMounts.h"
 #include "StoreGameSupport.h"
 #include "support/TestGame.h"
 
+using backend_test::inPrivateMounts;
 using backend_test::LogLines;
 using backend_test::onDisk;
 using backend_test::openPrefs;
@@ -234,36 +235,6 @@ INSTANTIATE_TEST_SUITE_P(
                                }},
                     CopyDamage{"Truncated", [](const std::string& copy) { return copy.substr(0, 4096); }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Runs `body` in a child with a mount namespace of its own and returns what it reported, or
-// {"skip": why} where no private mount can be made.
-json inPrivateMounts(const std::function<json()>& body) {
-  int out[2];
-  if (pipe(out) != 0) return {{"skip", "no pipe"}};
-  pid_t pid = fork();
-  if (pid < 0) return {{"skip", "no fork"}};
-  if (pid == 0) {
-    close(out[0]);
-    json report;
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      report["skip"] = std::string("no private mounts here: ") + std::strerror(errno);
-    else
-      report = body();
-    std::string text = report.dump();
-    ssize_t ignored = write(out[1], text.data(), text.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (text.empty()) return {{"skip", "the child reported nothing, status " + std::to_string(status)}};
-  return json::parse(text);
-}
 
 // Fills the file system holding `folder` to the last byte.
 void fill(const std::string& folder) {

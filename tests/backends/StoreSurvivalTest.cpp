@@ -1,17 +1,16 @@
 // The preferences store through damage that is not total: one damaged row, files it may not
 // write, and a full disk.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "BackendTestSupport.h"
+#include "PrivateMounts.h"
 #include "platform/backends/SqlitePreferencesBackend.h"
 #include "support/FileRights.h"
 
@@ -173,39 +172,22 @@ TEST(StoreRights, AStoreOnAReadOnlyMountShowsItsProgress) {
   PlayerFolder f;
   const std::string &folder = f.folder, &path = f.path, &bytes = f.bytes;
 
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(out[0]);
-    nlohmann::json report;
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+  nlohmann::json report = backend_test::inPrivateMounts([&] {
+    nlohmann::json r;
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-      report["skip"] = std::string("no private read-only mount here: ") + std::strerror(errno);
-    } else {
-      LogLines log;
-      auto prefs = openPrefs(path, log);
-      prefs->setInt("STAGE", 131);
-      report["committed"] = prefs->commit();
-      report["error"] = prefs->lastError();
-      report["keys"] = prefs->all().size();
-      report["log"] = log.lines;
+      r["skip"] = std::string("no private read-only mount here: ") + std::strerror(errno);
+      return r;
     }
-    std::string text = report.dump();
-    ssize_t ignored = write(out[1], text.data(), text.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  nlohmann::json report = nlohmann::json::parse(text);
+    LogLines log;
+    auto prefs = openPrefs(path, log);
+    prefs->setInt("STAGE", 131);
+    r["committed"] = prefs->commit();
+    r["error"] = prefs->lastError();
+    r["keys"] = prefs->all().size();
+    r["log"] = log.lines;
+    return r;
+  });
   if (report.contains("skip")) GTEST_SKIP() << report["skip"].get<std::string>();
   EXPECT_EQ(report["keys"], 259);
   EXPECT_EQ(report["committed"], false);
