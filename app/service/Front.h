@@ -100,6 +100,7 @@ class Front {
   int epollFd_ = -1;
   int wakeFd_ = -1;
   std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> wakePending_{false};  // a worker has woken the loop for answers not yet taken
   bool stopping_ = false;
   Clock::time_point stopDeadline_{};
   bool acceptPaused_ = false;
@@ -111,6 +112,7 @@ class Front {
   std::mutex jobsLock_;
   std::condition_variable jobsReady_;
   std::deque<Job> jobs_;
+  std::atomic<size_t> queued_{0};  // jobs_.size(), for workers looking without the lock
   bool workersStop_ = false;
   std::mutex finishedLock_;
   std::vector<Finished> finished_;
