@@ -220,6 +220,7 @@ Response Router::route(const Request& req, Caller& caller, std::string& routeNam
   }
   if (path == "/signup" && method == "POST") {
     routeName = "signup";
+    if (auto refusal = access_.admitSignUp(req.peer.remoteAddress)) return refusalResponse(*refusal);
     return reply(200, json{{"token", access_.signUp()}});
   }
   if (path == "/collect" && (method == "POST" || method == "GET")) {
@@ -306,7 +307,8 @@ Response Router::collectRoute(const Request& req, Caller& caller) {
       return it->second;
     };
   }
-  const auto stored = collector_.store(req.body, req.head.header("Idempotency-Key"), admit);
+  const auto stored = collector_.store(req.body, req.head.header("Idempotency-Key"), admit,
+                                       isInstall(caller) ? caller.credential : std::string());
   if (!stored.repeated) metrics_.eventsStored(stored.events);
   json answer{{"stored", stored.events}};
   if (stored.repeated) answer["repeated"] = true;  // taken before: nothing stored twice
