@@ -30,7 +30,8 @@ std::string sqliteSpelling(const std::string& sql) {
 }
 
 // Statements are kept prepared, one per distinct text: parsing and planning cost more than
-// running most of what the stores ask. Texts past the cache's size are prepared each time.
+// running most of what the stores ask. When that many texts are kept, they all go and the
+// ones in use come back (multi-row inserts differ in their row count).
 constexpr size_t kMostStatements = 256;
 
 class Connection final : public Sql {
@@ -45,7 +46,7 @@ class Connection final : public Sql {
     sqlite3_busy_timeout(db_, 5000);
   }
   ~Connection() override {
-    for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
+    forgetStatements();
     sqlite3_close(db_);
   }
   Connection(const Connection&) = delete;
@@ -94,18 +95,13 @@ class Connection final : public Sql {
   }
 
  private:
-  // A statement in use: reset and unbound when done with (the bound values are the caller's),
-  // or finalized when it is not one of the kept ones.
+  // A kept statement in use: reset and unbound when done with (the bound values are the caller's).
   class Statement {
    public:
-    Statement(sqlite3_stmt* stmt, bool kept) : stmt_(stmt), kept_(kept) {}
+    explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
     ~Statement() {
-      if (kept_) {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-      } else {
-        sqlite3_finalize(stmt_);
-      }
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
     }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -113,23 +109,27 @@ class Connection final : public Sql {
 
    private:
     sqlite3_stmt* stmt_;
-    bool kept_;
   };
 
   Statement prepare(const std::string& sql) {
-    if (auto it = statements_.find(sql); it != statements_.end()) return Statement(it->second, true);
+    if (auto it = statements_.find(sql); it != statements_.end()) return Statement(it->second);
+    // No statement is in use here: one query runs to its end before the next is prepared.
+    if (statements_.size() >= kMostStatements) forgetStatements();
     sqlite3_stmt* stmt = nullptr;
     const std::string text = sqliteSpelling(sql);
-    if (sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()),
-                           statements_.size() < kMostStatements ? SQLITE_PREPARE_PERSISTENT : 0, &stmt,
+    if (sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                            nullptr) != SQLITE_OK) {
       sqlite3_finalize(stmt);
       throw DatabaseError(sqlite3_errmsg(db_));
     }
     if (!stmt) throw DatabaseError("empty statement");
-    if (statements_.size() >= kMostStatements) return Statement(stmt, false);
     statements_.emplace(sql, stmt);
-    return Statement(stmt, true);
+    return Statement(stmt);
+  }
+
+  void forgetStatements() {
+    for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
   }
 
   sqlite3* db_ = nullptr;
