@@ -13,15 +13,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Spin.h"
-
 namespace service {
 namespace {
 
 constexpr uint64_t kListenId = 0;
 constexpr uint64_t kWakeId = 1;
 constexpr size_t kReadChunk = 64 * 1024;
-constexpr int kLookAgain = 4000;
 
 void addressOf(const sockaddr_storage& addr, std::string& ip, int& port) {
   char text[INET6_ADDRSTRLEN] = "";
@@ -237,16 +234,12 @@ bool Front::makeRoom(const std::string* address) {
 void Front::work() {
   for (;;) {
     Job job;
-    // Under load the next request comes within microseconds: looking again for a moment spares
-    // the loop a wake-up.
-    for (int i = 0; i < kLookAgain && queued_.load(std::memory_order_relaxed) == 0; ++i) cpuRelax();
     {
       std::unique_lock lock(jobsLock_);
       jobsReady_.wait(lock, [this] { return workersStop_ || !jobs_.empty(); });
       if (workersStop_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
-      --queued_;
     }
     Finished done = answer(std::move(job));
     {
@@ -453,7 +446,6 @@ bool Front::dispatch(Connection& c) {
   {
     std::lock_guard guard(jobsLock_);
     jobs_.push_back(std::move(job));
-    ++queued_;
   }
   jobsReady_.notify_one();
   return false;

@@ -112,7 +112,6 @@ class Front {
   std::mutex jobsLock_;
   std::condition_variable jobsReady_;
   std::deque<Job> jobs_;
-  std::atomic<size_t> queued_{0};  // jobs_.size(), for workers looking without the lock
   bool workersStop_ = false;
   std::mutex finishedLock_;
   std::vector<Finished> finished_;
