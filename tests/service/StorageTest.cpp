@@ -214,3 +214,72 @@ TEST(SqliteEngine, MoreDistinctStatementsThanAreKeptStillAnswerRight) {
 }
 
 }  // namespace
+
+// The same requests give the same answers on SQLite and on PostgreSQL. Runs where
+// VANTRY_TEST_PG_URL names an empty PostgreSQL database (scripts/with-postgres makes one).
+TEST(StorageEngines, AnswerTheSameRequestsTheSame) {
+  const char* url = std::getenv("VANTRY_TEST_PG_URL");
+  if (!url || !*url) GTEST_SKIP() << "VANTRY_TEST_PG_URL is not set";
+  struct Step {
+    std::string method, path, body;
+  };
+  const std::vector<Step> steps = {
+      {"GET", "/.json", ""},
+      {"PUT", "/a.json", R"({"x":1,"y":{"z":[1,2]}})"},
+      // Neighbours of "a" in byte order must never show up under it.
+      {"PUT", "/a0.json", "2"},
+      {"PUT", "/a-b.json", "3"},
+      {"PUT", "/a.b.json", "4"},
+      {"PUT", "/a%2Fb.json", "\"slash\""},
+      {"PUT", "/a%25.json", "\"percent\""},
+      {"PUT", "/a/%C3%A9t%C3%A9.json", R"({"s":"\u00e9"})"},
+      {"GET", "/a.json", ""},
+      {"GET", "/a/y/z.json", ""},
+      {"PUT", "/a/x/deeper.json", "true"},  // a leaf becomes an object
+      {"GET", "/a.json", ""},
+      {"PUT", "/a/y.json", "{}"},
+      {"DELETE", "/a0.json", ""},
+      {"GET", "/.json", ""},
+      {"PUT", "/a/b/../c.json", "1"},
+      {"PUT", "/a/b.json", "{not json"},
+      {"PUT", "/a.json", R"({"bad/name":1})"},
+      {"POST", "/collect",
+       "{\"type\":\"event\",\"user\":\"P1\",\"param\":\"STAGE\",\"value\":3}\n\n{\"value\":1.5}\n"},
+      {"POST", "/collect", "{\"ok\":1}\nnot json\n"},
+      // Numbers: one rule at the door, whatever the engine: 64 bits signed, or finite.
+      {"POST", "/collect", "{\"user\":\"P1\",\"param\":\"STAGE\",\"value\":9223372036854775807}\n"},
+      {"POST", "/collect", "{\"user\":\"P1\",\"param\":\"STAGE\",\"value\":9223372036854775808}\n"},
+      {"POST", "/collect",
+       "{\"ok\":1}\n{\"user\":\"P1\",\"param\":\"STAGE\",\"value\":18446744073709551615}\n"},
+      {"POST", "/collect", "{\"user\":\"P1\",\"param\":\"STAGE\",\"value\":-9223372036854775808}\n"},
+      {"POST", "/collect", "{\"user\":\"P1\",\"value\":1e400}\n"},
+      {"PUT", "/n.json", "{\"big\":9223372036854775808}"},
+      {"PUT", "/n.json", "[1,-1e999]"},
+      {"PUT", "/n.json", "{\"max\":9223372036854775807,\"min\":-9223372036854775808}"},
+      {"GET", "/n.json", ""},
+      {"GET", "/collect", ""},
+      {"DELETE", "/a.json", ""},
+      {"GET", "/.json", ""},
+  };
+  servicetest::TempDir dir;
+  std::vector<std::vector<std::pair<int, std::string>>> answers;
+  for (const std::string& db : {std::string(":memory:"), std::string(url)}) {
+    SCOPED_TRACE(db.substr(0, 10));
+    ServiceProcess service;
+    std::string error;
+    ASSERT_TRUE(service.start({"--port", "0", "--db", db}, dir.path() / "service.log", {}, error)) << error;
+    httplib::Client client("127.0.0.1", service.port());
+    auto& out = answers.emplace_back();
+    for (const auto& s : steps) {
+      const auto r = s.method == "GET"      ? client.Get(s.path)
+                     : s.method == "DELETE" ? client.Delete(s.path)
+                     : s.method == "PUT"    ? client.Put(s.path, s.body, "application/json")
+                                            : client.Post(s.path, s.body, "application/json");
+      ASSERT_TRUE(r) << s.method << " " << s.path;
+      out.emplace_back(r->status, r->body);
+    }
+    ASSERT_EQ(out.front(), (std::pair<int, std::string>{200, "null"})) << "the database must start empty";
+  }
+  for (size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(answers[0][i], answers[1][i]) << steps[i].method << " " << steps[i].path;
+}
