@@ -208,6 +208,64 @@ std::string Access::signUp() {
   return token;
 }
 
+namespace {
+
+// The part of a client address that one client may be expected to hold: all of an IPv4 one,
+// the first 64 bits of an IPv6 one.
+std::string clientOf(const std::string& address) {
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
+  std::fill(v6.s6_addr + 8, v6.s6_addr + 16, 0);
+  char text[INET6_ADDRSTRLEN] = "";
+  inet_ntop(AF_INET6, &v6, text, sizeof text);
+  return std::string(text) + "/64";
+}
+
+}  // namespace
+
+std::optional<Refusal> Access::admitSignUp(const std::string& address) {
+  if (config_.signupsPerMinute == 0) return std::nullopt;
+  using std::chrono::steady_clock;
+  constexpr auto kWindow = std::chrono::minutes(1);
+  const auto now = steady_clock::now();
+  const auto tooMany = [](long long seconds) {
+    return Refusal{429,
+                   "too many sign-ups from this address; try again later",
+                   {{"Retry-After", std::to_string(std::max(1LL, seconds))}}};
+  };
+  std::lock_guard guard(signUpLock_);
+  const std::string client = clientOf(address);
+  auto it = signUps_.find(client);
+  if (it == signUps_.end()) {
+    if (signUps_.size() >= kAddressesMax)
+      std::erase_if(signUps_, [&](const auto& entry) { return now - entry.second.since >= kWindow; });
+    // Still full: more addresses than anyone signs up from in a minute, so they wait.
+    if (signUps_.size() >= kAddressesMax) return tooMany(60);
+    it = signUps_.emplace(client, SignUps{now, 0}).first;
+  }
+  SignUps& seen = it->second;
+  if (now - seen.since >= kWindow) seen = SignUps{now, 0};
+  if (seen.count >= config_.signupsPerMinute) {
+    const auto left = std::chrono::ceil<std::chrono::seconds>(seen.since + kWindow - now);
+    return tooMany(left.count());
+  }
+  ++seen.count;
+  return std::nullopt;
+}
+
+long long removeUnboundInstalls(Storage& storage, size_t days, std::time_t now) {
+  if (days == 0) return 0;
+  const std::string cutoff = utcText(now - static_cast<std::time_t>(days) * 86400);
+  long long removed = 0;
+  storage.write([&](Sql& sql) {
+    const auto rows =
+        sql.query("SELECT COUNT(*) FROM installs WHERE player IS NULL AND created < $1", {cutoff});
+    removed = rows.empty() || !rows[0][0] ? 0 : std::stoll(*rows[0][0]);
+    sql.run("DELETE FROM installs WHERE player IS NULL AND created < $1", {cutoff});
+  });
+  return removed;
+}
+
 std::optional<std::string> Access::boundPlayer(const std::string& credential) {
   std::optional<std::string> player;
   storage_.read([&](Sql& sql) {

@@ -7,7 +7,9 @@
 // - the operator, with the token from the configuration or the environment:
 //   everything. Without an operator token (allowed on loopback only) every
 //   caller without a credential is taken as the operator.
+#include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,6 +46,9 @@ class Access {
 
   // Mints a new installation credential: the token, shown once and stored only as a hash.
   std::string signUp();
+  // Counts a sign-up from `address` (an IPv6 one by its /64, which one host may hold whole); past
+  // the configured number a minute, a 429 saying when to try again.
+  std::optional<Refusal> admitSignUp(const std::string& address);
   // True when `player` is the install's own, binding it on first use; false when
   // it is another install's (or the install is bound to another player).
   bool own(Caller& caller, const std::string& player);
@@ -67,7 +72,20 @@ class Access {
   // Bound credentials never change player, so each process may keep them.
   std::unordered_map<std::string, std::string> bound_;
   static constexpr size_t kCacheMax = 100000;
+
+  struct SignUps {
+    std::chrono::steady_clock::time_point since;  // the start of the address's current minute
+    size_t count = 0;
+  };
+  std::mutex signUpLock_;
+  std::unordered_map<std::string, SignUps> signUps_;
+  static constexpr size_t kAddressesMax = 100000;
 };
+
+// Removes the credentials signed up more than `days` days before `now` and never bound to a
+// player (0 keeps them); a game that still holds one is told 401 and signs up again. Returns
+// how many went.
+long long removeUnboundInstalls(Storage& storage, size_t days, std::time_t now);
 
 // A token's form: installation tokens carry a prefix, so a stray value is refused at the head.
 bool looksLikeInstallToken(const std::string& token);

@@ -41,9 +41,12 @@ bool Collector::validBatchId(const std::string& id) {
 }
 
 Collector::Stored Collector::store(const std::string& lines, const std::string& batchId,
-                                   const std::function<bool(const nlohmann::json&)>& admit) {
+                                   const std::function<bool(const nlohmann::json&)>& admit,
+                                   const std::string& scope) {
   if (!batchId.empty() && !validBatchId(batchId))
     throw std::invalid_argument("the batch id must be 1 to 128 letters, digits, '-', '_', '.' or ':'");
+  // '/' is never part of an id, so a caller's ids and the operator's (kept as sent) stay apart.
+  const std::string keptId = batchId.empty() || scope.empty() ? batchId : scope + "/" + batchId;
   std::vector<nlohmann::json> events;
   size_t start = 0;
   for (size_t number = 1; start <= lines.size(); ++number) {
@@ -68,16 +71,16 @@ Collector::Stored Collector::store(const std::string& lines, const std::string& 
   Stored stored;
   storage_.write([&](Sql& sql) {
     stored = Stored{events.size(), false};
-    if (!batchId.empty()) {
+    if (!keptId.empty()) {
       // A second sender of the same id waits here for the first one's outcome.
-      sql.lockNodes(std::string("\x01") + "batch/" + batchId, {});
-      const auto seen = sql.query("SELECT events FROM batches WHERE id = $1", {batchId});
+      sql.lockNodes(std::string("\x01") + "batch/" + keptId, {});
+      const auto seen = sql.query("SELECT events FROM batches WHERE id = $1", {keptId});
       if (!seen.empty()) {
         stored = Stored{static_cast<size_t>(std::stoull(seen[0][0].value_or("0"))), true};
         return;
       }
       sql.run("INSERT INTO batches (id, received, events) VALUES ($1, $2, CAST($3 AS BIGINT))",
-              {batchId, received, std::to_string(events.size())});
+              {keptId, received, std::to_string(events.size())});
     }
     for (size_t first = 0; first < events.size(); first += kRowsPerInsert) {
       std::string statement = "INSERT INTO events (received, body, player, param, amount, label) VALUES ";

@@ -37,9 +37,11 @@ class Collector {
   // naming the first line that is not a JSON object or holds a number out of
   // range, and RefusedEvent for the first one `admit` refuses. Blank lines are skipped.
   // A batch with an id (`batchId` not empty) is stored once, however often it
-  // is sent: the id is kept with the events, in the same transaction.
+  // is sent: the id is kept with the events, in the same transaction. Ids are
+  // the caller's own: two callers (`scope`, one per caller; "" for the operator)
+  // may pick the same one without clashing.
   Stored store(const std::string& lines, const std::string& batchId = "",
-               const std::function<bool(const nlohmann::json&)>& admit = {});
+               const std::function<bool(const nlohmann::json&)>& admit = {}, const std::string& scope = "");
 
   // A batch id is 1 to 128 letters, digits, '-', '_', '.' or ':'.
   static bool validBatchId(const std::string& id);

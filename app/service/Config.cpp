@@ -38,6 +38,8 @@ const std::set<std::string> kValueFlags = {"--host",
                                            "--max-per-address",
                                            "--allow-host",
                                            "--keep-days",
+                                           "--signups-per-minute",
+                                           "--unbound-days",
                                            "--web"};
 
 // Whole-number settings: flag, config key, where it goes, the smallest allowed.
@@ -56,6 +58,8 @@ constexpr CountSetting kCounts[] = {
     {"--drain-timeout", "drainMs", nullptr, &Config::drainMs, 0},
     {"--max-connections", "maxConnections", &Config::maxConnections, nullptr, 1},
     {"--max-per-address", "maxPerAddress", &Config::maxPerAddress, nullptr, 1},
+    {"--signups-per-minute", "signupsPerMinute", &Config::signupsPerMinute, nullptr, 0},
+    {"--unbound-days", "unboundDays", &Config::unboundDays, nullptr, 0},
 };
 
 const CountSetting* countSetting(const std::string& key) {
@@ -308,8 +312,8 @@ tree database and analytics collector, for local runs and tests.
                           countryCode, city, regionName, region, lat, lon},
                           token, hosts, maxBodyBytes, workers, poolSize,
                           statementTimeoutMs, requestTimeoutMs, drainMs,
-                          maxConnections, maxPerAddress, keepDays; flags
-                          override it
+                          maxConnections, maxPerAddress, keepDays,
+                          signupsPerMinute, unboundDays; flags override it
   --db FILE|URL           where the tree and the events are kept: a SQLite
                           file (default: in memory), or a PostgreSQL database
                           given as postgresql://USER@HOST:PORT/NAME that
@@ -337,6 +341,10 @@ tree database and analytics collector, for local runs and tests.
   --max-per-address N     connections one client address may hold (default 256)
   --keep-days N           keep raw events N days (default 90; 0 keeps them
                           all); the dashboard's daily rollups are kept
+  --signups-per-minute N  sign-ups one client address may make a minute
+                          (default 30; 0 for no limit); more are answered 429
+  --unbound-days N        remove game credentials never bound to a player
+                          after N days (default 30; 0 keeps them)
   --web DIR               serve the browser build's page from DIR under /play/
   --help                  this text
 

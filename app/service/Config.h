@@ -27,11 +27,13 @@ struct Config {
   long long requestTimeoutMs = 5000;  // a whole request, from when it may start
   long long drainMs = 10000;          // at SIGTERM: how long requests in hand are given
   size_t maxConnections = 1024;
-  size_t maxPerAddress = 256;  // connections one client address may hold
-  size_t pageLimit = 1000;     // events or leaves in one answer when none is asked for
-  size_t pageMax = 10000;      // the most one answer holds
-  int keepDays = 90;           // raw events older than this are removed (the rollups stay); 0 keeps them
-  std::string webDir;          // the browser build's page, served under /play/ when set
+  size_t maxPerAddress = 256;    // connections one client address may hold
+  size_t pageLimit = 1000;       // events or leaves in one answer when none is asked for
+  size_t pageMax = 10000;        // the most one answer holds
+  int keepDays = 90;             // raw events older than this are removed (the rollups stay); 0 keeps them
+  size_t signupsPerMinute = 30;  // sign-ups one client address may make a minute; 0 for no limit
+  size_t unboundDays = 30;       // credentials never bound to a player are removed after this; 0 keeps them
+  std::string webDir;            // the browser build's page, served under /play/ when set
 };
 
 // The members of the geolocation record, in the order they are documented.

@@ -246,7 +246,8 @@ void Front::work() {
       std::lock_guard guard(finishedLock_);
       finished_.push_back(std::move(done));
     }
-    wake(wakeFd_);
+    // One wake-up for answers that finish together: the loop takes them all at once.
+    if (!wakePending_.exchange(true)) wake(wakeFd_);
   }
 }
 
@@ -461,6 +462,7 @@ void Front::deliver(Connection& c, std::string response, bool close) {
 
 void Front::takeFinished() {
   std::vector<Finished> done;
+  wakePending_ = false;
   {
     std::lock_guard guard(finishedLock_);
     done.swap(finished_);

@@ -100,6 +100,7 @@ class Front {
   int epollFd_ = -1;
   int wakeFd_ = -1;
   std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> wakePending_{false};  // a worker has woken the loop for answers not yet taken
   bool stopping_ = false;
   Clock::time_point stopDeadline_{};
   bool acceptPaused_ = false;

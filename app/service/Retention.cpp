@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Access.h"
 #include "Rollups.h"
 
 namespace service {
@@ -97,7 +98,8 @@ long long applyRetention(Storage& storage, int keepDays, std::time_t now) {
   return removed;
 }
 
-RetentionKeeper::RetentionKeeper(Storage& storage, int keepDays) : storage_(storage), keepDays_(keepDays) {
+RetentionKeeper::RetentionKeeper(Storage& storage, int keepDays, size_t unboundDays)
+    : storage_(storage), keepDays_(keepDays), unboundDays_(unboundDays) {
   const bool fold = std::string(storage.engine()) == "postgresql";
   thread_ = std::thread([this, fold] {
     std::unique_lock guard(mutex_);
@@ -114,6 +116,15 @@ RetentionKeeper::RetentionKeeper(Storage& storage, int keepDays) : storage_(stor
                          keepDays_);
         } catch (const DatabaseError& e) {
           std::fprintf(stderr, "vantry-service: removing old events failed: %s\n", e.what());
+        }
+        try {
+          const long long removed = removeUnboundInstalls(storage_, unboundDays_, std::time(nullptr));
+          if (removed > 0)
+            std::fprintf(stderr,
+                         "vantry-service: %lld sign-ups never bound to a player in %zu days removed\n",
+                         removed, unboundDays_);
+        } catch (const DatabaseError& e) {
+          std::fprintf(stderr, "vantry-service: removing unbound sign-ups failed: %s\n", e.what());
         }
       }
       if (fold) {

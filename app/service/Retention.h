@@ -18,11 +18,11 @@ void ensureDayPartition(Sql& sql, const std::string& day);
 // `keepDays` days before `now` (0 keeps everything). Returns the events removed.
 long long applyRetention(Storage& storage, int keepDays, std::time_t now);
 
-// Runs applyRetention at start and then every hour, and on PostgreSQL foldDeltas (Rollups.h)
-// every second, until destroyed.
+// Runs applyRetention (and removeUnboundInstalls, Access.h) at start and then every hour, and on
+// PostgreSQL foldDeltas (Rollups.h) every second, until destroyed.
 class RetentionKeeper {
  public:
-  RetentionKeeper(Storage& storage, int keepDays);
+  RetentionKeeper(Storage& storage, int keepDays, size_t unboundDays = 0);
   ~RetentionKeeper();
   RetentionKeeper(const RetentionKeeper&) = delete;
   RetentionKeeper& operator=(const RetentionKeeper&) = delete;
@@ -30,6 +30,7 @@ class RetentionKeeper {
  private:
   Storage& storage_;
   int keepDays_;
+  size_t unboundDays_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;

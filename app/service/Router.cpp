@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -130,12 +131,14 @@ void Router::logRequest(const std::string& method, const std::string& target, in
                         const std::string& requestId, double seconds) const {
   // The raw path, as sent: no query string (it may carry credentials) and no bodies.
   char line[1024];
-  std::snprintf(line, sizeof line, "%s %s %s %s %d %.1fms id=%s\n",
-                formatTime(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ", true).c_str(),
-                printable(peer.remoteAddress).c_str(), printable(method).c_str(),
-                printable(target.substr(0, target.find('?'))).c_str(), status, seconds * 1000.0,
-                printable(requestId).c_str());
-  std::fputs(line, stderr);
+  const int length = std::snprintf(line, sizeof line, "%s %s %s %s %d %.1fms id=%s\n",
+                                   formatTime(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ", true).c_str(),
+                                   printable(peer.remoteAddress).c_str(), printable(method).c_str(),
+                                   printable(target.substr(0, target.find('?'))).c_str(), status,
+                                   seconds * 1000.0, printable(requestId).c_str());
+  // One write of the whole line: no stream lock for the workers to queue on, and lines never mix.
+  const size_t size = std::min(static_cast<size_t>(std::max(length, 0)), sizeof line - 1);
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, size);
 }
 
 bool Router::instant(const RequestHead& head) const {
@@ -217,6 +220,7 @@ Response Router::route(const Request& req, Caller& caller, std::string& routeNam
   }
   if (path == "/signup" && method == "POST") {
     routeName = "signup";
+    if (auto refusal = access_.admitSignUp(req.peer.remoteAddress)) return refusalResponse(*refusal);
     return reply(200, json{{"token", access_.signUp()}});
   }
   if (path == "/collect" && (method == "POST" || method == "GET")) {
@@ -303,7 +307,8 @@ Response Router::collectRoute(const Request& req, Caller& caller) {
       return it->second;
     };
   }
-  const auto stored = collector_.store(req.body, req.head.header("Idempotency-Key"), admit);
+  const auto stored = collector_.store(req.body, req.head.header("Idempotency-Key"), admit,
+                                       isInstall(caller) ? caller.credential : std::string());
   if (!stored.repeated) metrics_.eventsStored(stored.events);
   json answer{{"stored", stored.events}};
   if (stored.repeated) answer["repeated"] = true;  // taken before: nothing stored twice

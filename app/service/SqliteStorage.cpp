@@ -1,15 +1,18 @@
-// The embedded engine: SQLite in write-ahead-log mode. Writes from every worker thread meet in
-// one queue; whichever writer finds no commit under way takes everything queued and runs it in
-// one transaction, each piece under a savepoint of its own, and one fsync makes them all
+// The embedded engine: SQLite in write-ahead-log mode. Writes to a file from every worker thread
+// meet in one queue; whichever writer finds no commit under way takes everything queued and runs
+// it in one transaction, each piece under a savepoint of its own, and one fsync makes them all
 // durable. No writer returns before its commit is on disk. Reads run beside the writes on
-// connections of their own (a file database; an in-memory one has a single connection).
+// connections of their own. An in-memory database has a single connection: reads and writes take
+// turns on it, each in a transaction of its own, with nothing to sync and so nothing to group.
 #include <sqlite3.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 
 #include "Engines.h"
+#include "Spin.h"
 
 namespace service {
 namespace {
@@ -26,6 +29,11 @@ std::string sqliteSpelling(const std::string& sql) {
   return out;
 }
 
+// Statements are kept prepared, one per distinct text: parsing and planning cost more than
+// running most of what the stores ask. When that many texts are kept, they all go and the
+// ones in use come back (multi-row inserts differ in their row count).
+constexpr size_t kMostStatements = 256;
+
 class Connection final : public Sql {
  public:
   explicit Connection(const std::string& path) {
@@ -37,30 +45,29 @@ class Connection final : public Sql {
     }
     sqlite3_busy_timeout(db_, 5000);
   }
-  ~Connection() override { sqlite3_close(db_); }
+  ~Connection() override {
+    forgetStatements();
+    sqlite3_close(db_);
+  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  void exec(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-      std::string why = message ? message : sqlite3_errmsg(db_);
-      sqlite3_free(message);
-      throw DatabaseError(why);
+  void exec(const char* sql) { (void)query(sql, {}); }
+  void quietly(const char* sql) noexcept {
+    try {
+      exec(sql);
+    } catch (const DatabaseError&) {
+      // Rolling back what the failure already ended: nothing is left to do.
     }
   }
-  void quietly(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
   std::vector<SqlRow> query(const std::string& sql, const SqlParams& params) override {
-    sqlite3_stmt* stmt = nullptr;
-    const std::string text = sqliteSpelling(sql);
-    if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK)
-      throw DatabaseError(sqlite3_errmsg(db_));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(stmt, sqlite3_finalize);
+    Statement statement = prepare(sql);
+    sqlite3_stmt* stmt = statement.get();
     for (size_t i = 0; i < params.size(); ++i) {
       const int index = static_cast<int>(i + 1);
       const int rc = params[i] ? sqlite3_bind_text(stmt, index, params[i]->data(),
-                                                   static_cast<int>(params[i]->size()), SQLITE_TRANSIENT)
+                                                   static_cast<int>(params[i]->size()), SQLITE_STATIC)
                                : sqlite3_bind_null(stmt, index);
       if (rc != SQLITE_OK) throw DatabaseError(sqlite3_errmsg(db_));
     }
@@ -70,7 +77,9 @@ class Connection final : public Sql {
       if (rc == SQLITE_DONE) return rows;
       if (rc != SQLITE_ROW) throw DatabaseError(sqlite3_errmsg(db_));
       SqlRow row;
-      for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c) {
+      const int n = sqlite3_column_count(stmt);
+      row.reserve(static_cast<size_t>(n));
+      for (int c = 0; c < n; ++c) {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
         if (data)
           row.emplace_back(std::string(data, static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
@@ -86,7 +95,45 @@ class Connection final : public Sql {
   }
 
  private:
+  // A kept statement in use: reset and unbound when done with (the bound values are the caller's).
+  class Statement {
+   public:
+    explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~Statement() {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+
+   private:
+    sqlite3_stmt* stmt_;
+  };
+
+  Statement prepare(const std::string& sql) {
+    if (auto it = statements_.find(sql); it != statements_.end()) return Statement(it->second);
+    // No statement is in use here: one query runs to its end before the next is prepared.
+    if (statements_.size() >= kMostStatements) forgetStatements();
+    sqlite3_stmt* stmt = nullptr;
+    const std::string text = sqliteSpelling(sql);
+    if (sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      throw DatabaseError(sqlite3_errmsg(db_));
+    }
+    if (!stmt) throw DatabaseError("empty statement");
+    statements_.emplace(sql, stmt);
+    return Statement(stmt);
+  }
+
+  void forgetStatements() {
+    for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
+  }
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 class SqliteStorage final : public Storage {
@@ -108,6 +155,12 @@ class SqliteStorage final : public Storage {
   }
 
   void write(const std::function<void(Sql&)>& work) override {
+    if (!file_) {
+      // Nothing to sync: grouping would only add hand-overs between threads.
+      std::lock_guard guard(writerMutex_);
+      run(writer_, "BEGIN IMMEDIATE", work);
+      return;
+    }
     Pending mine{&work, nullptr, false};
     std::unique_lock guard(queueMutex_);
     queue_.push_back(&mine);
@@ -234,7 +287,7 @@ class SqliteStorage final : public Storage {
   const std::string path_;
   const bool file_;
   Connection writer_;
-  std::mutex writerMutex_;
+  BusyLock writerMutex_;  // held for microseconds by one worker after another
 
   std::mutex queueMutex_;
   std::condition_variable committed_;

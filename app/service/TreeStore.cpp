@@ -82,11 +82,15 @@ void collectLeaves(const std::string& key, const json& value,
   out.emplace_back(key, value.dump());
 }
 
+// The node $1 and every key below it ('0' follows '/' in byte order: $2 and $3 are $1 + "/" and
+// $1 + "0"). Written as one range of the key index with a filter, where an OR of the two would
+// have the database merge two searches and sort them for every read.
+constexpr const char* kNodeRange = "key >= $1 AND key < $3 AND (key = $1 OR key > $2)";
+
 // Removes the node at `key` with everything below it; "" is the whole tree.
 void removeNode(Sql& sql, const std::string& key) {
   if (key.empty()) return sql.run("DELETE FROM tree");
-  // '0' follows '/' in byte order, so the range is every key below `key`.
-  sql.run("DELETE FROM tree WHERE key = $1 OR (key > $2 AND key < $3)", {key, key + "/", key + "0"});
+  sql.run("DELETE FROM tree WHERE " + std::string(kNodeRange), {key, key + "/", key + "0"});
 }
 
 // The keys above the node, the root ("") first.
@@ -145,10 +149,9 @@ nlohmann::json TreeStore::get(const Segments& path, size_t limit, const std::str
       rows = sql.query("SELECT key, value FROM tree WHERE key > $1 ORDER BY key LIMIT CAST($2 AS BIGINT)",
                        {after, count});
     else if (after < key)
-      rows = sql.query(
-          "SELECT key, value FROM tree WHERE key = $1 OR (key > $2 AND key < $3) ORDER BY key "
-          "LIMIT CAST($4 AS BIGINT)",
-          {key, key + "/", key + "0", count});
+      rows = sql.query("SELECT key, value FROM tree WHERE " + std::string(kNodeRange) +
+                           " ORDER BY key LIMIT CAST($4 AS BIGINT)",
+                       {key, key + "/", key + "0", count});
     else
       rows = sql.query(
           "SELECT key, value FROM tree WHERE key > $1 AND key < $2 ORDER BY key LIMIT CAST($3 AS BIGINT)",

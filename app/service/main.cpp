@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantry-service: storage %s at %s\n", storage->engine(),
                  service::maskedLocation(config.db).c_str());
     service::Metrics metrics;
-    const service::RetentionKeeper retention(*storage, config.keepDays);
+    const service::RetentionKeeper retention(*storage, config.keepDays, config.unboundDays);
     service::Router router(config, *storage, metrics);
     service::FrontSettings settings;
     settings.limits.maxBody = config.maxBodyBytes;

@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "app/service/Access.h"
+#include "app/service/Clock.h"
+#include "app/service/Storage.h"
 #include "platform/backends/CurlHttpClient.h"
 #include "support/ServiceProcess.h"
 
@@ -216,6 +219,90 @@ TEST_F(Access, TheExportAndTreeReadsArePagedWithACursor) {
   EXPECT_EQ(call("GET", "/collect?limit=0", "", op).status, 400);
   EXPECT_EQ(call("GET", "/collect?limit=ten", "", op).status, 400);
   EXPECT_EQ(call("GET", "/collect?after=x", "", op).status, 400);
+}
+
+TEST_F(Access, ABatchIdIsEachCallersOwn) {
+  const Headers a = bearer(signUp());
+  const Headers b = bearer(signUp());
+  const Headers op = bearer(kOperator);
+  ASSERT_EQ(call("PUT", "/users/AAA1111.json", "{}", a).status, 200);
+  ASSERT_EQ(call("PUT", "/users/BBB2222.json", "{}", b).status, 200);
+  auto batch = [&](const Headers& who, const std::string& player) {
+    Headers h = who;
+    h["Idempotency-Key"] = "outbox-1";
+    const HttpResponse r =
+        call("POST", "/collect", json{{"user", player}, {"param", "STAGE"}, {"value", 1}}.dump(), h);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return json::parse(r.body, nullptr, false);
+  };
+  // Two installations that happen to number their batches alike each get theirs stored.
+  EXPECT_EQ(batch(a, "AAA1111"), (json{{"stored", 1}}));
+  EXPECT_EQ(batch(b, "BBB2222"), (json{{"stored", 1}}));
+  EXPECT_EQ(batch(op, "CCC3333"), (json{{"stored", 1}}));
+  // Each one's own batch sent again is stored once.
+  EXPECT_EQ(batch(a, "AAA1111"), (json{{"stored", 1}, {"repeated", true}}));
+  EXPECT_EQ(batch(b, "BBB2222"), (json{{"stored", 1}, {"repeated", true}}));
+  EXPECT_EQ(batch(op, "CCC3333"), (json{{"stored", 1}, {"repeated", true}}));
+  EXPECT_EQ(json::parse(call("GET", "/collect", "", op).body).size(), 3u);
+}
+
+TEST(AccessLimits, SignUpsFromOneAddressAreLimitedAndToldWhenToTryAgain) {
+  TempDir dir;
+  for (const bool limited : {true, false}) {
+    SCOPED_TRACE(limited ? "two a minute" : "no limit");
+    ServiceProcess service;
+    std::string error;
+    ASSERT_TRUE(service.start({"--port", "0", "--signups-per-minute", limited ? "2" : "0"},
+                              dir.path() / "service.log", {{"VANTRY_SERVICE_TOKEN", kOperator}}, error))
+        << error;
+    httplib::Client http("127.0.0.1", service.port());
+    std::vector<std::string> tokens;
+    const int tries = limited ? 2 : 40;  // past the default of 30
+    for (int i = 0; i < tries; ++i) {
+      const auto r = http.Post("/signup");
+      ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+      tokens.push_back(json::parse(r->body).at("token"));
+    }
+    if (!limited) continue;
+    const auto refused = http.Post("/signup");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_NE(refused->body.find("too many sign-ups"), std::string::npos) << refused->body;
+    const int wait = std::atoi(refused->get_header_value("Retry-After").c_str());
+    EXPECT_GE(wait, 1);
+    EXPECT_LE(wait, 60);
+    // What the credentials already given may do is untouched, and so are the other routes.
+    http.set_default_headers({{"Authorization", "Bearer " + tokens[0]}});
+    EXPECT_EQ(http.Put("/users/AAA1111.json", "{}", "application/json")->status, 200);
+    EXPECT_EQ(http.Get("/qel_ws.php")->status, 200);
+  }
+}
+
+TEST(AccessLimits, CredentialsNeverBoundAreRemovedAfterTheirAge) {
+  const auto storage = service::openStorage(":memory:");
+  const std::time_t now = 1800000000;
+  const auto daysAgo = [&](int days) { return service::utcText(now - days * 86400LL); };
+  storage->write([&](service::Sql& sql) {
+    for (const auto& [credential, player, created] :
+         std::vector<std::tuple<std::string, service::SqlValue, std::string>>{
+             {"young", std::nullopt, daysAgo(29)},
+             {"old", std::nullopt, daysAgo(31)},
+             {"old but bound", "AAA1111", daysAgo(400)}})
+      sql.run("INSERT INTO installs (credential, player, created) VALUES ($1, $2, $3)",
+              {credential, player, created});
+  });
+  auto left = [&] {
+    std::vector<std::string> out;
+    storage->read([&](service::Sql& sql) {
+      for (const auto& row : sql.query("SELECT credential FROM installs ORDER BY credential"))
+        out.push_back(row[0].value_or(""));
+    });
+    return out;
+  };
+  EXPECT_EQ(service::removeUnboundInstalls(*storage, 0, now), 0);
+  EXPECT_EQ(left().size(), 3u);
+  EXPECT_EQ(service::removeUnboundInstalls(*storage, 30, now), 1);
+  EXPECT_EQ(left(), (std::vector<std::string>{"old but bound", "young"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "app/service/Metrics.h"
 #include "app/service/Router.h"
@@ -143,6 +144,46 @@ TEST(Operations, AStorageFailureIsLoggedOnceThenCountedAndNotReady) {
   EXPECT_NE(err.find("storage error: server closed the connection unexpectedly"), std::string::npos) << err;
   EXPECT_EQ(service::storageCounters().errors - before, 51u);
   EXPECT_NE(metrics.text().find("vantry_storage_errors_total "), std::string::npos);
+}
+
+// A pooled connection the database dropped (as at a server restart) is opened again and the
+// request answered; /metrics counts the retry. Runs where VANTRY_TEST_PG_URL names a throw-away
+// PostgreSQL database.
+TEST(StorageEngines, ADroppedConnectionIsOpenedAgainAndCountedAsARetry) {
+  const char* url = std::getenv("VANTRY_TEST_PG_URL");
+  if (!url || !*url) GTEST_SKIP() << "VANTRY_TEST_PG_URL is not set";
+  const auto storage = service::openStorage(url);
+  service::Config config;
+  service::Metrics metrics;
+  service::Router router(config, *storage, metrics);
+  ASSERT_EQ(router.handle("GET", "/readyz", {}, "").status, 200);  // a connection is now pooled
+
+  const auto other = service::openStorage(url);
+  auto othersLeft = [&] {
+    long long n = -1;
+    other->read([&](service::Sql& sql) {
+      n = std::stoll(sql.query("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND pid <> pg_backend_pid() AND backend_type = 'client backend'")[0][0]
+                         .value_or("-1"));
+    });
+    return n;
+  };
+  other->write([](service::Sql& sql) {
+    sql.run(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND pid "
+        "<> "
+        "pg_backend_pid() AND backend_type = 'client backend'");
+  });
+  for (int i = 0; i < 100 && othersLeft() != 0; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(othersLeft(), 0);
+
+  const uint64_t before = service::storageCounters().retries;
+  EXPECT_EQ(router.handle("GET", "/readyz", {}, "").status, 200);
+  std::smatch m;
+  const std::string text = router.handle("GET", "/metrics", {}, "").body;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex("\nvantry_storage_retries_total (\\d+)\n"))) << text;
+  EXPECT_EQ(std::stoull(m[1]), before + 1);
+  EXPECT_GE(std::stoull(m[1]), 1u);
 }
 
 }  // namespace

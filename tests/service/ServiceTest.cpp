@@ -139,6 +139,21 @@ TEST_F(ServiceTest, TreeSetsReadsAndRemovesNestedNodes) {
                   {"countries", {{"C\xC3\xB4te d'Ivoire-CI", {{"name", "C\xC3\xB4te d'Ivoire-CI"}}}}},
                   {"userByLevel", {{"3", {{"ABC1234", {{"daysPlaying", 4}}}}}}}}));
 
+  // Names that sort between a node and its children ('-', '.', ' ' come before '/') are
+  // neighbours: reading or removing the node leaves them out.
+  put("/users/ABC1234-x.json", 1);
+  put("/users/ABC1234%20y.json", 2);
+  put("/users/ABC1234.z.json", 3);
+  EXPECT_EQ(read("/users/ABC1234.json"), (json{{"stage", {{"best", 9}}}}));
+  put("/users/ABC1234/stage.json", 5);
+  EXPECT_EQ(read("/users/ABC1234.json"), (json{{"stage", 5}}));
+  EXPECT_EQ(call("DELETE", "/users/ABC1234.json").status, 200);
+  EXPECT_EQ(read("/users.json"),
+            (json{{"ABC1234-x", 1}, {"ABC1234 y", 2}, {"ABC1234.z", 3}, {"a/b", "slash"}}));
+  put("/users/ABC1234/stage/best.json", 9);
+  for (const char* neighbour : {"/users/ABC1234-x.json", "/users/ABC1234%20y.json", "/users/ABC1234.z.json"})
+    EXPECT_EQ(call("DELETE", neighbour).status, 200);
+
   // Removing the only entry of a list leaves no empty parent behind.
   const HttpResponse removed = call("DELETE", "/userByLevel/3/ABC1234.json");
   EXPECT_TRUE(removed.ok) << removed.error;
@@ -351,6 +366,14 @@ TEST_F(ServiceTest, BadStartupSettingsFailClearly) {
       {"geolocation over sign-up", {"--geo-path", "/signup"}, 2, "geolocation path"},
       {"no workers", {"--workers", "0"}, 2, "--workers must be a whole number from 1"},
       {"a timeout that is not a number", {"--statement-timeout", "5s"}, 2, "--statement-timeout must be"},
+      {"a sign-up limit below none",
+       {"--signups-per-minute", "-1"},
+       2,
+       "--signups-per-minute must be a whole number from 0"},
+      {"an age of unbound sign-ups in the config that is not one",
+       {"--config", dir.write("u.json", R"({"unboundDays":1.5})").string()},
+       2,
+       "\"unboundDays\" must be a whole number"},
       {"a count in the config that is not one",
        {"--config", dir.write("d.json", R"({"poolSize":"8"})").string()},
        2,

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "app/service/Storage.h"
+#include "app/service/TreeStore.h"
 #include "platform/backends/CurlHttpClient.h"
 #include "support/ServiceProcess.h"
 
@@ -193,6 +195,22 @@ TEST_F(StorageTest, TheDashboardSumsPerPlayerAndShowsTheirTextAsText) {
   const auto unknown = browser.Get("/dashboard?csv=nothing");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 404);
+}
+
+// Writes of every size from 1 to 300 leaves are as many different statements, more than the
+// engine keeps prepared at once: each is still stored and read back whole, in between and after.
+TEST(SqliteEngine, MoreDistinctStatementsThanAreKeptStillAnswerRight) {
+  const auto storage = service::openStorage(":memory:");
+  service::TreeStore tree(*storage);
+  for (int leaves = 1; leaves <= 300; ++leaves) {
+    json node = json::object();
+    for (int i = 0; i < leaves; ++i) node["k" + std::to_string(i)] = i;
+    const service::Segments path = {"sizes", std::to_string(leaves)};
+    tree.set(path, node);
+    ASSERT_EQ(tree.get(path), node) << leaves;
+  }
+  EXPECT_EQ(tree.get({"sizes", "7"}).size(), 7u);
+  EXPECT_EQ(tree.get({"sizes"}).size(), 300u);
 }
 
 }  // namespace
