@@ -10,11 +10,18 @@
 
 namespace platform {
 
-// A clip already converted to the device's rate and channel count.
+// The rate the game's sounds are made at.
+inline constexpr int kSoundRate = 44100;
+
+// A 16-bit sample as the mix's -1..1.
+inline constexpr float kSampleScale = 1.0f / 32768.0f;
+
+// A clip already converted to the device's rate and channel count; kept in 16 bits, as the
+// files hold it, since music is megabytes.
 struct PcmClip {
-  std::vector<float> samples;  // interleaved
+  std::vector<int16_t> samples;  // interleaved
   int channels = 2;
-  int rate = 48000;
+  int rate = kSoundRate;
   size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
 };
 
@@ -84,7 +91,7 @@ struct SoftLimiter {
 // through `limiter` when one is given, and clamped to -1..1. Voices advance whatever the gain (so
 // muting keeps them in time) and those that have played to their end or faded out are dropped.
 inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVoice>& voices, float gain,
-                      SoftLimiter* limiter = nullptr, int rate = 48000) {
+                      SoftLimiter* limiter = nullptr, int rate = kSoundRate) {
   const size_t ch = static_cast<size_t>(std::max(channels, 1));
   std::fill(out, out + frames * ch, 0.0f);
   for (auto& v : voices) {
@@ -93,8 +100,8 @@ inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVo
       continue;
     }
     const size_t n = v.clip->frames();
-    const float* src = v.clip->samples.data();
-    const float g = v.volume * gain;
+    const int16_t* src = v.clip->samples.data();
+    const float g = v.volume * gain * kSampleScale;
     size_t done = 0;
     bool faded = false;
     while (done < frames && n > 0) {
@@ -103,13 +110,13 @@ inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVo
         v.frame = 0;
       }
       size_t run = std::min(frames - done, n - v.frame);
-      const float* s = src + v.frame * ch;
+      const int16_t* s = src + v.frame * ch;
       float* d = out + done * ch;
       if (v.fadeStep != 0.0f) {
         size_t f = 0;
         for (; f < run && v.fadeStep != 0.0f; ++f) {
           v.fade = std::clamp(v.fade + v.fadeStep, 0.0f, 1.0f);
-          for (size_t c = 0; c < ch; ++c) d[f * ch + c] += s[f * ch + c] * g * v.fade;
+          for (size_t c = 0; c < ch; ++c) d[f * ch + c] += static_cast<float>(s[f * ch + c]) * g * v.fade;
           if (v.fade >= 1.0f && v.fadeStep > 0.0f) v.fadeStep = 0.0f;
           if (v.fade <= 0.0f) break;
         }
@@ -120,10 +127,10 @@ inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVo
         s += f * ch, d += f * ch;
         const float gf = g * v.fade;
         if (gf != 0.0f)
-          for (size_t i = 0; i < (run - f) * ch; ++i) d[i] += s[i] * gf;
+          for (size_t i = 0; i < (run - f) * ch; ++i) d[i] += static_cast<float>(s[i]) * gf;
       } else if (g != 0.0f) {
         const float gf = g * v.fade;
-        for (size_t i = 0; i < run * ch; ++i) d[i] += s[i] * gf;
+        for (size_t i = 0; i < run * ch; ++i) d[i] += static_cast<float>(s[i]) * gf;
       }
       v.frame += run;
       done += run;

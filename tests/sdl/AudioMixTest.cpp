@@ -1,6 +1,8 @@
 // Mixing voices the way the audio device's callback does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,15 +14,17 @@
 
 #include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/AudioMix.h"
+#include "platform/sdl/OggVorbis.h"
 
 namespace {
 
 using platform::MixVoice;
 using platform::PcmClip;
 
-std::shared_ptr<const PcmClip> clip(std::vector<float> samples, int channels = 1, int rate = 10) {
+std::shared_ptr<const PcmClip> clip(const std::vector<float>& samples, int channels = 1, int rate = 10) {
   auto c = std::make_shared<PcmClip>();
-  c->samples = std::move(samples);
+  for (float s : samples)
+    c->samples.push_back(static_cast<int16_t>(std::clamp(std::lround(s * 32768.0f), -32768L, 32767L)));
   c->channels = channels;
   c->rate = rate;
   return c;
@@ -34,7 +38,8 @@ std::vector<float> mix(std::vector<MixVoice>& voices, size_t frames, int channel
 
 void expectSamples(const std::vector<float>& got, const std::vector<float>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << "sample " << i;
+  // Clips hold 16-bit samples: within half a step of one.
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-4) << "sample " << i;
 }
 
 TEST(MixVoices, OneShotsOverlapAndEndOnTheirOwn) {
@@ -79,7 +84,7 @@ TEST(MixVoices, DropsVoicesItCannotPlay) {
 
 // ---- the loudest moment of play, from the real sounds at the volumes the play scene gives them
 
-constexpr int kRate = 48000;
+constexpr int kRate = platform::kSoundRate;
 
 std::shared_ptr<const PcmClip> sound(const std::string& path) {
   std::string error;
@@ -193,6 +198,50 @@ TEST(LoudestMoment, QuietPlayIsLeftAlone) {
   EXPECT_EQ(plain, limited);
 }
 
+// Sounds load as the device plays them: music at the rate it was made at straight from the file,
+// at another rate converted, a mono effect on both channels alike; a load given up stops early,
+// and a file that is no sound is an error.
+TEST(LoadPcm, ReadsAsTheDeviceWantsIt) {
+  const std::string music = std::string(VANTRY_BINARY_DIR) + "/assets/Sounds/Music/Menu.ogg";
+  const std::string effect = std::string(VANTRY_BINARY_DIR) + "/assets/Sounds/Eggs/Hit.ogg";
+  platform::OggReader file;
+  std::string error;
+  ASSERT_TRUE(file.open(music, error)) << error;
+  ASSERT_EQ(file.rate(), platform::kSoundRate);
+  ASSERT_GT(file.frames(), 0u);
+
+  auto asMade = platform::loadPcm(music, 2, platform::kSoundRate, error);
+  ASSERT_TRUE(asMade) << error;
+  EXPECT_EQ(asMade->frames(), file.frames());
+  EXPECT_EQ(asMade->samples.capacity(), asMade->samples.size()) << "made its size once";
+  auto faster = platform::loadPcm(music, 2, 48000, error);
+  ASSERT_TRUE(faster) << error;
+  EXPECT_NEAR(static_cast<double>(faster->frames()), file.frames() * 48000.0 / platform::kSoundRate, 1024.0);
+  EXPECT_EQ(faster->rate, 48000);
+
+  auto mono = platform::loadPcm(effect, 2, platform::kSoundRate, error);
+  ASSERT_TRUE(mono) << error;
+  ASSERT_GT(mono->frames(), 0u);
+  int16_t loudest = 0;
+  for (size_t f = 0; f < mono->frames(); ++f) {
+    EXPECT_EQ(mono->samples[2 * f], mono->samples[2 * f + 1]) << "frame " << f;
+    loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(mono->samples[2 * f])));
+  }
+  EXPECT_GT(loudest, 1000) << "the effect is heard";
+
+  const std::atomic<bool> givenUp{false};
+  auto stopped = platform::loadPcm(music, 2, platform::kSoundRate, error, &givenUp);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->frames(), 0u);
+
+  const std::string notSound = ::testing::TempDir() + "not-a-sound.ogg";
+  std::ofstream(notSound) << "not a sound at all";
+  error.clear();
+  EXPECT_FALSE(platform::loadPcm(notSound, 2, platform::kSoundRate, error));
+  EXPECT_NE(error.find("cannot decode"), std::string::npos) << error;
+  std::remove(notSound.c_str());
+}
+
 TEST(SoftLimiter, TurnsDownAtOnceAndComesBackSlowly) {
   platform::SoftLimiter limiter;
   std::vector<float> loud(100, 1.7f), quiet(4800, 0.1f);
@@ -211,7 +260,7 @@ TEST(StartFrame, OffsetsInSeconds) {
   PcmClip c;
   c.channels = 1;
   c.rate = 10;
-  c.samples.assign(30, 0.0f);  // 3 seconds
+  c.samples.assign(30, 0);  // 3 seconds
   struct Case {
     double offset;
     bool loop;
