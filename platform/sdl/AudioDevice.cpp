@@ -216,7 +216,10 @@ void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, do
     if (ec) bytes = 0;
     // The decode starts at the end of the frame, so music started and stopped in one frame (a
     // scene that replaces its predecessor's) is never decoded.
-    if (bytes > kLongPcmBytes) pending = decoding_.emplace(clip.file, Decoding{}).first;
+    if (bytes > kLongPcmBytes) {
+      if (startStream(voice, clip.file, offset, volume, loop)) return;
+      pending = decoding_.emplace(clip.file, Decoding{}).first;
+    }
   }
   if (pending != decoding_.end()) {
     pending->second.voices.push_back({voice, clockNow() - std::max(offset, 0.0), volume, loop});
@@ -282,12 +285,32 @@ void AudioDevice::poll() {
   }
 }
 
+bool AudioDevice::startStream(uint64_t voice, const std::string& file, double offset, float volume,
+                              bool loop) {
+  // Played as it is decoded when it is made as the device plays (the game's music is): a few
+  // hundred kilobytes held instead of megabytes, and no wait for a decode.
+  if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".ogg") != 0) return false;
+  auto stream = std::make_shared<OggStream>();
+  std::string error;
+  if (!stream->open(file, error)) return false;  // the decode says why, once
+  const OggReader& r = stream->reader();
+  if (r.channels() != spec_.channels || r.rate() != spec_.freq || r.frames() == 0) return false;
+  auto pcm = std::make_shared<PcmClip>();
+  pcm->channels = r.channels();
+  pcm->rate = r.rate();
+  pcm->length = r.frames();
+  startVoice(voice, std::move(pcm), offset, volume, loop, std::move(stream));
+  return true;
+}
+
 void AudioDevice::startVoice(uint64_t voice, std::shared_ptr<const PcmClip> pcm, double offset, float volume,
-                             bool loop) {
+                             bool loop, std::shared_ptr<PcmStream> stream) {
   if (!pcm || pcm->frames() == 0) return;
   size_t first = startFrame(*pcm, offset, loop);
   if (!loop && first >= pcm->frames()) return;
+  if (stream && first > 0 && !stream->seek(first)) return;
   MixVoice v{voice, std::move(pcm), first, std::max(volume, 0.0f), loop};
+  v.stream = std::move(stream);
   if (loop)
     fadeIn(v, kLoopFadeSeconds, spec_.freq);
   else if (first > 0)

@@ -82,6 +82,81 @@ TEST(MixVoices, DropsVoicesItCannotPlay) {
   EXPECT_TRUE(voices.empty());
 }
 
+// Samples of a vector read a piece at a time, as music is read from its file; `cut` frames
+// short of the length its clip gives, as a file whose header says more than it holds.
+class VectorStream : public platform::PcmStream {
+ public:
+  VectorStream(std::vector<int16_t> samples, size_t cut)
+      : samples_(std::move(samples)), end_(samples_.size() - cut) {}
+  const int16_t* read(size_t frames, size_t& got) override {
+    got = std::min(frames, end_ - at_);
+    const int16_t* s = samples_.data() + at_;
+    at_ += got;
+    return s;
+  }
+  bool seek(size_t frame) override {
+    at_ = std::min(frame, end_);
+    return true;
+  }
+
+ private:
+  std::vector<int16_t> samples_;
+  size_t end_, at_ = 0;
+};
+
+// A voice that reads its clip as it plays sounds as the same clip held whole: from a start part
+// of the way in, across its end, looping or not, fading, in buffers of any size; one whose
+// samples run out early ends (or wraps) there, and one that gives nothing is dropped.
+TEST(MixVoices, StreamedVoicesPlayAsHeldOnes) {
+  struct Case {
+    const char* what;
+    bool loop;
+    size_t first, buffer, cut;
+    bool fade;
+  };
+  const Case cases[] = {
+      {"one-shot from the start", false, 0, 4, 0, false},
+      {"one-shot part-way in", false, 7, 3, 0, false},
+      {"loop across its end", true, 5, 4, 0, false},
+      {"loop in buffers longer than it", true, 0, 25, 0, false},
+      {"fading in", true, 2, 5, 0, true},
+      {"shorter than it said", false, 0, 4, 3, false},
+      {"looping, shorter than it said", true, 0, 6, 3, false},
+  };
+  std::vector<float> values;
+  for (int i = 0; i < 11; ++i) values.push_back(0.05f * static_cast<float>(i + 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto whole = clip(std::vector<float>(values.begin(), values.end() - static_cast<ptrdiff_t>(c.cut)));
+    auto described = std::make_shared<PcmClip>();
+    described->channels = 1;
+    described->rate = 10;
+    described->length = values.size();
+    MixVoice held{1, whole, c.first, 1.0f, c.loop};
+    MixVoice streamed{2, described, c.first, 1.0f, c.loop};
+    streamed.stream = std::make_shared<VectorStream>(clip(values)->samples, c.cut);
+    streamed.stream->seek(c.first);
+    if (c.fade) platform::fadeIn(held, 0.5f, 10), platform::fadeIn(streamed, 0.5f, 10);
+    std::vector<MixVoice> a{held}, b{streamed};
+    for (int buffers = 0; buffers < 6; ++buffers) {
+      expectSamples(mix(b, c.buffer), mix(a, c.buffer));
+      // Cut short, it finds out at the next buffer, which it leaves silent.
+      if (c.cut == 0) {
+        ASSERT_EQ(a.size(), b.size()) << "buffer " << buffers;
+      }
+    }
+    EXPECT_EQ(b.size(), c.loop ? 1u : 0u);
+  }
+  auto described = std::make_shared<PcmClip>();
+  described->channels = 1;
+  described->length = 10;
+  MixVoice silent{3, described, 0, 1.0f, true};
+  silent.stream = std::make_shared<VectorStream>(std::vector<int16_t>(10, 0), 10);
+  std::vector<MixVoice> voices{silent};
+  expectSamples(mix(voices, 4), {0, 0, 0, 0});
+  EXPECT_TRUE(voices.empty()) << "a stream with nothing in it must not spin";
+}
+
 // ---- the loudest moment of play, from the real sounds at the volumes the play scene gives them
 
 constexpr int kRate = platform::kSoundRate;
@@ -233,6 +308,26 @@ TEST(LoadPcm, ReadsAsTheDeviceWantsIt) {
   auto stopped = platform::loadPcm(music, 2, platform::kSoundRate, error, &givenUp);
   ASSERT_TRUE(stopped);
   EXPECT_EQ(stopped->frames(), 0u);
+
+  // Played as it is decoded: at once, at the clock's position, with nothing left decoding.
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::AudioDevice device([](const std::string&) {});
+  if (device.open()) {
+    engine::AudioClip piece;
+    piece.file = music;
+    piece.length = static_cast<double>(file.frames()) / file.rate();
+    piece.sampleRate = file.rate();
+    piece.channels = file.channels();
+    double clock = 50.0;
+    device.setClock([&] { return clock; });
+    device.voiceStarted(1, piece, piece.length * 2.5, 1.0f, true);
+    EXPECT_EQ(device.decoding(), 0u);
+    EXPECT_EQ(device.voiceCount(), 1u) << "a looping piece joins half-way through its third time";
+    device.voiceStarted(2, piece, piece.length + 1.0, 1.0f, false);
+    EXPECT_EQ(device.voiceCount(), 1u) << "a piece that would have ended is not started";
+    device.voiceStopped(1);
+    EXPECT_EQ(device.voiceCount(), 0u);
+  }
 
   const std::string notSound = ::testing::TempDir() + "not-a-sound.ogg";
   std::ofstream(notSound) << "not a sound at all";
