@@ -52,8 +52,8 @@ struct MixVoice {
   bool loop = false;
   float fade = 1.0f;      // 0..1, times the volume
   float fadeStep = 0.0f;  // change of `fade` a frame: above 0 fading in, below 0 fading out to its end
-  std::shared_ptr<PcmStream> stream =
-      nullptr;  // reads the clip as it plays, at `frame`, when it holds no samples
+  // Reads the clip as it plays, at `frame`, when the clip holds no samples.
+  std::shared_ptr<PcmStream> stream = nullptr;
 };
 
 // Music fades in and out over this, so that a scene change cross-fades one piece into the next;
