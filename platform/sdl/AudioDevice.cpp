@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <system_error>
 
@@ -27,7 +28,9 @@ bool AudioDevice::open() {
     return false;
   }
   SDL_AudioSpec want{};
-  want.freq = 48000;
+  // The rate the game's sounds are made at, so that music plays as it is decoded, with no
+  // converted copy; the mix itself is in floats.
+  want.freq = kSoundRate;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
   // About 11 ms a buffer: closing the device waits out two of them.
@@ -61,59 +64,109 @@ size_t AudioDevice::voiceCount() {
   return n;
 }
 
+namespace {
+
+// A sound file's samples as they come from it, a piece at a time.
+struct PcmSource {
+  SDL_AudioFormat format = AUDIO_S16SYS;
+  int channels = 0, rate = 0;
+  size_t frames = 0;                           // as the file says; 0 when unknown
+  std::function<size_t(Uint8*, size_t)> read;  // up to that many frames; 0 at the end
+  size_t frameBytes() const {
+    return SDL_AUDIO_BITSIZE(format) / 8 * static_cast<size_t>(std::max(channels, 0));
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<PcmClip> loadPcm(const std::string& file, int channels, int rate, std::string& error,
                                  const std::atomic<bool>* keepGoing) {
-  SDL_AudioSpec src{};
-  Uint8* buf = nullptr;
-  Uint32 len = 0;
-  const bool ogg = file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0;
-  std::vector<int16_t> decoded;
-  if (ogg) {
-    int channelsIn = 0, rateIn = 0;
-    if (!decodeOggFile(file, decoded, channelsIn, rateIn, error)) return nullptr;
-    src.format = AUDIO_S16SYS;
-    src.channels = static_cast<Uint8>(channelsIn);
-    src.freq = rateIn;
-    buf = reinterpret_cast<Uint8*>(decoded.data());
-    len = static_cast<Uint32>(decoded.size() * sizeof(int16_t));
-  } else if (!SDL_LoadWAV(file.c_str(), &src, &buf, &len)) {
-    error = "cannot read " + file + ": " + SDL_GetError();
-    return nullptr;
+  PcmSource src;
+  OggReader ogg;
+  std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(nullptr, &SDL_FreeWAV);
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0) {
+    if (!ogg.open(file, error)) return nullptr;
+    src.channels = ogg.channels();
+    src.rate = ogg.rate();
+    src.frames = ogg.frames();
+    src.read = [&](Uint8* out, size_t frames) { return ogg.read(reinterpret_cast<int16_t*>(out), frames); };
+  } else {
+    SDL_AudioSpec spec{};
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(file.c_str(), &spec, &buf, &len)) {
+      error = "cannot read " + file + ": " + SDL_GetError();
+      return nullptr;
+    }
+    wav.reset(buf);
+    src.format = spec.format;
+    src.channels = spec.channels;
+    src.rate = spec.freq;
+    if (src.frameBytes() > 0)
+      src.frames = len / src.frameBytes();  // a trailing part of a frame holds no sample
+    src.read = [&, at = size_t{0}](Uint8* out, size_t frames) mutable {
+      size_t n = std::min(frames, src.frames - at);
+      std::memcpy(out, wav.get() + at * src.frameBytes(), n * src.frameBytes());
+      at += n;
+      return n;
+    };
   }
-  // Converted a piece at a time straight into the clip: converting a whole piece of music in
-  // one buffer takes several times its converted size for a moment.
-  SDL_AudioStream* stream = SDL_NewAudioStream(src.format, src.channels, src.freq, AUDIO_F32SYS,
-                                               static_cast<Uint8>(channels), rate);
-  const Uint32 srcFrame =
-      static_cast<Uint32>(SDL_AUDIO_BITSIZE(src.format) / 8 * std::max<int>(src.channels, 1));
-  bool ok = stream != nullptr && srcFrame > 0 && src.freq > 0;
   auto out = std::make_shared<PcmClip>();
   out->channels = channels;
   out->rate = rate;
-  if (ok) {
-    const Uint32 wholeFrames = len / srcFrame;  // a trailing part of a frame holds no sample
-    double frames = static_cast<double>(wholeFrames) * rate / src.freq;
-    out->samples.reserve(static_cast<size_t>(frames * 1.01 + 1024) * static_cast<size_t>(channels));
+  if (src.frameBytes() == 0 || src.rate <= 0 || channels <= 0 || rate <= 0) {
+    error = "cannot convert " + file + ": no samples to speak of";
+    return nullptr;
   }
+  auto going = [&] { return !keepGoing || keepGoing->load(); };
+  // A file's header can claim any length: room is made up front only for ten minutes of it.
+  const size_t tenMinutes = static_cast<size_t>(std::max(src.rate, rate)) * 600;
+  const size_t known = std::min(src.frames, tenMinutes);
+  const auto ch = static_cast<size_t>(channels);
+  constexpr size_t kPiece = 16384;
+  if (src.format == AUDIO_S16SYS && src.channels == channels && src.rate == rate) {
+    // Already as the device plays it: read straight into the clip, which is made its size once.
+    out->samples.reserve(known * ch);
+    for (size_t got = 1, at = 0; got > 0 && at < known && going(); at += got) {
+      size_t ask = std::min(kPiece, known - at);
+      out->samples.resize((at + ask) * ch);
+      got = src.read(reinterpret_cast<Uint8*>(out->samples.data() + at * ch), ask);
+      out->samples.resize((at + got) * ch);
+    }
+    // Past the length the file gave (a header that says less, or none): a piece at a time.
+    std::vector<int16_t> more(kPiece * ch);
+    for (size_t got = 1; got > 0 && going();) {
+      got = src.read(reinterpret_cast<Uint8*>(more.data()), kPiece);
+      out->samples.insert(out->samples.end(), more.begin(), more.begin() + static_cast<ptrdiff_t>(got * ch));
+    }
+    return out;
+  }
+  const double converted = static_cast<double>(known) * rate / src.rate;
+  out->samples.reserve(static_cast<size_t>(converted * 1.01 + 1024) * ch);
+  // Converted a piece at a time straight into the clip: converting a whole piece of music in
+  // one buffer takes several times its converted size for a moment.
+  SDL_AudioStream* stream = SDL_NewAudioStream(src.format, static_cast<Uint8>(src.channels), src.rate,
+                                               AUDIO_S16SYS, static_cast<Uint8>(channels), rate);
+  bool ok = stream != nullptr;
   auto drain = [&] {
     for (int n; ok && (n = SDL_AudioStreamAvailable(stream)) > 0;) {
       size_t at = out->samples.size();
-      out->samples.resize(at + static_cast<size_t>(n) / sizeof(float));
+      out->samples.resize(at + static_cast<size_t>(n) / sizeof(int16_t));
       int got = SDL_AudioStreamGet(stream, out->samples.data() + at, n);
-      out->samples.resize(at + static_cast<size_t>(std::max(got, 0)) / sizeof(float));
+      out->samples.resize(at + static_cast<size_t>(std::max(got, 0)) / sizeof(int16_t));
       if (got <= 0) ok = got == 0;
       if (got == 0) break;
     }
   };
-  const Uint32 whole = ok ? len - len % srcFrame : 0, piece = srcFrame * 16384;
-  for (Uint32 at = 0; ok && at < whole && (!keepGoing || keepGoing->load()); at += piece) {
-    ok = SDL_AudioStreamPut(stream, buf + at, static_cast<int>(std::min(piece, whole - at))) == 0;
+  std::vector<Uint8> piece(kPiece * src.frameBytes());
+  for (size_t got = 1; ok && got > 0 && going();) {
+    got = src.read(piece.data(), kPiece);
+    if (got > 0) ok = SDL_AudioStreamPut(stream, piece.data(), static_cast<int>(got * src.frameBytes())) == 0;
     drain();
   }
   if (ok) ok = SDL_AudioStreamFlush(stream) == 0;
   drain();
   if (stream) SDL_FreeAudioStream(stream);
-  if (!ogg) SDL_FreeWAV(buf);
   if (!ok) {
     error = "cannot convert " + file + ": " + SDL_GetError();
     return nullptr;
@@ -163,7 +216,10 @@ void AudioDevice::voiceStarted(uint64_t voice, const engine::AudioClip& clip, do
     if (ec) bytes = 0;
     // The decode starts at the end of the frame, so music started and stopped in one frame (a
     // scene that replaces its predecessor's) is never decoded.
-    if (bytes > kLongPcmBytes) pending = decoding_.emplace(clip.file, Decoding{}).first;
+    if (bytes > kLongPcmBytes) {
+      if (startStream(voice, clip.file, offset, volume, loop)) return;
+      pending = decoding_.emplace(clip.file, Decoding{}).first;
+    }
   }
   if (pending != decoding_.end()) {
     pending->second.voices.push_back({voice, clockNow() - std::max(offset, 0.0), volume, loop});
@@ -229,12 +285,32 @@ void AudioDevice::poll() {
   }
 }
 
+bool AudioDevice::startStream(uint64_t voice, const std::string& file, double offset, float volume,
+                              bool loop) {
+  // Played as it is decoded when it is made as the device plays (the game's music is): a few
+  // hundred kilobytes held instead of megabytes, and no wait for a decode.
+  if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".ogg") != 0) return false;
+  auto stream = std::make_shared<OggStream>();
+  std::string error;
+  if (!stream->open(file, error)) return false;  // the decode says why, once
+  const OggReader& r = stream->reader();
+  if (r.channels() != spec_.channels || r.rate() != spec_.freq || r.frames() == 0) return false;
+  auto pcm = std::make_shared<PcmClip>();
+  pcm->channels = r.channels();
+  pcm->rate = r.rate();
+  pcm->length = r.frames();
+  startVoice(voice, std::move(pcm), offset, volume, loop, std::move(stream));
+  return true;
+}
+
 void AudioDevice::startVoice(uint64_t voice, std::shared_ptr<const PcmClip> pcm, double offset, float volume,
-                             bool loop) {
+                             bool loop, std::shared_ptr<PcmStream> stream) {
   if (!pcm || pcm->frames() == 0) return;
   size_t first = startFrame(*pcm, offset, loop);
   if (!loop && first >= pcm->frames()) return;
+  if (stream && first > 0 && !stream->seek(first)) return;
   MixVoice v{voice, std::move(pcm), first, std::max(volume, 0.0f), loop};
+  v.stream = std::move(stream);
   if (loop)
     fadeIn(v, kLoopFadeSeconds, spec_.freq);
   else if (first > 0)

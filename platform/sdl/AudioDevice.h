@@ -35,7 +35,8 @@ class AudioDevice : public engine::AudioSink {
   bool open();
   // Where later lines go once the device has changed hands.
   void setLog(LogFn log) { log_ = std::move(log); }
-  // The game clock, in seconds; long clips decode on a helper and their voices join at the
+  // The game clock, in seconds; long clips made as the device plays are decoded as they play;
+  // other long clips decode on a helper and their voices join at the
   // position this clock says they have reached. Without one they join at their first offset.
   void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
   // Main thread, once a frame: starts the voices whose long clip has finished decoding.
@@ -60,7 +61,9 @@ class AudioDevice : public engine::AudioSink {
   static void callback(void* self, Uint8* stream, int len);
   std::shared_ptr<const PcmClip> load(const std::string& file);
   void dropLongClips();
-  void startVoice(uint64_t voice, std::shared_ptr<const PcmClip> pcm, double offset, float volume, bool loop);
+  void startVoice(uint64_t voice, std::shared_ptr<const PcmClip> pcm, double offset, float volume, bool loop,
+                  std::shared_ptr<PcmStream> stream = nullptr);
+  bool startStream(uint64_t voice, const std::string& file, double offset, float volume, bool loop);
   double clockNow() const { return clock_ ? clock_() : 0.0; }
 
   struct Decoded {

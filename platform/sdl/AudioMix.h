@@ -10,12 +10,38 @@
 
 namespace platform {
 
-// A clip already converted to the device's rate and channel count.
+// The rate the game's sounds are made at.
+inline constexpr int kSoundRate = 44100;
+
+// A 16-bit sample as the mix's -1..1.
+inline constexpr float kSampleScale = 1.0f / 32768.0f;
+
+// A clip already converted to the device's rate and channel count; kept in 16 bits, as the
+// files hold it. Music is not held at all: its voice reads it as it plays (see PcmStream), and
+// its clip only says how it is made.
 struct PcmClip {
-  std::vector<float> samples;  // interleaved
+  std::vector<int16_t> samples;  // interleaved
   int channels = 2;
-  int rate = 48000;
-  size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+  int rate = kSoundRate;
+  size_t length = 0;  // frames of a clip read as it plays, whose samples are not held
+  size_t frames() const {
+    if (samples.empty()) return length;
+    return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
+  }
+};
+
+// A clip's samples read as they play, a piece at a time, in the clip's channels.
+class PcmStream {
+ public:
+  PcmStream() = default;
+  virtual ~PcmStream() = default;
+  PcmStream(const PcmStream&) = delete;
+  PcmStream& operator=(const PcmStream&) = delete;
+  // Up to `frames` interleaved frames, held until the next call; `got` says how many, fewer only
+  // at the end.
+  virtual const int16_t* read(size_t frames, size_t& got) = 0;
+  // Reading goes on from this frame; false when it cannot.
+  virtual bool seek(size_t frame) = 0;
 };
 
 struct MixVoice {
@@ -26,6 +52,8 @@ struct MixVoice {
   bool loop = false;
   float fade = 1.0f;      // 0..1, times the volume
   float fadeStep = 0.0f;  // change of `fade` a frame: above 0 fading in, below 0 fading out to its end
+  // Reads the clip as it plays, at `frame`, when the clip holds no samples.
+  std::shared_ptr<PcmStream> stream = nullptr;
 };
 
 // Music fades in and out over this, so that a scene change cross-fades one piece into the next;
@@ -84,7 +112,7 @@ struct SoftLimiter {
 // through `limiter` when one is given, and clamped to -1..1. Voices advance whatever the gain (so
 // muting keeps them in time) and those that have played to their end or faded out are dropped.
 inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVoice>& voices, float gain,
-                      SoftLimiter* limiter = nullptr, int rate = 48000) {
+                      SoftLimiter* limiter = nullptr, int rate = kSoundRate) {
   const size_t ch = static_cast<size_t>(std::max(channels, 1));
   std::fill(out, out + frames * ch, 0.0f);
   for (auto& v : voices) {
@@ -92,24 +120,33 @@ inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVo
       v.frame = SIZE_MAX;
       continue;
     }
-    const size_t n = v.clip->frames();
-    const float* src = v.clip->samples.data();
-    const float g = v.volume * gain;
+    const bool streamed = v.clip->samples.empty() && v.stream;
+    size_t n = streamed || !v.clip->samples.empty() ? v.clip->frames() : 0;
+    const int16_t* src = v.clip->samples.data();
+    const float g = v.volume * gain * kSampleScale;
     size_t done = 0;
-    bool faded = false;
+    bool faded = false, wrapped = false;
     while (done < frames && n > 0) {
       if (v.frame >= n) {
-        if (!v.loop) break;
+        // A stream that gives nothing after going back to its start would spin here.
+        if (!v.loop || wrapped || (streamed && !v.stream->seek(0))) break;
         v.frame = 0;
       }
       size_t run = std::min(frames - done, n - v.frame);
-      const float* s = src + v.frame * ch;
+      const int16_t* s = src + v.frame * ch;
+      if (streamed) {
+        size_t got = 0;
+        s = v.stream->read(run, got);
+        wrapped = got == 0 && v.frame == 0;
+        // Shorter than its clip said: it ends (or wraps) where its samples do.
+        if (got < run) n = v.frame + got, run = got;
+      }
       float* d = out + done * ch;
       if (v.fadeStep != 0.0f) {
         size_t f = 0;
         for (; f < run && v.fadeStep != 0.0f; ++f) {
           v.fade = std::clamp(v.fade + v.fadeStep, 0.0f, 1.0f);
-          for (size_t c = 0; c < ch; ++c) d[f * ch + c] += s[f * ch + c] * g * v.fade;
+          for (size_t c = 0; c < ch; ++c) d[f * ch + c] += static_cast<float>(s[f * ch + c]) * g * v.fade;
           if (v.fade >= 1.0f && v.fadeStep > 0.0f) v.fadeStep = 0.0f;
           if (v.fade <= 0.0f) break;
         }
@@ -120,15 +157,15 @@ inline void mixVoices(float* out, size_t frames, int channels, std::vector<MixVo
         s += f * ch, d += f * ch;
         const float gf = g * v.fade;
         if (gf != 0.0f)
-          for (size_t i = 0; i < (run - f) * ch; ++i) d[i] += s[i] * gf;
+          for (size_t i = 0; i < (run - f) * ch; ++i) d[i] += static_cast<float>(s[i]) * gf;
       } else if (g != 0.0f) {
         const float gf = g * v.fade;
-        for (size_t i = 0; i < run * ch; ++i) d[i] += s[i] * gf;
+        for (size_t i = 0; i < run * ch; ++i) d[i] += static_cast<float>(s[i]) * gf;
       }
       v.frame += run;
       done += run;
     }
-    if (n == 0 || faded) v.frame = SIZE_MAX;
+    if (n == 0 || faded || (streamed && !v.loop && v.frame >= n)) v.frame = SIZE_MAX;
   }
   if (limiter) limiter->process(out, frames, channels, rate);
   for (size_t i = 0; i < frames * ch; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);

@@ -115,7 +115,7 @@ bool uniformPicture(SDL_Surface* surface, SDL_Color& colour) {
   return true;
 }
 
-SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
+SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h, const std::atomic<bool>* stop) {
   if (!source || w <= 0 || h <= 0 || w > source->w || h > source->h) return nullptr;
   Uint32 format = source->format->format;
   if (format != SDL_PIXELFORMAT_RGBA32 && format != SDL_PIXELFORMAT_RGB24) return nullptr;
@@ -130,6 +130,10 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h) {
   std::vector<float> row(width), acc(width);
   size_t downAt = 0;
   for (int oy = 0; oy < h; ++oy) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      SDL_FreeSurface(out);
+      return nullptr;
+    }
     std::fill(acc.begin(), acc.end(), 0.0f);
     for (int t = 0; t < down.count[static_cast<size_t>(oy)]; ++t) {
       const float wy = down.weight[downAt + static_cast<size_t>(t)];
@@ -197,13 +201,21 @@ PixelSize oneToOneSize(bool turned, float drawnW, float drawnH) {
   return s.w > 0 && s.h > 0 ? s : PixelSize{};
 }
 
-DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize opaqueWant) {
+DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize opaqueWant,
+                             const std::atomic<bool>* stop) {
   DecodedPicture d;
+  auto givenUp = [&](SDL_Surface* held) {
+    if (!stop || !stop->load()) return false;
+    SDL_FreeSurface(held);
+    d.error = "given up";
+    return true;
+  };
   SDL_Surface* loaded = IMG_Load(file.c_str());
   if (!loaded) {
     d.error = IMG_GetError();
     return d;
   }
+  if (givenUp(loaded)) return d;
   d.source = {loaded->w, loaded->h};
   bool mayShowThrough = loaded->format->Amask != 0 || SDL_HasColorKey(loaded) || loaded->format->palette;
   bool shrink = want.w > 0 && want.h > 0 && (want.w < loaded->w || want.h < loaded->h);
@@ -254,11 +266,13 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize 
             side(d.size.h, d.part.y1 - d.part.y0, pixels->h)};
     shrink = want.w < pixels->w || want.h < pixels->h;
   }
+  if (givenUp(pixels)) return d;
   if (shrink) {
-    SDL_Surface* small = shrinkPicture(pixels, std::min(want.w, pixels->w), std::min(want.h, pixels->h));
+    SDL_Surface* small =
+        shrinkPicture(pixels, std::min(want.w, pixels->w), std::min(want.h, pixels->h), stop);
     SDL_FreeSurface(pixels);
     if (!small) {
-      d.error = SDL_GetError();
+      d.error = stop && stop->load() ? "given up" : SDL_GetError();
       return d;
     }
     pixels = small;
@@ -277,7 +291,7 @@ void decodePictures(std::vector<PictureJob>& jobs, size_t threads, const std::at
     for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
       if (stop && stop->load()) return;
       PictureJob& job = jobs[todo[i]];
-      job.picture = decodePicture(job.file, job.want, job.opaqueWant);
+      job.picture = decodePicture(job.file, job.want, job.opaqueWant, stop);
       job.decoded = true;
     }
   };

@@ -55,7 +55,9 @@ struct DecodedPicture {
 // an area average that weighs colour by coverage, so edges keep their colour. A picture that
 // turns out opaque is shrunk to `opaqueWant` instead when that is given and smaller than the
 // file: it is drawn pixel for pixel (see drawnOneToOne). Safe off the main thread.
-DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize opaqueWant = {});
+// Once `stop` is set it gives up between its steps and in the middle of a shrink, with no surface.
+DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize opaqueWant = {},
+                             const std::atomic<bool>* stop = nullptr);
 
 // One picture to decode for the window: the file, the size wanted (zero: its own) and its own
 // size where known (zero: unknown), and what came of it.
@@ -73,11 +75,13 @@ struct PictureJob {
 PixelSize oneToOneSize(bool turned, float drawnW, float drawnH);
 
 // Decodes every job not decoded yet on up to `threads` helpers (at most 8) while the caller waits;
-// once `stop` is set, what has not begun is left undecoded.
+// once `stop` is set, what has not begun is left undecoded and what has is given up as soon as it
+// can be.
 void decodePictures(std::vector<PictureJob>& jobs, size_t threads, const std::atomic<bool>* stop = nullptr);
 
-// `source` (RGBA32 or RGB24) averaged down to `w` x `h` in RGBA32; null when it cannot be made.
-SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h);
+// `source` (RGBA32 or RGB24) averaged down to `w` x `h` in RGBA32; null when it cannot be made, or
+// once `stop` is set.
+SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h, const std::atomic<bool>* stop = nullptr);
 
 // The smallest part of a 32-bit RGBA surface outside which every pixel is fully see-through,
 // with a pixel of that around it so that filtered edges fade as before; the whole when what it

@@ -716,6 +716,9 @@ int runWindow(engine::World& world, const WindowOptions& options, std::function<
   // fixed threshold maps each one on its own and hands it back when freed, where the adaptive
   // one would keep them in the threads' heaps, resident for the rest of the run.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // And they share one heap: a heap of each helper's own stays resident, megabytes in all, for
+  // allocations the helpers make for a moment at the start.
+  mallopt(M_ARENA_MAX, 1);
 #endif
   SdlLibraries sdl;
   if (!sdl.ok) {

@@ -1,6 +1,8 @@
 // Mixing voices the way the audio device's callback does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,15 +14,17 @@
 
 #include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/AudioMix.h"
+#include "platform/sdl/OggVorbis.h"
 
 namespace {
 
 using platform::MixVoice;
 using platform::PcmClip;
 
-std::shared_ptr<const PcmClip> clip(std::vector<float> samples, int channels = 1, int rate = 10) {
+std::shared_ptr<const PcmClip> clip(const std::vector<float>& samples, int channels = 1, int rate = 10) {
   auto c = std::make_shared<PcmClip>();
-  c->samples = std::move(samples);
+  for (float s : samples)
+    c->samples.push_back(static_cast<int16_t>(std::clamp(std::lround(s * 32768.0f), -32768L, 32767L)));
   c->channels = channels;
   c->rate = rate;
   return c;
@@ -34,7 +38,8 @@ std::vector<float> mix(std::vector<MixVoice>& voices, size_t frames, int channel
 
 void expectSamples(const std::vector<float>& got, const std::vector<float>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << "sample " << i;
+  // Clips hold 16-bit samples: within half a step of one.
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-4) << "sample " << i;
 }
 
 TEST(MixVoices, OneShotsOverlapAndEndOnTheirOwn) {
@@ -77,9 +82,84 @@ TEST(MixVoices, DropsVoicesItCannotPlay) {
   EXPECT_TRUE(voices.empty());
 }
 
+// Samples of a vector read a piece at a time, as music is read from its file; `cut` frames
+// short of the length its clip gives, as a file whose header says more than it holds.
+class VectorStream : public platform::PcmStream {
+ public:
+  VectorStream(std::vector<int16_t> samples, size_t cut)
+      : samples_(std::move(samples)), end_(samples_.size() - cut) {}
+  const int16_t* read(size_t frames, size_t& got) override {
+    got = std::min(frames, end_ - at_);
+    const int16_t* s = samples_.data() + at_;
+    at_ += got;
+    return s;
+  }
+  bool seek(size_t frame) override {
+    at_ = std::min(frame, end_);
+    return true;
+  }
+
+ private:
+  std::vector<int16_t> samples_;
+  size_t end_, at_ = 0;
+};
+
+// A voice that reads its clip as it plays sounds as the same clip held whole: from a start part
+// of the way in, across its end, looping or not, fading, in buffers of any size; one whose
+// samples run out early ends (or wraps) there, and one that gives nothing is dropped.
+TEST(MixVoices, StreamedVoicesPlayAsHeldOnes) {
+  struct Case {
+    const char* what;
+    bool loop;
+    size_t first, buffer, cut;
+    bool fade;
+  };
+  const Case cases[] = {
+      {"one-shot from the start", false, 0, 4, 0, false},
+      {"one-shot part-way in", false, 7, 3, 0, false},
+      {"loop across its end", true, 5, 4, 0, false},
+      {"loop in buffers longer than it", true, 0, 25, 0, false},
+      {"fading in", true, 2, 5, 0, true},
+      {"shorter than it said", false, 0, 4, 3, false},
+      {"looping, shorter than it said", true, 0, 6, 3, false},
+  };
+  std::vector<float> values;
+  for (int i = 0; i < 11; ++i) values.push_back(0.05f * static_cast<float>(i + 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto whole = clip(std::vector<float>(values.begin(), values.end() - static_cast<ptrdiff_t>(c.cut)));
+    auto described = std::make_shared<PcmClip>();
+    described->channels = 1;
+    described->rate = 10;
+    described->length = values.size();
+    MixVoice held{1, whole, c.first, 1.0f, c.loop};
+    MixVoice streamed{2, described, c.first, 1.0f, c.loop};
+    streamed.stream = std::make_shared<VectorStream>(clip(values)->samples, c.cut);
+    streamed.stream->seek(c.first);
+    if (c.fade) platform::fadeIn(held, 0.5f, 10), platform::fadeIn(streamed, 0.5f, 10);
+    std::vector<MixVoice> a{held}, b{streamed};
+    for (int buffers = 0; buffers < 6; ++buffers) {
+      expectSamples(mix(b, c.buffer), mix(a, c.buffer));
+      // Cut short, it finds out at the next buffer, which it leaves silent.
+      if (c.cut == 0) {
+        ASSERT_EQ(a.size(), b.size()) << "buffer " << buffers;
+      }
+    }
+    EXPECT_EQ(b.size(), c.loop ? 1u : 0u);
+  }
+  auto described = std::make_shared<PcmClip>();
+  described->channels = 1;
+  described->length = 10;
+  MixVoice silent{3, described, 0, 1.0f, true};
+  silent.stream = std::make_shared<VectorStream>(std::vector<int16_t>(10, 0), 10);
+  std::vector<MixVoice> voices{silent};
+  expectSamples(mix(voices, 4), {0, 0, 0, 0});
+  EXPECT_TRUE(voices.empty()) << "a stream with nothing in it must not spin";
+}
+
 // ---- the loudest moment of play, from the real sounds at the volumes the play scene gives them
 
-constexpr int kRate = 48000;
+constexpr int kRate = platform::kSoundRate;
 
 std::shared_ptr<const PcmClip> sound(const std::string& path) {
   std::string error;
@@ -193,6 +273,70 @@ TEST(LoudestMoment, QuietPlayIsLeftAlone) {
   EXPECT_EQ(plain, limited);
 }
 
+// Sounds load as the device plays them: music at the rate it was made at straight from the file,
+// at another rate converted, a mono effect on both channels alike; a load given up stops early,
+// and a file that is no sound is an error.
+TEST(LoadPcm, ReadsAsTheDeviceWantsIt) {
+  const std::string music = std::string(VANTRY_BINARY_DIR) + "/assets/Sounds/Music/Menu.ogg";
+  const std::string effect = std::string(VANTRY_BINARY_DIR) + "/assets/Sounds/Eggs/Hit.ogg";
+  platform::OggReader file;
+  std::string error;
+  ASSERT_TRUE(file.open(music, error)) << error;
+  ASSERT_EQ(file.rate(), platform::kSoundRate);
+  ASSERT_GT(file.frames(), 0u);
+
+  auto asMade = platform::loadPcm(music, 2, platform::kSoundRate, error);
+  ASSERT_TRUE(asMade) << error;
+  EXPECT_EQ(asMade->frames(), file.frames());
+  EXPECT_EQ(asMade->samples.capacity(), asMade->samples.size()) << "made its size once";
+  auto faster = platform::loadPcm(music, 2, 48000, error);
+  ASSERT_TRUE(faster) << error;
+  EXPECT_NEAR(static_cast<double>(faster->frames()), file.frames() * 48000.0 / platform::kSoundRate, 1024.0);
+  EXPECT_EQ(faster->rate, 48000);
+
+  auto mono = platform::loadPcm(effect, 2, platform::kSoundRate, error);
+  ASSERT_TRUE(mono) << error;
+  ASSERT_GT(mono->frames(), 0u);
+  int16_t loudest = 0;
+  for (size_t f = 0; f < mono->frames(); ++f) {
+    EXPECT_EQ(mono->samples[2 * f], mono->samples[2 * f + 1]) << "frame " << f;
+    loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(mono->samples[2 * f])));
+  }
+  EXPECT_GT(loudest, 1000) << "the effect is heard";
+
+  const std::atomic<bool> givenUp{false};
+  auto stopped = platform::loadPcm(music, 2, platform::kSoundRate, error, &givenUp);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->frames(), 0u);
+
+  // Played as it is decoded: at once, at the clock's position, with nothing left decoding.
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::AudioDevice device([](const std::string&) {});
+  if (device.open()) {
+    engine::AudioClip piece;
+    piece.file = music;
+    piece.length = static_cast<double>(file.frames()) / file.rate();
+    piece.sampleRate = file.rate();
+    piece.channels = file.channels();
+    double clock = 50.0;
+    device.setClock([&] { return clock; });
+    device.voiceStarted(1, piece, piece.length * 2.5, 1.0f, true);
+    EXPECT_EQ(device.decoding(), 0u);
+    EXPECT_EQ(device.voiceCount(), 1u) << "a looping piece joins half-way through its third time";
+    device.voiceStarted(2, piece, piece.length + 1.0, 1.0f, false);
+    EXPECT_EQ(device.voiceCount(), 1u) << "a piece that would have ended is not started";
+    device.voiceStopped(1);
+    EXPECT_EQ(device.voiceCount(), 0u);
+  }
+
+  const std::string notSound = ::testing::TempDir() + "not-a-sound.ogg";
+  std::ofstream(notSound) << "not a sound at all";
+  error.clear();
+  EXPECT_FALSE(platform::loadPcm(notSound, 2, platform::kSoundRate, error));
+  EXPECT_NE(error.find("cannot decode"), std::string::npos) << error;
+  std::remove(notSound.c_str());
+}
+
 TEST(SoftLimiter, TurnsDownAtOnceAndComesBackSlowly) {
   platform::SoftLimiter limiter;
   std::vector<float> loud(100, 1.7f), quiet(4800, 0.1f);
@@ -211,7 +355,7 @@ TEST(StartFrame, OffsetsInSeconds) {
   PcmClip c;
   c.channels = 1;
   c.rate = 10;
-  c.samples.assign(30, 0.0f);  // 3 seconds
+  c.samples.assign(30, 0);  // 3 seconds
   struct Case {
     double offset;
     bool loop;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -130,6 +131,23 @@ TEST_F(PictureFiles, DecodeTellsOpaqueAndOneColouredPicturesAndShrinksOnAsk) {
   platform::DecodedPicture none = platform::decodePicture((dir / "missing.png").string(), {});
   EXPECT_EQ(none.surface, nullptr);
   EXPECT_FALSE(none.error.empty());
+}
+
+// A decode asked to stop (the run or the scene is over) gives up and holds nothing; one not
+// asked goes on as before.
+TEST_F(PictureFiles, GivesUpOnceStopped) {
+  Surface big = surface(64, 32);
+  SDL_FillRect(big.get(), nullptr, SDL_MapRGBA(big->format, 10, 20, 30, 200));
+  const std::string file = save("big.png", big.get());
+  const std::atomic<bool> stopped{true}, going{false};
+  platform::DecodedPicture d = platform::decodePicture(file, {16, 8}, {}, &stopped);
+  EXPECT_EQ(d.surface, nullptr);
+  EXPECT_EQ(d.error, "given up");
+  EXPECT_EQ(platform::shrinkPicture(big.get(), 16, 8, &stopped), nullptr);
+  platform::DecodedPicture g = platform::decodePicture(file, {16, 8}, {}, &going);
+  ASSERT_NE(g.surface, nullptr) << g.error;
+  EXPECT_EQ((PixelSize{g.surface->w, g.surface->h}), (PixelSize{16, 8}));
+  SDL_FreeSurface(g.surface);
 }
 
 TEST(QuadCovers, OnlyWhatSpansTheWholeArea) {
