@@ -30,7 +30,10 @@ class Sql {
  public:
   virtual ~Sql() = default;
   virtual std::vector<SqlRow> query(const std::string& sql, const SqlParams& params = {}) = 0;
-  void run(const std::string& sql, const SqlParams& params = {}) { (void)query(sql, params); }
+  // A statement whose rows are not wanted. An engine may send it on without waiting, in which case
+  // its failure is reported by the next query or the commit, still inside the same transaction.
+  virtual void run(const std::string& sql, const SqlParams& params) { (void)query(sql, params); }
+  void run(const std::string& sql) { run(sql, {}); }
 
   // Tree writes lock the node they replace and share-lock every node above it,
   // so writes to one subtree wait for each other while siblings go ahead.
