@@ -127,7 +127,11 @@ class Connection final : public Sql {
     const int commitAt = unsynced_ - 1;
     const Synced s = sync();
     if (s.failed < 0) return;
-    if (s.failed < commitAt && !s.lost) raise(s);
+    if (s.failed < commitAt && !s.lost) {
+      // The COMMIT was skipped with the rest: the transaction still waits, aborted, for its end.
+      rollback();
+      raise(s);
+    }
     if (s.code == "40001" || s.code == "40P01") throw ConflictError(s.why);
     throw DatabaseError("commit failed, outcome unknown: " + s.why);
   }
@@ -242,9 +246,14 @@ class Connection final : public Sql {
 
 class PostgresStorage final : public Storage {
  public:
-  PostgresStorage(const std::string& url, const StorageSettings& settings)
-      : url_(url), shown_(maskedLocation(url)), settings_(settings) {
+  PostgresStorage(const std::string& url, const StorageSettings& settings, bool readOnly)
+      : url_(url), shown_(maskedLocation(url)), settings_(settings), readOnly_(readOnly) {
     auto first = std::make_unique<Connection>(url_, shown_, settings_.statementTimeoutMs);
+    if (readOnly_) {
+      idle_.push_back(std::move(first));
+      open_ = 1;
+      return;
+    }
     // Several processes may start at once on an empty database: one migrates, the others wait.
     (void)first->query(kMigrationLock, {});
     idle_.push_back(std::move(first));
@@ -266,7 +275,10 @@ class PostgresStorage final : public Storage {
   // for the commits that arrive together from every connection and process, and grouping them here
   // as well measured slower (locks held across pieces of a group). The pipeline makes a
   // transaction of plain writes one round trip.
-  void write(const std::function<void(Sql&)>& work) override { transaction(kWriteBegin, work); }
+  void write(const std::function<void(Sql&)>& work) override {
+    if (readOnly_) throw DatabaseError("a read-only link to " + shown_ + " takes no writes");
+    transaction(kWriteBegin, work);
+  }
   void read(const std::function<void(Sql&)>& work) override {
     transaction("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", work);
   }
@@ -348,6 +360,7 @@ class PostgresStorage final : public Storage {
   const std::string url_;
   const std::string shown_;
   const StorageSettings settings_;
+  const bool readOnly_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<std::unique_ptr<Connection>> idle_;
@@ -356,8 +369,9 @@ class PostgresStorage final : public Storage {
 
 }  // namespace
 
-std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageSettings& settings) {
-  return std::make_unique<PostgresStorage>(url, settings);
+std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageSettings& settings,
+                                      bool readOnly) {
+  return std::make_unique<PostgresStorage>(url, settings, readOnly);
 }
 
 }  // namespace service

@@ -70,6 +70,10 @@ struct StorageSettings {
 // Creates or migrates the schema. Throws DatabaseError.
 std::unique_ptr<Storage> openStorage(const std::string& where, const StorageSettings& settings = {});
 
+// A PostgreSQL database (as for openStorage) opened for reads alone, without touching its schema:
+// a standby can serve them. write() throws DatabaseError. Anything else throws DatabaseError too.
+std::unique_ptr<Storage> openReadOnly(const std::string& where, const StorageSettings& settings = {});
+
 // `where` fit for a log line: a URL's password (and a password= setting) masked.
 std::string maskedLocation(const std::string& where);
 
