@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/service/Storage.h"
@@ -14,27 +15,6 @@ namespace {
 using service::DatabaseError;
 using service::Sql;
 using service::SqlParams;
-
-std::string pgUrl() {
-  const char* url = std::getenv("VANTRY_TEST_PG_URL");
-  return url ? url : "";
-}
-
-// A prefix of tree keys no other run has used.
-std::string freshPrefix(const char* what) {
-  return std::string(what) + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
-// Takes the keys away again: other tests read the whole tree of the same database.
-struct Scratch {
-  service::Storage& storage;
-  std::string prefix;
-  ~Scratch() {
-    storage.write([&](Sql& sql) {
-      sql.run("DELETE FROM tree WHERE key >= $1 AND key < $2", {prefix, prefix + "~"});
-    });
-  }
-};
 
 long long keysUnder(service::Storage& storage, const std::string& prefix) {
   long long n = -1;
@@ -50,72 +30,78 @@ std::string withParameter(const std::string& url, const std::string& parameter) 
   return url + (url.find('?') == std::string::npos ? "?" : "&") + parameter;
 }
 
-TEST(PostgresLink, AStatementThatFailsUnseenUndoesItsWholeTransaction) {
-  const std::string url = pgUrl();
-  if (url.empty()) GTEST_SKIP() << "VANTRY_TEST_PG_URL is not set";
-  const auto storage = service::openStorage(url, {2, 10000});
-  const std::string prefix = freshPrefix("failing");
-  const Scratch scratch{*storage, prefix};
+// A database with a pool of two, and tree keys under a prefix no other run has used, taken away
+// again afterwards: other tests read the whole tree of the same database.
+class PostgresLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* url = std::getenv("VANTRY_TEST_PG_URL");
+    if (!url || !*url) GTEST_SKIP() << "VANTRY_TEST_PG_URL is not set";
+    url_ = url;
+    storage_ = service::openStorage(url_, {2, 10000});
+    prefix_ = "link" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  void TearDown() override {
+    if (storage_)
+      storage_->write([&](Sql& sql) {
+        sql.run("DELETE FROM tree WHERE key >= $1 AND key < $2", {prefix_, prefix_ + "~"});
+      });
+  }
+  std::string url_, prefix_;
+  std::unique_ptr<service::Storage> storage_;
+};
+
+TEST_F(PostgresLink, AStatementThatFailsUnseenUndoesItsWholeTransaction) {
   // A duplicate key in the middle, none of whose statements waits for an answer: the error comes
   // back with the commit, and nothing of the transaction stays.
-  EXPECT_THROW(storage->write([&](Sql& sql) {
-    sql.run("INSERT INTO tree (key, value) VALUES ($1, '1')", {prefix + "/a"});
-    sql.run("INSERT INTO tree (key, value) VALUES ($1, '2')", {prefix + "/a"});
-    sql.run("INSERT INTO tree (key, value) VALUES ($1, '3')", {prefix + "/b"});
+  EXPECT_THROW(storage_->write([&](Sql& sql) {
+    sql.run("INSERT INTO tree (key, value) VALUES ($1, '1')", {prefix_ + "/a"});
+    sql.run("INSERT INTO tree (key, value) VALUES ($1, '2')", {prefix_ + "/a"});
+    sql.run("INSERT INTO tree (key, value) VALUES ($1, '3')", {prefix_ + "/b"});
   }),
                DatabaseError);
-  EXPECT_EQ(keysUnder(*storage, prefix), 0);
+  EXPECT_EQ(keysUnder(*storage_, prefix_), 0);
   // A query after the failing statement reports it there, inside the work.
   bool reachedTheEnd = false;
-  EXPECT_THROW(storage->write([&](Sql& sql) {
-    sql.run("INSERT INTO tree (key, value) VALUES ($1, 'not cast')", {prefix + "/c"});
+  EXPECT_THROW(storage_->write([&](Sql& sql) {
+    sql.run("INSERT INTO tree (key, value) VALUES ($1, 'not cast')", {prefix_ + "/c"});
     sql.run("SELECT CAST($1 AS BIGINT)", {SqlParams::value_type("twelve")});
     (void)sql.query("SELECT 1");
     reachedTheEnd = true;
   }),
                DatabaseError);
   EXPECT_FALSE(reachedTheEnd);
-  EXPECT_EQ(keysUnder(*storage, prefix), 0);
+  EXPECT_EQ(keysUnder(*storage_, prefix_), 0);
   // The same pooled connections go on working.
   for (int i = 0; i < 3; ++i)
-    storage->write([&](Sql& sql) {
-      sql.run("INSERT INTO tree (key, value) VALUES ($1, '1')", {prefix + "/ok" + std::to_string(i)});
+    storage_->write([&](Sql& sql) {
+      sql.run("INSERT INTO tree (key, value) VALUES ($1, '1')", {prefix_ + "/ok" + std::to_string(i)});
     });
-  EXPECT_EQ(keysUnder(*storage, prefix), 3);
+  EXPECT_EQ(keysUnder(*storage_, prefix_), 3);
 }
 
-TEST(PostgresLink, ThousandsOfStatementsUnansweredArriveWhole) {
-  const std::string url = pgUrl();
-  if (url.empty()) GTEST_SKIP() << "VANTRY_TEST_PG_URL is not set";
-  const auto storage = service::openStorage(url);
-  const std::string prefix = freshPrefix("many");
-  const Scratch scratch{*storage, prefix};
+TEST_F(PostgresLink, ThousandsOfStatementsUnansweredArriveWhole) {
   // Far more than are sent before their answers are read, with long rows: neither end stalls.
   const std::string big(2000, 'x');
-  storage->write([&](Sql& sql) {
+  storage_->write([&](Sql& sql) {
     for (int i = 0; i < 3000; ++i)
       sql.run("INSERT INTO tree (key, value) VALUES ($1, $2)",
-              {prefix + "/" + std::to_string(i), "\"" + big + "\""});
+              {prefix_ + "/" + std::to_string(i), "\"" + big + "\""});
   });
-  EXPECT_EQ(keysUnder(*storage, prefix), 3000);
+  EXPECT_EQ(keysUnder(*storage_, prefix_), 3000);
 }
 
-TEST(PostgresLink, TheDashboardsReadOnlyLinkReadsAndTakesNoWrites) {
-  const std::string url = pgUrl();
-  if (url.empty()) GTEST_SKIP() << "VANTRY_TEST_PG_URL is not set";
-  const auto storage = service::openStorage(url);
-  const std::string prefix = freshPrefix("reader");
-  const Scratch scratch{*storage, prefix};
-  storage->write(
-      [&](Sql& sql) { sql.run("INSERT INTO tree (key, value) VALUES ($1, '1')", {prefix + "/a"}); });
+TEST_F(PostgresLink, TheDashboardsReadOnlyLinkReadsAndTakesNoWrites) {
+  storage_->write(
+      [&](Sql& sql) { sql.run("INSERT INTO tree (key, value) VALUES ($1, '1')", {prefix_ + "/a"}); });
   // With no standby, prefer-standby settles for the primary.
-  const auto reader = service::openReadOnly(withParameter(url, "target_session_attrs=prefer-standby"));
-  EXPECT_EQ(keysUnder(*reader, prefix), 1);
+  const auto reader = service::openReadOnly(withParameter(url_, "target_session_attrs=prefer-standby"));
+  EXPECT_EQ(keysUnder(*reader, prefix_), 1);
   EXPECT_THROW(reader->write([&](Sql& sql) {
-    sql.run("INSERT INTO tree (key, value) VALUES ($1, '1')", {prefix + "/b"});
+    sql.run("INSERT INTO tree (key, value) VALUES ($1, '1')", {prefix_ + "/b"});
   }),
                DatabaseError);
-  EXPECT_EQ(keysUnder(*storage, prefix), 1);
+  EXPECT_EQ(keysUnder(*storage_, prefix_), 1);
   // Only a PostgreSQL database is read apart.
   EXPECT_THROW((void)service::openReadOnly(":memory:"), DatabaseError);
 }
