@@ -57,13 +57,20 @@ long long countOf(Sql& sql, const std::string& query, const SqlParams& params) {
   return rows.empty() ? 0 : number(rows[0][0]);
 }
 
+// A counting table as read: on PostgreSQL the table and its changes not yet added up.
+using TableOf = std::function<std::string(const std::string&)>;
+
 // Players who were heard from between two days (both counted). Up to today that is every player
-// last seen since the first day, one indexed count; an earlier window reads who came on which day.
+// last seen since the first day: the players counted by their last day, a row a day, version,
+// country and stage, whatever the number of players. An earlier window reads who came on which day.
 long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& from, const std::string& to,
-                        const std::string& today) {
+                        const std::string& today, const TableOf& table) {
   if (to >= today) {
     SqlParams params{from};
-    return countOf(sql, "SELECT COUNT(*) FROM players WHERE last_day >= $1" + filterSql(f, params), params);
+    return countOf(sql,
+                   "SELECT COALESCE(SUM(players), 0) FROM " + table("standing") + " WHERE last_day >= $1" +
+                       filterSql(f, params),
+                   params);
   }
   SqlParams params{from, to};
   const std::string filters = filterSql(f, params, "p.");
@@ -388,8 +395,6 @@ DashboardFilters readFilters(const std::map<std::string, std::string>& query, st
 
 namespace {
 
-using TableOf = std::function<std::string(const std::string&)>;
-
 // Stages, countries and versions from the players by stage; who stopped is everyone but the
 // players seen in the last days, which are few rows of the standing.
 void readStages(Sql& sql, const DashboardFilters& filters, long long today, const TableOf& from,
@@ -510,8 +515,8 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
       d.days.push_back(f);
     }
     d.dau = d.days.empty() ? 0 : d.days.back().active;
-    d.wau = activeBetween(sql, filters, isoDay(last - 6), filters.to, d.today);
-    d.mau = activeBetween(sql, filters, isoDay(last - 29), filters.to, d.today);
+    d.wau = activeBetween(sql, filters, isoDay(last - 6), filters.to, d.today, from);
+    d.mau = activeBetween(sql, filters, isoDay(last - 29), filters.to, d.today, from);
 
     // The day as well as the moment: a filtered count then reads only the index of the last days.
     const std::time_t since = now - kOnlineMinutes * 60;
