@@ -118,13 +118,13 @@ class Postgres:
 class Service:
     """One vantry-service process on a free loopback port."""
 
-    def __init__(self, binary, db, log, token=None, port=0):
+    def __init__(self, binary, db, log, token=None, port=0, args=()):
         self.log_path = log
         env = dict(os.environ)
         if token:
             env["VANTRY_SERVICE_TOKEN"] = token
         self.log = open(log, "w")
-        self.proc = subprocess.Popen([binary, "--port", str(port), "--db", db], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([binary, "--port", str(port), "--db", db] + list(args), stdout=subprocess.PIPE,
                                      stderr=self.log, env=env, text=True)
         self.port = None
 
@@ -154,9 +154,10 @@ class Service:
         return self.proc.poll() is None
 
 
-def start_services(binary, db, count, folder, token=None):
+def start_services(binary, db, count, folder, token=None, args=()):
     """Starts `count` processes at once (so their first starts meet on an empty database)."""
-    services = [Service(binary, db, os.path.join(folder, "service%d.log" % i), token) for i in range(count)]
+    services = [Service(binary, db, os.path.join(folder, "service%d.log" % i), token, args=args)
+                for i in range(count)]
     try:
         for s in services:
             s.wait_ready()

@@ -22,6 +22,7 @@ constexpr const char* kLocationMembers[] = {"country", "countryCode", "city", "r
 const std::set<std::string> kValueFlags = {"--host",
                                            "--port",
                                            "--db",
+                                           "--dashboard-db",
                                            "--config",
                                            "--geo-path",
                                            "--min-version",
@@ -134,14 +135,16 @@ bool applyFile(const std::string& path, Config& config, std::string& error) {
     return false;
   };
   for (const auto& [key, value] : file.items()) {
-    if (key == "host" || key == "db" || key == "geoPath" || key == "gameLink" || key == "serverDatetime" ||
-        key == "token") {
+    if (key == "host" || key == "db" || key == "dashboardDb" || key == "geoPath" || key == "gameLink" ||
+        key == "serverDatetime" || key == "token") {
       if (!value.is_string()) return wrong(key, "a string");
       const std::string s = value.get<std::string>();
       if (key == "host")
         config.host = s;
       else if (key == "db")
         config.db = s;
+      else if (key == "dashboardDb")
+        config.dashboardDb = s;
       else if (key == "geoPath")
         config.geoPath = s;
       else if (key == "gameLink")
@@ -202,6 +205,8 @@ bool applyFlag(const std::string& flag, const std::string& value, Config& config
     return setPort(value, config, error);
   } else if (flag == "--db") {
     config.db = value;
+  } else if (flag == "--dashboard-db") {
+    config.dashboardDb = value;
   } else if (flag == "--geo-path") {
     config.geoPath = value;
   } else if (flag == "--min-version") {
@@ -310,14 +315,17 @@ tree database and analytics collector, for local runs and tests.
   --config FILE           JSON settings: host, port, db, geoPath, minVersion,
                           gameLink, serverDatetime, location {country,
                           countryCode, city, regionName, region, lat, lon},
-                          token, hosts, maxBodyBytes, workers, poolSize,
-                          statementTimeoutMs, requestTimeoutMs, drainMs,
+                          dashboardDb, token, hosts, maxBodyBytes, workers,
+                          poolSize, statementTimeoutMs, requestTimeoutMs, drainMs,
                           maxConnections, maxPerAddress, keepDays,
                           signupsPerMinute, unboundDays; flags override it
   --db FILE|URL           where the tree and the events are kept: a SQLite
                           file (default: in memory), or a PostgreSQL database
                           given as postgresql://USER@HOST:PORT/NAME that
                           several service processes may share
+  --dashboard-db URL      a PostgreSQL database the dashboard reads from, such
+                          as the same hosts with
+                          target_session_attrs=prefer-standby (default: --db)
   --geo-path PATH         path of the geolocation lookup (default /json)
   --min-version N         lowest accepted game version announced (default 1)
   --game-link URL         update page announced with it

@@ -13,6 +13,7 @@ struct Config {
   std::string host = "127.0.0.1";
   int port = 8787;  // 0: any free port, printed once bound
   std::string db = ":memory:";
+  std::string dashboardDb;                      // PostgreSQL the dashboard reads from; empty: db
   std::string geoPath = "/json";                // where the geolocation record is answered
   long long minVersion = 1;                     // announced as the lowest accepted version
   std::string gameLink;                         // update page announced with it

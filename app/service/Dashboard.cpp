@@ -6,6 +6,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "Clock.h"
 #include "Json.h"
@@ -57,14 +59,12 @@ long long countOf(Sql& sql, const std::string& query, const SqlParams& params) {
   return rows.empty() ? 0 : number(rows[0][0]);
 }
 
-// Players who were heard from between two days (both counted). Up to today that is every player
-// last seen since the first day, one indexed count; an earlier window reads who came on which day.
-long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& from, const std::string& to,
-                        const std::string& today) {
-  if (to >= today) {
-    SqlParams params{from};
-    return countOf(sql, "SELECT COUNT(*) FROM players WHERE last_day >= $1" + filterSql(f, params), params);
-  }
+// A counting table as read: on PostgreSQL the table and its changes not yet added up.
+using TableOf = std::function<std::string(const std::string&)>;
+
+// Players who were heard from between two days (both counted), in an earlier window: who came on
+// which day.
+long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& from, const std::string& to) {
   SqlParams params{from, to};
   const std::string filters = filterSql(f, params, "p.");
   if (filters.empty())
@@ -76,6 +76,22 @@ long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& 
       "d.day >= $1 AND d.day <= $2" +
           filters,
       params);
+}
+
+// The active players of the 7 and of the 30 days up to `last`. Up to today that is every player
+// last seen since the first day: both from one read of the players counted by their last day (a
+// row a day, version, country and stage, whatever the number of players).
+std::pair<long long, long long> weeklyAndMonthly(Sql& sql, const DashboardFilters& f, long long last,
+                                                 const std::string& today, const TableOf& table) {
+  const std::string week = isoDay(last - 6), month = isoDay(last - 29);
+  if (f.to < today) return {activeBetween(sql, f, week, f.to), activeBetween(sql, f, month, f.to)};
+  SqlParams params{week, month};
+  const auto rows = sql.query(
+      "SELECT COALESCE(SUM(CASE WHEN last_day >= $1 THEN players ELSE 0 END), 0), "
+      "COALESCE(SUM(players), 0) FROM " +
+          table("standing") + " WHERE last_day >= $2" + filterSql(f, params),
+      params);
+  return rows.empty() ? std::pair{0LL, 0LL} : std::pair{number(rows[0][0]), number(rows[0][1])};
 }
 
 // Stage groups of equal width, at most kStageBars of them, from 1 to the highest stage.
@@ -388,8 +404,6 @@ DashboardFilters readFilters(const std::map<std::string, std::string>& query, st
 
 namespace {
 
-using TableOf = std::function<std::string(const std::string&)>;
-
 // Stages, countries and versions from the players by stage; who stopped is everyone but the
 // players seen in the last days, which are few rows of the standing.
 void readStages(Sql& sql, const DashboardFilters& filters, long long today, const TableOf& from,
@@ -510,15 +524,16 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
       d.days.push_back(f);
     }
     d.dau = d.days.empty() ? 0 : d.days.back().active;
-    d.wau = activeBetween(sql, filters, isoDay(last - 6), filters.to, d.today);
-    d.mau = activeBetween(sql, filters, isoDay(last - 29), filters.to, d.today);
+    std::tie(d.wau, d.mau) = weeklyAndMonthly(sql, filters, last, d.today, from);
 
-    // The day as well as the moment: a filtered count then reads only the index of the last days.
+    // Unfiltered, the few entries of the last minutes in the index by moment; filtered, the day as
+    // well, so that the count reads only the index of the last days for that version or country.
     const std::time_t since = now - kOnlineMinutes * 60;
-    SqlParams online{utc(since, "%Y-%m-%dT%H:%M:%SZ"), utc(since, "%Y-%m-%d")};
+    SqlParams online{utc(since, "%Y-%m-%dT%H:%M:%SZ")};
+    if (!filters.version.empty() || !filters.country.empty()) online.emplace_back(utc(since, "%Y-%m-%d"));
+    const std::string sinceDay = online.size() > 1 ? " AND last_day >= $2" : "";
     d.onlineNow = countOf(
-        sql,
-        "SELECT COUNT(*) FROM players WHERE last_seen >= $1 AND last_day >= $2" + filterSql(filters, online),
+        sql, "SELECT COUNT(*) FROM players WHERE last_seen >= $1" + sinceDay + filterSql(filters, online),
         online);
 
     readStages(sql, filters, today, from, d);

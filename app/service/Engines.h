@@ -8,7 +8,8 @@
 namespace service {
 
 std::unique_ptr<Storage> openSqlite(const std::string& path);
-std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageSettings& settings);
+std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageSettings& settings,
+                                      bool readOnly = false);
 
 // Creates the tables or brings an older schema up to date, one step a
 // transaction. The caller keeps other processes out meanwhile. Throws

@@ -2,6 +2,7 @@
 // one database. Each process keeps a small pool of connections; nothing the
 // API answers lives only in a process.
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,63 +33,117 @@ std::string firstLine(const char* message) {
   return end == std::string::npos ? text : text.substr(0, end);
 }
 
+// What one round trip brought back: the last statement's rows, and the first failure if any.
+struct Synced {
+  std::vector<SqlRow> rows;
+  int failed = -1;  // which of the statements sent since the last sync failed first; -1 none
+  std::string code, why;
+  bool lost = false;  // the link went down before every answer was read
+};
+
+[[noreturn]] void raise(const Synced& s) {
+  // 40001 serialization failure, 40P01 deadlock: the server rolled the transaction back.
+  if (s.code == "40001" || s.code == "40P01") throw ConflictError(s.why);
+  throw DatabaseError(s.why);
+}
+
+std::vector<SqlRow> rowsOf(const PGresult* res) {
+  std::vector<SqlRow> rows;
+  const int n = PQntuples(res), columns = PQnfields(res);
+  rows.reserve(static_cast<size_t>(n));
+  for (int r = 0; r < n; ++r) {
+    SqlRow row;
+    for (int c = 0; c < columns; ++c) {
+      if (PQgetisnull(res, r, c))
+        row.emplace_back(std::nullopt);
+      else
+        row.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c))));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// A connection in libpq's pipeline mode: statements whose rows are not wanted are sent on at once,
+// and the server's answers to all of them are read in the round trip of the next query or the
+// commit. A transaction of plain writes costs one round trip, however many statements it has.
 class Connection final : public Sql {
  public:
   Connection(const std::string& url, const std::string& shown, long long statementTimeoutMs)
-      : conn_(PQconnectdb(url.c_str())) {
+      : conn_(PQconnectdb(url.c_str())), shown_(shown), statementTimeoutMs_(statementTimeoutMs) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
       throw DatabaseError("cannot connect to " + shown + ": " +
                           (conn_ ? firstLine(PQerrorMessage(conn_)) : "out of memory"));
-    PQsetClientEncoding(conn_, "UTF8");
-    // Text compares byte by byte whatever the database's locale: the tree's
-    // key ranges rely on it (the columns say COLLATE "C" as well).
-    run("SET client_min_messages = warning");
-    // A statement stuck behind a lock or a runaway plan gives its worker back.
-    run("SET statement_timeout = " + std::to_string(std::max(0LL, statementTimeoutMs)));
+    prepare();
   }
   ~Connection() override { PQfinish(conn_); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  bool healthy() { return PQstatus(conn_) == CONNECTION_OK; }
+  // Whether the link still stands. An idle connection has nothing to read: anything there is the
+  // server saying goodbye (a restart, an administrator), read here without a round trip.
+  bool healthy() {
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    if (unsynced_ == 0) {
+      pollfd p{PQsocket(conn_), POLLIN, 0};
+      if (poll(&p, 1, 0) > 0 && (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK)) return false;
+    }
+    return true;
+  }
   bool reset() {
     PQreset(conn_);
-    return healthy();
+    unsynced_ = 0;
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    try {
+      prepare();
+    } catch (const DatabaseError&) {
+      return false;
+    }
+    return true;
+  }
+
+  using Sql::run;
+  void run(const std::string& sql, const SqlParams& params) override {
+    send(sql, params);
+    // A long run of answers unread would fill the socket's buffers both ways and stall both ends.
+    if (unsynced_ >= kMostUnsynced) {
+      const Synced s = sync();
+      if (s.failed >= 0) raise(s);
+    }
   }
 
   std::vector<SqlRow> query(const std::string& sql, const SqlParams& params) override {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    for (const auto& p : params) {
-      values.push_back(p ? p->c_str() : nullptr);
-      lengths.push_back(p ? static_cast<int>(p->size()) : 0);
+    send(sql, params);
+    Synced s = sync();
+    if (s.failed >= 0) raise(s);
+    return std::move(s.rows);
+  }
+
+  // COMMIT in the same round trip as the statements still unanswered. A failure of one of those
+  // means the server rolled the transaction back; a failed COMMIT, or a link lost once it was
+  // sent, leaves the outcome unknown.
+  void commit() {
+    send("COMMIT", {});
+    const int commitAt = unsynced_ - 1;
+    const Synced s = sync();
+    if (s.failed < 0) return;
+    if (s.failed < commitAt && !s.lost) {
+      // The COMMIT was skipped with the rest: the transaction still waits, aborted, for its end.
+      rollback();
+      raise(s);
     }
-    PGresult* res = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                                 lengths.data(), nullptr, 0);
-    std::unique_ptr<PGresult, void (*)(PGresult*)> owner(res, PQclear);
-    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-      const std::string why = firstLine(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_));
-      const std::string code = state ? state : "";
-      // 40001 serialization failure, 40P01 deadlock: the server rolled the transaction back.
-      if (code == "40001" || code == "40P01") throw ConflictError(why);
-      throw DatabaseError(why.empty() ? firstLine(PQerrorMessage(conn_)) : why);
+    if (s.code == "40001" || s.code == "40P01") throw ConflictError(s.why);
+    throw DatabaseError("commit failed, outcome unknown: " + s.why);
+  }
+
+  // Ends a transaction that failed on the way: whatever is unanswered is read and dropped first.
+  void rollback() {
+    try {
+      if (unsynced_ > 0) (void)sync();
+      if (healthy()) (void)query("ROLLBACK", {});
+    } catch (const DatabaseError&) {
+      // The transaction is over either way.
     }
-    std::vector<SqlRow> rows;
-    const int n = PQntuples(res), columns = PQnfields(res);
-    rows.reserve(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) {
-      SqlRow row;
-      for (int c = 0; c < columns; ++c) {
-        if (PQgetisnull(res, r, c))
-          row.emplace_back(std::nullopt);
-        else
-          row.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c))));
-      }
-      rows.push_back(std::move(row));
-    }
-    return rows;
   }
 
   bool concurrentWriters() const override { return true; }
@@ -110,33 +165,119 @@ class Connection final : public Sql {
   }
 
  private:
+  static constexpr int kMostUnsynced = 256;
+
+  void prepare() {
+    PQsetClientEncoding(conn_, "UTF8");
+    if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF && !PQenterPipelineMode(conn_))
+      throw DatabaseError("cannot send statements in a pipeline to " + shown_);
+    // Text compares byte by byte whatever the database's locale: the tree's
+    // key ranges rely on it (the columns say COLLATE "C" as well).
+    run("SET client_min_messages = warning");
+    // A statement stuck behind a lock or a runaway plan gives its worker back.
+    (void)query("SET statement_timeout = " + std::to_string(std::max(0LL, statementTimeoutMs_)), {});
+  }
+
+  void send(const std::string& sql, const SqlParams& params) {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    values.reserve(params.size());
+    lengths.reserve(params.size());
+    for (const auto& p : params) {
+      values.push_back(p ? p->c_str() : nullptr);
+      lengths.push_back(p ? static_cast<int>(p->size()) : 0);
+    }
+    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
+                           lengths.data(), nullptr, 0))
+      throw DatabaseError("lost the connection to " + shown_ + ": " + firstLine(PQerrorMessage(conn_)));
+    ++unsynced_;
+  }
+
+  // Asks for every answer still owed and reads them all.
+  Synced sync() {
+    Synced out;
+    const int owed = unsynced_;
+    unsynced_ = 0;
+    auto lose = [&](int at) {
+      out.lost = true;
+      if (out.failed < 0) {
+        out.failed = at;
+        out.why = "lost the connection to " + shown_ + ": " + firstLine(PQerrorMessage(conn_));
+      }
+    };
+    if (!PQpipelineSync(conn_)) {
+      lose(0);
+      return out;
+    }
+    for (int i = 0; i < owed; ++i) {
+      bool answered = false;
+      while (PGresult* res = PQgetResult(conn_)) {
+        std::unique_ptr<PGresult, void (*)(PGresult*)> owner(res, PQclear);
+        answered = true;
+        const ExecStatusType status = PQresultStatus(res);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+          if (i == owed - 1) out.rows = rowsOf(res);
+        } else if (status != PGRES_PIPELINE_ABORTED && out.failed < 0) {
+          out.failed = i;
+          const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+          out.code = state ? state : "";
+          out.why = firstLine(PQresultErrorMessage(res));
+          if (out.why.empty()) out.why = firstLine(PQerrorMessage(conn_));
+        }
+        if (PQstatus(conn_) != CONNECTION_OK) break;
+      }
+      if (!answered || PQstatus(conn_) != CONNECTION_OK) {
+        lose(i);
+        return out;
+      }
+    }
+    PGresult* end = PQgetResult(conn_);
+    const bool synced = end && PQresultStatus(end) == PGRES_PIPELINE_SYNC;
+    PQclear(end);
+    if (!synced) lose(owed);
+    return out;
+  }
+
   PGconn* conn_;
+  const std::string shown_;
+  const long long statementTimeoutMs_;
+  int unsynced_ = 0;  // statements sent whose answers are not read yet
 };
 
 class PostgresStorage final : public Storage {
  public:
-  PostgresStorage(const std::string& url, const StorageSettings& settings)
-      : url_(url), shown_(maskedLocation(url)), settings_(settings) {
+  PostgresStorage(const std::string& url, const StorageSettings& settings, bool readOnly)
+      : url_(url), shown_(maskedLocation(url)), settings_(settings), readOnly_(readOnly) {
     auto first = std::make_unique<Connection>(url_, shown_, settings_.statementTimeoutMs);
+    if (readOnly_) {
+      idle_.push_back(std::move(first));
+      open_ = 1;
+      return;
+    }
     // Several processes may start at once on an empty database: one migrates, the others wait.
-    first->run(kMigrationLock);
+    (void)first->query(kMigrationLock, {});
     idle_.push_back(std::move(first));
     open_ = 1;
     try {
       migrateSchema(*this, true);
     } catch (...) {
       try {
-        idle_.front()->run(kMigrationUnlock);
+        (void)idle_.front()->query(kMigrationUnlock, {});
       } catch (const DatabaseError&) {
         // The lock goes with the connection anyway.
       }
       throw;
     }
-    idle_.front()->run(kMigrationUnlock);
+    (void)idle_.front()->query(kMigrationUnlock, {});
   }
 
+  // A transaction a request, each with its own commit: the server already flushes the log once
+  // for the commits that arrive together from every connection and process, and grouping them here
+  // as well measured slower (locks held across pieces of a group). The pipeline makes a
+  // transaction of plain writes one round trip.
   void write(const std::function<void(Sql&)>& work) override {
-    transaction("BEGIN ISOLATION LEVEL READ COMMITTED", work);
+    if (readOnly_) throw DatabaseError("a read-only link to " + shown_ + " takes no writes");
+    transaction(kWriteBegin, work);
   }
   void read(const std::function<void(Sql&)>& work) override {
     transaction("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", work);
@@ -144,39 +285,21 @@ class PostgresStorage final : public Storage {
   const char* engine() const override { return "postgresql"; }
 
  private:
+  static constexpr const char* kWriteBegin = "BEGIN ISOLATION LEVEL READ COMMITTED";
   void transaction(const char* begin, const std::function<void(Sql&)>& work) {
     thread_local std::minstd_rand jitter(std::random_device{}());
     for (int attempt = 1;; ++attempt) {
       Lease lease(*this);
       Connection& c = lease.get();
       try {
-        try {
-          c.run(begin);
-        } catch (const DatabaseError&) {
-          // A pooled connection the server dropped (a restart): nothing was done yet, so once more on a new
-          // one.
-          if (attempt > 1 || c.healthy() || !c.reset()) throw;
-          ++storageCounters().retries;
-          continue;
-        }
+        c.run(begin);
         try {
           work(c);
         } catch (...) {
-          try {
-            if (c.healthy()) c.run("ROLLBACK");
-          } catch (const DatabaseError&) {
-            // The transaction is over either way.
-          }
+          c.rollback();
           throw;
         }
-        try {
-          c.run("COMMIT");
-        } catch (const ConflictError&) {
-          throw;  // rolled back by the server: safe to run again
-        } catch (const DatabaseError& e) {
-          // The link may have dropped after the server committed: never run it twice.
-          throw DatabaseError(std::string("commit failed, outcome unknown: ") + e.what());
-        }
+        c.commit();
         return;
       } catch (const ConflictError&) {
         if (attempt >= kAttempts) throw DatabaseError("gave up after repeated conflicts with other writers");
@@ -237,6 +360,7 @@ class PostgresStorage final : public Storage {
   const std::string url_;
   const std::string shown_;
   const StorageSettings settings_;
+  const bool readOnly_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<std::unique_ptr<Connection>> idle_;
@@ -245,8 +369,9 @@ class PostgresStorage final : public Storage {
 
 }  // namespace
 
-std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageSettings& settings) {
-  return std::make_unique<PostgresStorage>(url, settings);
+std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageSettings& settings,
+                                      bool readOnly) {
+  return std::make_unique<PostgresStorage>(url, settings, readOnly);
 }
 
 }  // namespace service

@@ -148,12 +148,17 @@ void moveStanding(Sql& sql, unsigned shard, const std::optional<Standing>& from,
             from ? std::optional(brief(*from)) : std::nullopt, brief(to));
 }
 
+// The country a tree leaf holds, if it holds one.
+std::string countryIn(const SqlValue& stored) {
+  if (!stored) return "";
+  const json value = parseStoredOrNull(*stored);
+  return value.is_string() ? value.get<std::string>() : "";
+}
+
 std::string treeCountry(Sql& sql, const std::string& player) {
   const auto rows = sql.query("SELECT value FROM tree WHERE key = $1",
                               {TreeStore::storedKey({"users", player, "Location", "country"})});
-  if (rows.empty()) return "";
-  const json value = parseStoredOrNull(rows[0][0].value_or(""));
-  return value.is_string() ? value.get<std::string>() : "";
+  return countryIn(rows.empty() ? std::nullopt : rows[0][0]);
 }
 
 struct Reported {
@@ -302,12 +307,14 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
   for (const auto& [player, r] : byPlayer) {
     lockPlayer(sql, player);
     const unsigned shard = 0;
-    const auto rows = sql.query(
-        "SELECT first_day, last_day, last_seen, stage, videos, version, country, first_version, "
-        "first_country, "
-        "day_version, day_country FROM players WHERE player = $1",
-        {player});
-    std::string country = treeCountry(sql, player);
+    // The player's row (none for a new one) and the country in the tree, in one round trip.
+    auto rows = sql.query(
+        "SELECT p.first_day, p.last_day, p.last_seen, p.stage, p.videos, p.version, p.country, "
+        "p.first_version, p.first_country, p.day_version, p.day_country, (SELECT value FROM tree WHERE key = "
+        "$2) FROM (SELECT 1) AS one LEFT JOIN players p ON p.player = $1",
+        {player, TreeStore::storedKey({"users", player, "Location", "country"})});
+    std::string country = countryIn(rows.empty() ? std::nullopt : rows[0].back());
+    if (!rows.empty() && !rows[0][0]) rows.clear();
     DailyAdd add;
     add.events = r.events;
     if (rows.empty()) {

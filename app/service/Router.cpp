@@ -258,7 +258,7 @@ Response Router::dashboardRoute(const Request& req) {
   for (const char* name : {"from", "to", "version", "country"})
     if (std::string v = req.param(name); !v.empty()) query.emplace(name, std::move(v));
   const std::time_t now = std::time(nullptr);
-  const auto data = gatherDashboard(storage_, now, readFilters(query, now));
+  const auto data = gatherDashboard(*dashboard_, now, readFilters(query, now));
   if (const std::string chart = req.param("csv"); !chart.empty()) {
     const auto csv = dashboardCsv(data, chart);
     if (!csv) return fail(404, "no such chart");

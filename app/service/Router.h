@@ -50,6 +50,8 @@ std::string wireResponse(const Response& response, bool keepAlive, bool omitBody
 class Router {
  public:
   Router(const Config& config, Storage& storage, Metrics& metrics);
+  // The dashboard reads from `storage` instead (a standby, say); it must outlive the router.
+  void readDashboardFrom(Storage& storage) { dashboard_ = &storage; }
 
   // Looks at a request whose head is in and whose body is not: what can be
   // refused from the head alone is refused here, before its body is read.
@@ -89,6 +91,7 @@ class Router {
 
   const Config& config_;
   Storage& storage_;
+  Storage* dashboard_ = &storage_;
   Metrics& metrics_;
   Access access_;
   TreeStore tree_;

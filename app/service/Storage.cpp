@@ -231,6 +231,13 @@ std::unique_ptr<Storage> openStorage(const std::string& where, const StorageSett
   return openSqlite(where);
 }
 
+std::unique_ptr<Storage> openReadOnly(const std::string& where, const StorageSettings& settings) {
+  if (!isPostgresUrl(where))
+    throw DatabaseError("\"" + maskedLocation(where) +
+                        "\" is not a PostgreSQL database: only one is read apart");
+  return openPostgres(where, settings, true);
+}
+
 }  // namespace service
 
 namespace service {

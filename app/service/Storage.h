@@ -30,7 +30,10 @@ class Sql {
  public:
   virtual ~Sql() = default;
   virtual std::vector<SqlRow> query(const std::string& sql, const SqlParams& params = {}) = 0;
-  void run(const std::string& sql, const SqlParams& params = {}) { (void)query(sql, params); }
+  // A statement whose rows are not wanted. An engine may send it on without waiting, in which case
+  // its failure is reported by the next query or the commit, still inside the same transaction.
+  virtual void run(const std::string& sql, const SqlParams& params) { (void)query(sql, params); }
+  void run(const std::string& sql) { run(sql, {}); }
 
   // Tree writes lock the node they replace and share-lock every node above it,
   // so writes to one subtree wait for each other while siblings go ahead.
@@ -66,6 +69,10 @@ struct StorageSettings {
 // ("host=... dbname=..."), else a SQLite file path (":memory:" for none).
 // Creates or migrates the schema. Throws DatabaseError.
 std::unique_ptr<Storage> openStorage(const std::string& where, const StorageSettings& settings = {});
+
+// A PostgreSQL database (as for openStorage) opened for reads alone, without touching its schema:
+// a standby can serve them. write() throws DatabaseError. Anything else throws DatabaseError too.
+std::unique_ptr<Storage> openReadOnly(const std::string& where, const StorageSettings& settings = {});
 
 // `where` fit for a log line: a URL's password (and a password= setting) masked.
 std::string maskedLocation(const std::string& where);

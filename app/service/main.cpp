@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,13 @@ int main(int argc, char** argv) {
     service::Metrics metrics;
     const service::RetentionKeeper retention(*storage, config.keepDays, config.unboundDays);
     service::Router router(config, *storage, metrics);
+    std::unique_ptr<service::Storage> dashboardStorage;
+    if (!config.dashboardDb.empty()) {
+      dashboardStorage = service::openReadOnly(config.dashboardDb, storageSettings);
+      std::fprintf(stderr, "vantry-service: the dashboard reads from %s\n",
+                   service::maskedLocation(config.dashboardDb).c_str());
+      router.readDashboardFrom(*dashboardStorage);
+    }
     service::FrontSettings settings;
     settings.limits.maxBody = config.maxBodyBytes;
     settings.workers = config.workers;

@@ -107,6 +107,34 @@ TEST(Rollups, FiltersTakeADaysVersionAndTheRangeAsked) {
   EXPECT_EQ(wide.from, "2024-01-02") << "at most a year and a day";
 }
 
+// Seen on day 30 itself, the week and the month reach today: they are counted from the players by
+// last day, and who is online from the last minutes. A was last seen on day 7 on 2.0, B on day 30
+// at 09:00 on 1.0.
+TEST(Rollups, ActivesUpToTodayAndWhoIsOnline) {
+  Month m;
+  struct Case {
+    std::string version, country;
+    long long wau, mau, online;
+  };
+  const std::vector<Case> cases = {
+      {"", "", 1, 2, 1},
+      {"1.0", "", 1, 1, 1},
+      {"2.0", "", 0, 1, 0},
+      {"", "XX", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version + " " + c.country);
+    for (const long long minutes : {10, 40}) {
+      const auto now = static_cast<std::time_t>((kDay0 + 30) * 86400 + 9 * 3600 + minutes * 60);
+      const auto d = service::gatherDashboard(
+          *m.storage, now, {service::isoDay(kDay0), service::isoDay(kDay0 + 30), c.version, c.country});
+      EXPECT_EQ(d.wau, c.wau);
+      EXPECT_EQ(d.mau, c.mau);
+      EXPECT_EQ(d.onlineNow, minutes == 10 ? c.online : 0) << "online: seen in the last 30 minutes";
+    }
+  }
+}
+
 TEST(Rollups, SumsStopAtTheLargestNumber) {
   Month m;
   const long long most = service::kMaxCount;

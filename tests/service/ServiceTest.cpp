@@ -383,6 +383,15 @@ TEST_F(ServiceTest, BadStartupSettingsFailClearly) {
        2,
        "without an operator token"},
       {"not a database", {"--port", "0", "--db", junk.string()}, 1, "not a database"},
+      // The dashboard's own link is PostgreSQL's alone, and one that does not answer stops the start.
+      {"a dashboard link to a SQLite file",
+       {"--port", "0", "--dashboard-db", junk.string()},
+       1,
+       "is not a PostgreSQL database"},
+      {"a dashboard link that cannot connect",
+       {"--port", "0", "--dashboard-db", "postgresql://u:hidden@127.0.0.1:1/none?connect_timeout=2"},
+       1,
+       "postgresql://u:***@127.0.0.1:1/none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
