@@ -27,6 +27,12 @@ struct ConflictError : DatabaseError {
   using DatabaseError::DatabaseError;
 };
 
+// The server ended the link before it began the transaction (a restart, an administrator): nothing
+// of it was done, so it may run again on a new connection.
+struct NotStartedError : DatabaseError {
+  using DatabaseError::DatabaseError;
+};
+
 std::string firstLine(const char* message) {
   std::string text = message ? message : "";
   const size_t end = text.find('\n');
@@ -38,12 +44,14 @@ struct Synced {
   std::vector<SqlRow> rows;
   int failed = -1;  // which of the statements sent since the last sync failed first; -1 none
   std::string code, why;
-  bool lost = false;  // the link went down before every answer was read
+  bool lost = false;        // the link went down before every answer was read
+  bool notStarted = false;  // the transaction's BEGIN itself was refused by a link going down
 };
 
 [[noreturn]] void raise(const Synced& s) {
   // 40001 serialization failure, 40P01 deadlock: the server rolled the transaction back.
   if (s.code == "40001" || s.code == "40P01") throw ConflictError(s.why);
+  if (s.notStarted) throw NotStartedError(s.why);
   throw DatabaseError(s.why);
 }
 
@@ -102,6 +110,12 @@ class Connection final : public Sql {
     return true;
   }
 
+  // The first statement of a transaction, sent like the rest.
+  void begin(const char* sql) {
+    send(sql, {});
+    beginUnread_ = true;
+  }
+
   using Sql::run;
   void run(const std::string& sql, const SqlParams& params) override {
     send(sql, params);
@@ -133,6 +147,7 @@ class Connection final : public Sql {
       raise(s);
     }
     if (s.code == "40001" || s.code == "40P01") throw ConflictError(s.why);
+    if (s.notStarted) throw NotStartedError(s.why);
     throw DatabaseError("commit failed, outcome unknown: " + s.why);
   }
 
@@ -197,7 +212,9 @@ class Connection final : public Sql {
   Synced sync() {
     Synced out;
     const int owed = unsynced_;
+    const bool beginFirst = beginUnread_;
     unsynced_ = 0;
+    beginUnread_ = false;
     auto lose = [&](int at) {
       out.lost = true;
       if (out.failed < 0) {
@@ -228,6 +245,7 @@ class Connection final : public Sql {
       }
       if (!answered || PQstatus(conn_) != CONNECTION_OK) {
         lose(i);
+        markNotStarted(out, beginFirst, conn_);
         return out;
       }
     }
@@ -235,13 +253,22 @@ class Connection final : public Sql {
     const bool synced = end && PQresultStatus(end) == PGRES_PIPELINE_SYNC;
     PQclear(end);
     if (!synced) lose(owed);
+    markNotStarted(out, beginFirst, conn_);
     return out;
+  }
+
+  // Only an error the server sent in answer to the BEGIN, on a link it then closed, says for certain
+  // that nothing after it ran (class 57: the server or an administrator ended the session).
+  static void markNotStarted(Synced& out, bool beginFirst, PGconn* conn) {
+    out.notStarted =
+        beginFirst && out.failed == 0 && out.code.rfind("57", 0) == 0 && PQstatus(conn) != CONNECTION_OK;
   }
 
   PGconn* conn_;
   const std::string shown_;
   const long long statementTimeoutMs_;
-  int unsynced_ = 0;  // statements sent whose answers are not read yet
+  int unsynced_ = 0;          // statements sent whose answers are not read yet
+  bool beginUnread_ = false;  // the first of those is a transaction's BEGIN
 };
 
 class PostgresStorage final : public Storage {
@@ -292,7 +319,7 @@ class PostgresStorage final : public Storage {
       Lease lease(*this);
       Connection& c = lease.get();
       try {
-        c.run(begin);
+        c.begin(begin);
         try {
           work(c);
         } catch (...) {
@@ -301,6 +328,10 @@ class PostgresStorage final : public Storage {
         }
         c.commit();
         return;
+      } catch (const NotStartedError&) {
+        // A pooled connection the server had dropped (a restart): once more on a new one.
+        if (attempt > 1 || !c.reset()) throw;
+        ++storageCounters().retries;
       } catch (const ConflictError&) {
         if (attempt >= kAttempts) throw DatabaseError("gave up after repeated conflicts with other writers");
         ++storageCounters().retries;
