@@ -66,7 +66,7 @@ class World {
   int fixedTicksLastFrame() const { return ticksLastFrame_; }
 
   // ---- scenes ----
-  // Loads at the end of this frame, as the game does.
+  // Loads at the end of this frame, as the game does (a later one while its files are coming).
   void loadScene(const std::string& name);
   // Loads at once (start-up, tests). Throws LoadError for a missing or malformed scene.
   void loadSceneNow(const std::string& name);
