@@ -144,8 +144,10 @@
   }
   const FIRST = "assets-menu.data";
   let later = [], laterIn = false, holding = false;
+  // One after another: each comes at the whole connection's speed, so none takes long enough
+  // for a server to give up on it, and the first of them is in soonest.
   function fetchLater() {
-    unpack(later).then(() => {
+    later.reduce((before, name) => before.then(() => unpack([name])), Promise.resolve()).then(() => {
       laterIn = true;
       if (holding) $("loading").hidden = true;
       holding = false;
