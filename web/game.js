@@ -94,11 +94,15 @@
   window.addEventListener("pagehide", () => persist(true));
 
   // ---- downloads with a progress bar -----------------------------------------------------------
+  // The program and the menu's package come first; the other packages follow the menu's first
+  // frame, behind it. A scene whose files are not in yet waits behind its black fade, the bar
+  // over it, and loads once they are (Module.vantrySceneReady, asked by the game).
   let manifest = {files: {}};
   const done = {};
+  let counted = [];  // the files the bar counts now
   function showProgress() {
-    const total = Object.values(manifest.files).reduce((a, b) => a + b, 0);
-    const got = Object.values(done).reduce((a, b) => a + b, 0);
+    const sum = (get) => counted.reduce((a, n) => a + (get(n) || 0), 0);
+    const total = sum((n) => manifest.files[n]), got = sum((n) => done[n]);
     const mb = (n) => (n / 1048576).toFixed(1);
     $("bar-done").style.width = total ? Math.min(100, (100 * got) / total).toFixed(1) + "%" : "0";
     $("bytes").textContent = total ? `${mb(got)} of ${mb(total)} MB` : `${mb(got)} MB`;
@@ -129,6 +133,37 @@
       s.onerror = () => reject(new Error(src + " did not load"));
       document.body.appendChild(s);
     });
+  }
+  const downloaded = new Map();
+  // A package's script unpacks its data into the file system as it runs (at once when the game
+  // is running already, else just before it starts).
+  async function unpack(names) {
+    const got = await Promise.all(names.map(download));
+    names.forEach((name, i) => downloaded.set(name, got[i]));
+    for (const name of names) await script(name.replace(/\.data$/, ".js"));
+  }
+  const FIRST = "assets-menu.data";
+  let later = [], laterIn = false, holding = false;
+  // One after another: each comes at the whole connection's speed, so none takes long enough
+  // for a server to give up on it, and the first of them is in soonest.
+  function fetchLater() {
+    later.reduce((before, name) => before.then(() => unpack([name])), Promise.resolve()).then(() => {
+      laterIn = true;
+      if (holding) $("loading").hidden = true;
+      holding = false;
+    }, (e) => fail("The game could not be downloaded: " + e.message + ". Check the connection and reload the page."));
+  }
+  const menuScenes = new Set(["Loading", "Splash"]);
+  function sceneReady(name) {
+    if (laterIn || menuScenes.has(name)) return true;
+    if (!holding) {
+      holding = true;
+      counted = later;
+      showProgress();
+      $("loading").hidden = false;
+      console.log(`Scene ${name} waits for its pictures and sounds`);
+    }
+    return false;
   }
 
   const args = ["--data-dir", DATA, "--assets", "/assets",
@@ -162,9 +197,11 @@
         Module.vantryFirstFrameMs = performance.now();
         $("loading").hidden = true;
         console.log(`First frame after ${Module.vantryFirstFrameMs.toFixed(0)} ms`);
+        fetchLater();
       }
       persist(false);
     },
+    vantrySceneReady: sceneReady,
     vantryEnded: (code) => {
       persist(true);
       fail(code === 0 ? "The game has ended. Reload the page to play again." : "The game stopped after an error. Reload the page to try again.");
@@ -189,13 +226,17 @@
         const [name, bytes] = line.trim().split(/\s+/);
         if (name && bytes) manifest.files[name] = Number(bytes);
       }
-      showProgress();
       const packages = Object.keys(manifest.files).filter((n) => /^assets-[a-z]+\.data$/.test(n));
-      const got = await Promise.all(["vantry.wasm", ...packages].map(download));
-      Module.wasmBinary = got[0];
-      const data = new Map(packages.map((name, i) => [name, got[i + 1]]));
-      Module.getPreloadedPackage = (name) => data.get(name.split("/").pop()) || null;
-      for (const name of packages) await script(name.replace(/\.data$/, ".js"));
+      later = packages.filter((n) => n !== FIRST);
+      counted = ["vantry.wasm", FIRST];
+      showProgress();
+      Module.getPreloadedPackage = (name) => {
+        const key = name.split("/").pop(), data = downloaded.get(key) || null;
+        downloaded.delete(key);  // the file system holds it from here on
+        return data;
+      };
+      const [wasm] = await Promise.all([download("vantry.wasm"), unpack([FIRST])]);
+      Module.wasmBinary = wasm;
       await script("vantry.js");
     } catch (e) {
       fail("The game could not be downloaded: " + e.message + ". Check the connection and reload the page.");

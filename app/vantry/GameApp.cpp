@@ -21,6 +21,7 @@
 #include "platform/backends/SqliteTreeDatabase.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/FetchHttpClient.h"
+#include "platform/web/Page.h"
 #include "platform/web/WebDevice.h"
 #else
 #include "platform/backends/CurlHttpClient.h"
@@ -186,6 +187,10 @@ void GameApp::makeWorld() {
   services.analytics = analytics_.get();
   services.dataDir = dataDir_;
   services.offline = options_.offline;
+#ifdef __EMSCRIPTEN__
+  static web::PageSceneFiles pageFiles;
+  services.sceneFiles = &pageFiles;
+#endif
 
   engine::WorldOptions wo;
   wo.assetRoots = resolveAssetRoots(options_.assetRoots);

@@ -135,7 +135,7 @@ bool readOggInfo(const std::string& file, double& seconds, int& rate, int& chann
   const std::streamoff tail = std::min<std::streamoff>(size, 65536);
   std::string end(static_cast<size_t>(tail), '\0');
   in.seekg(size - tail);
-  if (!in.read(end.data(), tail)) return false;
+  if (!in.read(end.data(), static_cast<std::streamsize>(tail))) return false;
   const size_t at = end.rfind("OggS");
   // Only a whole page that closes the stream counts: a file cut short would give a wrong length.
   if (at == std::string::npos || at + 27 > end.size() || (end[at + 5] & 0x04) == 0) return false;

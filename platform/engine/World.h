@@ -66,7 +66,7 @@ class World {
   int fixedTicksLastFrame() const { return ticksLastFrame_; }
 
   // ---- scenes ----
-  // Loads at the end of this frame, as the game does.
+  // Loads at the end of this frame, as the game does (a later one while its files are coming).
   void loadScene(const std::string& name);
   // Loads at once (start-up, tests). Throws LoadError for a missing or malformed scene.
   void loadSceneNow(const std::string& name);
@@ -210,7 +210,8 @@ class World {
   static size_t nextInstanceSlot();
   template <class T>
   static size_t instanceSlot() {
-    static const size_t slot = nextInstanceSlot();
+    // The browser build compiles without thread-safe statics: it has one thread.
+    static const size_t slot = nextInstanceSlot();  // NOLINT(bugprone-dynamic-static-initializers)
     return slot;
   }
   // Runs a hook over a copy of a phase list. Until the tree next changes, every component of the

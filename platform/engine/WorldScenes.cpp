@@ -23,7 +23,8 @@ void World::endOfFrame() {
     pendingDestroy_.clear();
     for (auto* o : list) destroyNow(o);
   }
-  if (!pendingScene_.empty()) {
+  // A scene whose files are still coming is held: the frames go on, behind the fade that asked.
+  if (!pendingScene_.empty() && (!services_.sceneFiles || services_.sceneFiles->ready(pendingScene_))) {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();
     try {

@@ -5,6 +5,7 @@
 #include "platform/services/Device.h"
 #include "platform/services/Http.h"
 #include "platform/services/Preferences.h"
+#include "platform/services/SceneFiles.h"
 #include "platform/services/TreeDatabase.h"
 
 namespace platform {
@@ -16,6 +17,7 @@ struct Services {
   AdsNetwork* ads = nullptr;
   TreeDatabase* tree = nullptr;
   Analytics* analytics = nullptr;
+  SceneFiles* sceneFiles = nullptr;  // none: every scene loads when asked
   std::string dataDir;
   bool offline = false;
 };

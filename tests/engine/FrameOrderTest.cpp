@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "EngineTestSupport.h"
 #include "Probes.h"
 
@@ -105,6 +109,48 @@ TEST(FrameOrder, DestroyAndSceneLoadHappenAtTheEndOfTheFrame) {
   EXPECT_EQ(l, want);
   EXPECT_EQ(w.sceneName(), "T");
   EXPECT_EQ(w.find("A"), nullptr);
+}
+
+// Files that come down while the game plays: a scene is ready once it is named in `in`.
+struct ArrivingFiles : platform::SceneFiles {
+  std::set<std::string> in;
+  std::vector<std::string> asked;
+  bool ready(const std::string& name) override {
+    asked.push_back(name);
+    return in.count(name) > 0;
+  }
+};
+
+TEST(FrameOrder, ASceneWhoseFilesAreComingLoadsOnceTheyAreIn) {
+  ArrivingFiles files;
+  platform::Services services;
+  services.sceneFiles = &files;
+  Env env(services);
+  env.scene("S", kTwo);
+  env.scene("T", R"({"objects": [{"name": "C", "components": [{"type": "Probe"}]}]})");
+  env.scene("U", R"({"objects": [{"name": "D", "components": [{"type": "Probe"}]}]})");
+  auto& w = env.w();
+  w.loadSceneNow("S");  // the first scene is the program's own: nobody is asked
+  EXPECT_TRUE(files.asked.empty());
+  w.loadScene("T");
+  w.frame(0.02);
+  w.frame(0.02);
+  // Held: the old scene goes on ticking and the request stands.
+  EXPECT_EQ(w.sceneName(), "S");
+  EXPECT_EQ(w.pendingScene(), "T");
+  EXPECT_EQ(files.asked, (std::vector<std::string>{"T", "T"}));
+  EXPECT_NE(w.find("A"), nullptr);
+  const size_t updates = env.lines("A:update").size();
+  w.frame(0.02);
+  EXPECT_EQ(env.lines("A:update").size(), updates + 1);
+  // A later request takes the held one's place, as it would have the same frame.
+  w.loadScene("U");
+  files.in = {"U"};
+  w.frame(0.02);
+  EXPECT_EQ(w.sceneName(), "U");
+  EXPECT_TRUE(w.pendingScene().empty());
+  EXPECT_EQ(w.find("A"), nullptr);
+  EXPECT_NE(w.find("D"), nullptr);
 }
 
 TEST(FrameOrder, InactiveObjectsWakeWhenFirstActivated) {

@@ -72,7 +72,10 @@ async function openGame(browser, origin, { touch, query = '' }) {
   });
   page.on('requestfinished', async (r) => {
     const s = await r.sizes().catch(() => null);
-    log.responses.push({ url: r.url(), at: Date.now(), bytes: s ? s.responseBodySize + s.responseHeadersSize : 0 });
+    // When the last byte came, as the browser timed it (the event itself reaches us later).
+    const t = r.timing();
+    const at = t.startTime > 0 && t.responseEnd >= 0 ? t.startTime + t.responseEnd : Date.now();
+    log.responses.push({ url: r.url(), at, bytes: s ? s.responseBodySize + s.responseHeadersSize : 0 });
   });
   const opened = Date.now();
   await page.goto(`${origin}/play/${query}`);
@@ -150,7 +153,7 @@ try {
   const game = await openGame(browser, origin, { touch: true });
   const { page, log } = game;
   const firstMs = await firstFrame(page);
-  const firstAt = Date.now();
+  const firstAt = await page.evaluate((ms) => performance.timeOrigin + ms, firstMs);
   const menu = await until(page, (p) => p.scene === 'Splash', 20, 'the menu');
   check(menu.scene === 'Splash', 'the menu scene is up');
   await sleep(1500);
@@ -224,19 +227,42 @@ try {
   noErrors(mouse.log, 'mouse run');
   await mouse.context.close();
 
-  // ---- a slow connection shows the loading bar with the bytes done ---------------------------------
+  // ---- a slow connection shows the loading bar with the bytes done, before the menu and again ----
+  // ---- when Play comes before the later pictures: the scene waits behind the bar, then loads ----
   const slowContext = await browser.newContext({ viewport: { width: 405, height: 720 } });
   const slow = await slowContext.newPage();
+  const slowLines = [];
+  slow.on('console', (m) => slowLines.push(m.text()));
   const cdp = await slowContext.newCDPSession(slow);
   await cdp.send('Network.enable');
   await cdp.send('Network.emulateNetworkConditions',
-    { offline: false, latency: 40, downloadThroughput: 4 * 1048576 / 8 * 8, uploadThroughput: 1048576 });
-  await slow.goto(`${origin}/play/`);
+    { offline: false, latency: 40, downloadThroughput: 1048576, uploadThroughput: 1048576 });
+  await slow.goto(`${origin}/play/?offline=1`);
   await sleep(2500);
   const progress = await slow.locator('#bytes').textContent();
   check(/\d+\.\d of \d+\.\d MB/.test(progress) && await slow.locator('#loading').isVisible(),
     `the loading bar counts the bytes ("${progress}")`);
   await shot(slow, 'web-loading.png');
+  await firstFrame(slow);
+  let held = null;
+  const watch = (async () => {
+    while (!held) {
+      const p = await probe(slow);
+      if (p && p.scene === 'Gameplay') return;
+      if (p && p.scene === 'Splash' && slowLines.some((l) => l.startsWith('Scene Gameplay waits')) &&
+          await slow.locator('#loading').isVisible()) {
+        held = await slow.locator('#bytes').textContent();
+        await shot(slow, 'web-waiting.png');
+      }
+      await sleep(100);
+    }
+  })();
+  await playUntil(slow, false, (p) => p.scene === 'Gameplay', 120, 'Play on a slow connection');
+  await watch;
+  check(held !== null && /\d+\.\d of \d+\.\d MB/.test(held),
+    `Play before the stage's pictures are in: the menu waits behind the bar ("${held}"), then the stage loads`);
+  const slowStage = await until(slow, (p) => p.scene === 'Gameplay' && p.stage > 0, 20, 'the stage on a slow connection');
+  check(slowStage.stage > 0 && !(await slow.locator('#loading').isVisible()), 'the bar is gone once the stage is up');
   await slowContext.close();
 
   // ---- a browser without WebGL is told so --------------------------------------------------------------
@@ -265,6 +291,8 @@ try {
   console.log(`the game's own time a frame mid-stage (events to present): median ${frames.ownMedian.toFixed(2)} ms, ` +
     `95th percentile ${frames.ownP95.toFixed(2)} ms`);
   check(firstMs < 20000, `first menu frame within 20 s (${firstMs.toFixed(0)} ms)`);
+  check(initialBytes <= GOALS.initialBytes, `at most ${mb(GOALS.initialBytes)} before the first menu frame (${mb(initialBytes)})`);
+  check(visitBytes <= GOALS.totalBytes, `at most ${mb(GOALS.totalBytes)} in all (${mb(visitBytes)})`);
 } catch (e) {
   failures.push(String(e && e.stack || e));
   console.log(`FAIL ${e && e.message}`);
