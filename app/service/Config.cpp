@@ -34,6 +34,7 @@ const std::set<std::string> kValueFlags = {"--host",
                                            "--pool-size",
                                            "--statement-timeout",
                                            "--request-timeout",
+                                           "--write-timeout",
                                            "--drain-timeout",
                                            "--max-connections",
                                            "--max-per-address",
@@ -56,6 +57,7 @@ constexpr CountSetting kCounts[] = {
     {"--pool-size", "poolSize", &Config::poolSize, nullptr, 1},
     {"--statement-timeout", "statementTimeoutMs", nullptr, &Config::statementTimeoutMs, 0},
     {"--request-timeout", "requestTimeoutMs", nullptr, &Config::requestTimeoutMs, 100},
+    {"--write-timeout", "writeTimeoutMs", nullptr, &Config::writeTimeoutMs, 100},
     {"--drain-timeout", "drainMs", nullptr, &Config::drainMs, 0},
     {"--max-connections", "maxConnections", &Config::maxConnections, nullptr, 1},
     {"--max-per-address", "maxPerAddress", &Config::maxPerAddress, nullptr, 1},
@@ -316,7 +318,7 @@ tree database and analytics collector, for local runs and tests.
                           gameLink, serverDatetime, location {country,
                           countryCode, city, regionName, region, lat, lon},
                           dashboardDb, token, hosts, maxBodyBytes, workers,
-                          poolSize, statementTimeoutMs, requestTimeoutMs, drainMs,
+                          poolSize, statementTimeoutMs, requestTimeoutMs, writeTimeoutMs, drainMs,
                           maxConnections, maxPerAddress, keepDays,
                           signupsPerMinute, unboundDays; flags override it
   --db FILE|URL           where the tree and the events are kept: a SQLite
@@ -343,6 +345,8 @@ tree database and analytics collector, for local runs and tests.
   --statement-timeout MS  PostgreSQL statements cancelled after MS (default
                           10000; 0 for none)
   --request-timeout MS    a whole request must arrive within MS (default 5000)
+  --write-timeout MS      a response the client takes nothing of for MS is
+                          dropped (default 10000)
   --drain-timeout MS      at SIGTERM, requests in hand get MS to be answered
                           (default 10000)
   --max-connections N     open connections at most (default 1024)

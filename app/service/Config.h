@@ -26,6 +26,7 @@ struct Config {
   size_t poolSize = 8;  // PostgreSQL connections a process keeps at most
   long long statementTimeoutMs = 10000;
   long long requestTimeoutMs = 5000;  // a whole request, from when it may start
+  long long writeTimeoutMs = 10000;   // a response that takes no bytes for this long is dropped
   long long drainMs = 10000;          // at SIGTERM: how long requests in hand are given
   size_t maxConnections = 1024;
   size_t maxPerAddress = 256;    // connections one client address may hold

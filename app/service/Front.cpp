@@ -68,6 +68,7 @@ struct Front::Connection {
   Clock::time_point deadline;
   bool screened = false;
   bool closeAfter = false;
+  std::chrono::milliseconds writeLimit{0};  // how long the response being written may stall
   size_t lingered = 0;
   uint32_t watching = 0;
   bool registered = false;
@@ -427,6 +428,7 @@ void Front::refuse(Connection& c, const Refusal& refusal, std::chrono::milliseco
   c.sent = 0;
   c.phase = Connection::Phase::Writing;
   c.closeAfter = true;
+  c.writeLimit = writeLimit;
   c.deadline = Clock::now() + writeLimit;
   flush(c);
 }
@@ -456,6 +458,7 @@ void Front::deliver(Connection& c, std::string response, bool close) {
   c.sent = 0;
   c.closeAfter = close || stopping_;
   c.phase = Connection::Phase::Writing;
+  c.writeLimit = settings_.writeTimeout;
   c.deadline = Clock::now() + settings_.writeTimeout;
   flush(c);
 }
@@ -487,6 +490,7 @@ void Front::flush(Connection& c) {
       return;
     }
     c.sent += static_cast<size_t>(n);
+    if (c.phase == Connection::Phase::Writing) c.deadline = Clock::now() + c.writeLimit;
   }
   c.out.clear();
   c.sent = 0;

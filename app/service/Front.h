@@ -26,7 +26,9 @@ struct FrontSettings {
   // A whole request, from the moment it may start (connect, or the end of the
   // previous response on a kept-alive connection).
   std::chrono::milliseconds requestTimeout{5000};
-  std::chrono::milliseconds writeTimeout{10000};  // a whole response
+  // A response the client takes no bytes of for this long: a slow download goes on as long as
+  // it moves, a stalled one is dropped.
+  std::chrono::milliseconds writeTimeout{10000};
   // After a refusal: time to read past what the client still sends, so it
   // gets the refusal rather than a reset.
   std::chrono::milliseconds lingerTimeout{1000};

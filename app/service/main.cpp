@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     settings.limits.maxBody = config.maxBodyBytes;
     settings.workers = config.workers;
     settings.requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs);
+    settings.writeTimeout = std::chrono::milliseconds(config.writeTimeoutMs);
     settings.stopGrace = std::chrono::milliseconds(config.drainMs);
     settings.maxConnections = config.maxConnections;
     settings.maxPerAddress = config.maxPerAddress;

@@ -92,6 +92,26 @@ class RawConnection {
     return in;
   }
 
+  // Like response(), taking at most `piece` bytes at a time with `pause` between: a slow reader.
+  std::string pacedResponse(size_t piece, std::chrono::milliseconds pause, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    std::string in;
+    std::string buf(piece, '\0');
+    while (!complete(in)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+      if (n <= 0) {
+        closedByPeer = true;
+        break;
+      }
+      in.append(buf.data(), static_cast<size_t>(n));
+      std::this_thread::sleep_for(pause);
+    }
+    return in;
+  }
+
   // True when the peer has closed the connection (after any bytes it still sends) within `limit`.
   bool closes(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
@@ -471,6 +491,38 @@ TEST(Draining, RequestsBegunOrInHandAtSigtermAreAnsweredAndKept) {
   const json stored = json::parse(tree->body);
   EXPECT_EQ(stored.size(), static_cast<size_t>(kInFlight)) << tree->body;
   for (int i = 0; i < kInFlight; ++i) EXPECT_EQ(stored["N" + std::to_string(i)]["n"], i);
+}
+
+}  // namespace
+
+namespace {
+
+// A download slower than the write limit goes on while it moves; one that stops is dropped.
+TEST(SlowDownloads, AResponseThatMovesIsSentWholeAndAStalledOneIsDropped) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "web");
+  std::string big(32 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+  dir.write("web/big.data", big);
+  ServiceProcess service;
+  std::string error;
+  ASSERT_TRUE(service.start({"--port", "0", "--web", (dir.path() / "web").string(), "--write-timeout", "300"},
+                            dir.path() / "service.log", {}, error))
+      << error;
+  const std::string get = "GET /play/big.data HTTP/1.1\r\nHost: localhost\r\n\r\n";
+
+  RawConnection moving(service.port());
+  ASSERT_TRUE(moving.send(get));
+  const auto began = Clock::now();
+  const std::string in = moving.pacedResponse(64 << 10, 2ms, 30s);
+  EXPECT_GT(Clock::now() - began, 300ms) << "the download was not slower than the write limit";
+  ASSERT_EQ(statusOf(in), 200) << in.substr(0, 200);
+  EXPECT_EQ(in.size() - (in.find("\r\n\r\n") + 4), big.size());
+
+  RawConnection stalled(service.port());
+  ASSERT_TRUE(stalled.send(get));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(stalled.closes(5s));
 }
 
 }  // namespace
