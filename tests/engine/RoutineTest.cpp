@@ -48,6 +48,8 @@ struct RoutineEnv : Env {
     w().frame(0.02);
     w().log().takeNew();
   }
+  // Tests look a runner up once and keep it: a lookup on each side of a routine's start makes
+  // clang-tidy's path analysis take minutes over this file.
   Runner& r(const char* n = "R") { return *w().findAny(n)->getComponent<Runner>(); }
   std::vector<std::string> frame(double dt = 0.02) {
     w().frame(dt);
@@ -57,7 +59,8 @@ struct RoutineEnv : Env {
 
 TEST(Routines, FirstStepRunsAtOnceAndWaitsFollowTheGameClock) {
   RoutineEnv e;
-  e.r().startRoutine(e.r().Steps(0.1f));
+  auto& r = e.r();
+  r.startRoutine(r.Steps(0.1f));
   EXPECT_EQ(e.w().log().takeNew(), std::vector<std::string>{"step 1"});
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(e.frame().empty()) << "frame " << i;
   EXPECT_EQ(e.frame(), std::vector<std::string>{"step 2 at 120"});  // the clock started at 0.02
@@ -66,19 +69,22 @@ TEST(Routines, FirstStepRunsAtOnceAndWaitsFollowTheGameClock) {
 
 TEST(Routines, ZeroSecondsIsTheNextFrame) {
   RoutineEnv e;
-  e.r().startRoutine(e.r().Steps(0.0f));
+  auto& r = e.r();
+  r.startRoutine(r.Steps(0.0f));
   e.w().log().takeNew();
   EXPECT_EQ(e.frame(), std::vector<std::string>{"step 2 at 40"});
 }
 
 TEST(Routines, EndWithTheirComponentOrWhenTheObjectIsDeactivated) {
   RoutineEnv e;
-  auto id = e.r().startRoutine(e.r().Forever("a"));
-  e.r("Q").startRoutine(e.r("Q").Forever("b"));
+  auto& r = e.r();
+  auto& q = e.r("Q");
+  auto id = r.startRoutine(r.Forever("a"));
+  q.startRoutine(q.Forever("b"));
   e.w().log().takeNew();
   EXPECT_EQ(e.frame(), (std::vector<std::string>{"a 1", "b 1"}));
   e.w().findAny("R")->setActive(false);
-  EXPECT_FALSE(e.r().routineRunning(id));
+  EXPECT_FALSE(r.routineRunning(id));
   EXPECT_EQ(e.frame(), std::vector<std::string>{"b 2"});
   e.w().findAny("R")->setActive(true);
   EXPECT_EQ(e.frame(), std::vector<std::string>{"b 3"}) << "a stopped routine never comes back";
@@ -89,8 +95,9 @@ TEST(Routines, EndWithTheirComponentOrWhenTheObjectIsDeactivated) {
 
 TEST(Routines, AThrowingRoutineEndsAloneAndIsLogged) {
   RoutineEnv e;
-  e.r().startRoutine(e.r().Throws());
-  e.r().startRoutine(e.r().Forever("c"));
+  auto& r = e.r();
+  r.startRoutine(r.Throws());
+  r.startRoutine(r.Forever("c"));
   e.w().log().takeNew();
   auto l = e.frame();
   ASSERT_EQ(l.size(), 2u);
@@ -101,20 +108,22 @@ TEST(Routines, AThrowingRoutineEndsAloneAndIsLogged) {
 
 TEST(Routines, AwaitingAChildResumesTheParentWhenTheChildEnds) {
   RoutineEnv e;
-  auto id = e.r().startRoutine(e.r().Parent());
+  auto& r = e.r();
+  auto id = r.startRoutine(r.Parent());
   EXPECT_EQ(e.w().log().takeNew(), std::vector<std::string>{"parent before"});
   EXPECT_TRUE(e.frame().empty());
   EXPECT_EQ(e.frame(), (std::vector<std::string>{"child done", "parent after"}));
-  EXPECT_FALSE(e.r().routineRunning(id));
+  EXPECT_FALSE(r.routineRunning(id));
 }
 
 TEST(Routines, AStoppedRoutineNeverResumes) {
   RoutineEnv e;
-  auto id = e.r().startRoutine(e.r().Forever("d"));
-  e.r().stopRoutine(id);
+  auto& r = e.r();
+  auto id = r.startRoutine(r.Forever("d"));
+  r.stopRoutine(id);
   e.w().log().takeNew();
   EXPECT_TRUE(e.frame().empty());
-  EXPECT_FALSE(e.r().routineRunning(id));
+  EXPECT_FALSE(r.routineRunning(id));
 }
 
 }  // namespace
