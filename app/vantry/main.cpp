@@ -40,7 +40,7 @@ platform::WindowOptions windowOptions(const app::CommandLine& cl, const app::Gam
 #ifdef __EMSCRIPTEN__
 // In a browser page main returns at once and the page's animation frames drive the game, so
 // everything the frames use lives on the heap until the run ends.
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   static app::CommandLine cl;
   std::string error;
   if (!app::parseCommandLine(argc, argv, cl, error)) {
@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+} catch (...) {
+  web::runEnded(1);
+  return 1;
 }
 #else
 int main(int argc, char** argv) {

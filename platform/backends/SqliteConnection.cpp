@@ -403,8 +403,9 @@ SqliteTransaction::~SqliteTransaction() {
   if (done_) return;
   try {
     db_.exec("ROLLBACK");
-  } catch (const SqliteError&) {
-    // SQLite may already have rolled back on its own (a full disk, for one).
+  } catch (...) {
+    // SQLite may already have rolled back on its own (a full disk, for one); a destructor
+    // lets nothing out.
   }
 }
 
