@@ -339,7 +339,7 @@ tree database and analytics collector, for local runs and tests.
   --allow-host NAME       a host name the service answers for (repeatable;
                           default: the loopback names when bound to loopback)
   --max-body BYTES        largest request body accepted (default 1048576)
-  --workers N             threads answering requests (default 4)
+  --workers N             threads answering requests (default 8)
   --pool-size N           PostgreSQL connections kept at most (default 8; no
                           more than the workers are ever in use)
   --statement-timeout MS  PostgreSQL statements cancelled after MS (default

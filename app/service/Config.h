@@ -22,7 +22,7 @@ struct Config {
   std::string token;                            // the operator's bearer token
   std::vector<std::string> hosts;               // names the service answers for (Host); empty: see Access
   size_t maxBodyBytes = 1 << 20;
-  size_t workers = 4;   // threads that answer requests
+  size_t workers = 8;   // threads that answer requests
   size_t poolSize = 8;  // PostgreSQL connections a process keeps at most
   long long statementTimeoutMs = 10000;
   long long requestTimeoutMs = 5000;  // a whole request, from when it may start

@@ -35,7 +35,7 @@ struct FrontSettings {
   size_t lingerBytes = 16 << 20;
   // At a stop, requests begun or in hand are finished and answered for at most this long.
   std::chrono::milliseconds stopGrace{10000};
-  size_t workers = 4;
+  size_t workers = 8;
   // At the limit, the connection idle longest makes room for a new one; with
   // none idle, new connections wait in the backlog.
   size_t maxConnections = 1024;
