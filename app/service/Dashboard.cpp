@@ -1,7 +1,6 @@
 #include "Dashboard.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -12,6 +11,7 @@
 #include "Clock.h"
 #include "Json.h"
 #include "Rollups.h"
+#include "Url.h"
 
 namespace service {
 namespace {
@@ -288,23 +288,9 @@ std::string rows(const char* id, const std::string& caption, const std::vector<B
 }
 
 std::string query(const DashboardFilters& f, const std::string& csv = "") {
-  auto escapeUrl = [](const std::string& s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-      if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-        out += static_cast<char>(c);
-      } else {
-        out += '%';
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-      }
-    }
-    return out;
-  };
   std::string q = "?from=" + f.from + "&to=" + f.to;
-  if (!f.version.empty()) q += "&version=" + escapeUrl(f.version);
-  if (!f.country.empty()) q += "&country=" + escapeUrl(f.country);
+  if (!f.version.empty()) q += "&version=" + percentEncode(f.version);
+  if (!f.country.empty()) q += "&country=" + percentEncode(f.country);
   if (!csv.empty()) q += "&csv=" + csv;
   return escaped(q);
 }
