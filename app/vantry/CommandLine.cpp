@@ -31,6 +31,7 @@ std::string usage() {
          "  --after SECONDS       (default 3)\n"
          "  --scene NAME          open that scene once the game has started (window)\n"
          "  --frame-stats         log start-up and per-frame timings at exit (window)\n"
+         "  --full-redraw         draw every frame whole, not only what changed (window)\n"
          "  --verbose             every log line on standard error, not only warnings (window)\n"
          "  --exit-after-frames N exit once N frames have been shown (window)\n"
          "  --help, --version\n"
@@ -91,6 +92,8 @@ Parsed parseSwitch(const std::string& a, CommandLine& out) {
     out.app.offline = true;
   else if (a == "--frame-stats")
     out.frameStats = true;
+  else if (a == "--full-redraw")
+    out.fullRedraw = true;
   else if (a == "--verbose")
     out.app.verbose = true;
   else

@@ -51,6 +51,7 @@ struct CommandLine {
   int autoplay = 0;
   std::string startScene;   // window: the scene to show once the first one has moved on
   bool frameStats = false;  // window: log start-up and per-frame timings at exit
+  bool fullRedraw = false;  // window: every frame drawn whole
   int exitAfterFrames = 0;  // window: exit once that many frames have been shown
   bool sizeGiven = false;   // --size: the window takes it as it is
 };

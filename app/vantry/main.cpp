@@ -29,6 +29,7 @@ platform::WindowOptions windowOptions(const app::CommandLine& cl, const app::Gam
   wo.title = "Quorble Vantry";
   wo.startScene = cl.startScene;
   wo.frameStats = cl.frameStats;
+  wo.fullRedraw = cl.fullRedraw;
   wo.backButtons = {"ButtonBack", "ButtonHome"};
   wo.quitScene = "Splash";
   wo.exitAfterFrames = cl.exitAfterFrames;

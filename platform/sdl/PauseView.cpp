@@ -30,7 +30,6 @@ void drawMutedSign(Painter& painter, const Viewport& area) {
   };
   bar(cx + 1.4f * u, cy - 1.8f * u, cx + 3.8f * u, cy + 1.8f * u);
   bar(cx + 3.8f * u, cy - 1.8f * u, cx + 1.4f * u, cy + 1.8f * u);
-  painter.flush();
 }
 
 void drawPauseView(Painter& painter, TextCache& text, const std::string& fontFile, const Viewport& area) {
@@ -53,7 +52,6 @@ void drawPauseView(Painter& painter, TextCache& text, const std::string& fontFil
   VideoView::words(painter, text, fontFile, "PAUSED", 13 * u, cx, cy - 30 * u, white, ink);
   VideoView::words(painter, text, fontFile, "Tap, P or Start to go on", 4.2f * u, cx, cy + 27 * u, white,
                    ink);
-  painter.flush();
 }
 
 }  // namespace platform

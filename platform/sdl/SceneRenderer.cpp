@@ -321,10 +321,7 @@ size_t SceneRenderer::coverIndex(std::vector<Item>& items) {
 }
 
 void SceneRenderer::fill(SDL_Color colour, const SDL_Rect& area) {
-  SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_RenderFillRect(renderer_, &area);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  painter_.fill(colour, area);
   stats_.opaquePixels += static_cast<double>(area.w) * area.h;
 }
 
@@ -340,13 +337,12 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
   area_ = area;
   stats_.drawn = stats_.hidden = stats_.pictures = 0;
   stats_.blendedPixels = stats_.opaquePixels = 0;
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  painter_.clip(nullptr);
+  painter_.clear(SDL_Color{0, 0, 0, 255});
   if (area.empty()) return;
   // Nothing spills into the bars.
   SDL_Rect clip{area.x, area.y, area.w, area.h};
-  SDL_RenderSetClipRect(renderer_, &clip);
+  painter_.clip(&clip);
 
   engine::Camera* cam = world.mainCamera();
   if (!cam) {
@@ -398,7 +394,6 @@ void SceneRenderer::draw(engine::World& world, const Viewport& area) {
       paint(it);
     }
   }
-  painter_.flush();
   stats_.textures = textures_.size();
 }
 
@@ -425,15 +420,8 @@ void SceneRenderer::paint(const Item& it) {
       c.p.y = c.p.y < midY ? top : top + static_cast<float>(l.size.h);
     }
   }
-  if (exact != l.nearest) {
-    // The mode is set on the texture at once: what was queued with it is drawn first.
-    painter_.flush();
-    SDL_RenderFlush(renderer_);
-    SDL_SetTextureScaleMode(l.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    l.nearest = exact;
-  }
   if (!l.part.whole()) q = partOf(q, l.part.x0, l.part.y0, l.part.x1, l.part.y1);
-  painter_.quad(l.texture, q, it.color, blend);
+  painter_.quad(l.texture, q, it.color, blend, exact);
   count(q, blend);
   ++stats_.pictures;
 }

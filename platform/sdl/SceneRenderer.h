@@ -31,10 +31,10 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Clears the window (the bars stay black), fills the area with the camera's background and
-  // draws the world. Without a camera the area stays black. Pictures are held at the size they are
-  // drawn at (uploaded again when they are drawn larger), those behind an opaque picture that
-  // covers the area are neither drawn nor loaded, and at a scene change the pictures the new scene
-  // does not show are let go.
+  // draws the world, into the painter's frame (drawn when the painter's frame ends). Without a camera the
+  // area stays black. Pictures are held at the size they are drawn at (uploaded again when they are drawn
+  // larger), those behind an opaque picture that covers the area are neither drawn nor loaded, and at a scene
+  // change the pictures the new scene does not show are let go.
   void draw(engine::World& world, const Viewport& area);
   // A font file for a resource path, looked up once.
   std::string fontFile(engine::World& world, const std::string& path);
@@ -69,7 +69,6 @@ class SceneRenderer {
     bool uniform = false;  // one colour all over: drawn as a fill when it covers the area
     SDL_Color colour{};
     uint64_t lastUsed = 0;
-    bool nearest = false;  // the scale mode set on the texture now
   };
   // One thing to draw this frame, placed on screen.
   struct Item {

@@ -127,7 +127,6 @@ void VideoView::draw(Painter& painter, TextCache& text, const std::string& fontF
   float p = videoProgress(state.elapsed, state.length);
   painter.rect({X, Y + H - 1.6f * u, W, 1.6f * u}, SDL_Color{0, 0, 0, 120});
   painter.rect({X, Y + H - 1.6f * u, W * p, 1.6f * u}, SDL_Color{255, 220, 60, 255});
-  painter.flush();
 }
 
 }  // namespace platform

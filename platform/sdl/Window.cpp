@@ -21,6 +21,7 @@
 #include "platform/sdl/Focus.h"
 #include "platform/sdl/FrameStats.h"
 #include "platform/sdl/Gamepads.h"
+#include "platform/sdl/KeptFrame.h"
 #include "platform/sdl/KeyFocus.h"
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/PauseView.h"
@@ -157,6 +158,7 @@ class GameWindow {
   void finishSound();
   void maybeLoadStartScene();
   void saveF12();
+  bool drawFrame(bool screenshot);
 
 #if VANTRY_WINDOW_THREADS
   // First, so that it is joined last: after the window has gone, before SDL shuts down.
@@ -174,6 +176,15 @@ class GameWindow {
   VideoView video_;
   FrameStats stats_;
   double processLast_ = -1;  // the process's CPU seconds at the last present
+  // Redrawing only what changed: on while the back buffer is seen to keep the last frame.
+  KeptFrame kept_;
+  bool wholeNext_ = true;  // the next frame is drawn whole (the window was exposed, resized ...)
+  bool wasKept_ = false, reportedFailure_ = false;
+  Viewport drawnArea_;
+  struct Redraws {
+    size_t whole = 0, changed = 0, unchanged = 0;
+    double changedPixels = 0, pixels = 0, target = 0;
+  } redraws_;
 
   Viewport area_;
   float scaleX_ = 1, scaleY_ = 1;  // drawable pixels per window unit
@@ -199,6 +210,7 @@ class GameWindow {
   int shown_ = 0;
   bool stopped_ = false;
   double pausedSeconds_ = 0;
+  bool presented_ = true;
 };
 
 bool GameWindow::create() {
@@ -477,7 +489,6 @@ void GameWindow::drawFocus() {
   p.rect({x0 - w, y1, x1 - x0 + 2 * w, w}, ring);
   p.rect({x0 - w, y0, w, y1 - y0}, ring);
   p.rect({x1, y0, w, y1 - y0}, ring);
-  p.flush();
 }
 
 void GameWindow::handle(const SDL_Event& e) {
@@ -485,7 +496,16 @@ void GameWindow::handle(const SDL_Event& e) {
     case SDL_QUIT:
       running_ = false;
       break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      kept_.restart();
+      wholeNext_ = true;
+      break;
     case SDL_WINDOWEVENT:
+      // Whatever happened to the window, what it shows is drawn whole once.
+      wholeNext_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+        kept_.restart();
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           focus_.lost();
@@ -633,11 +653,12 @@ bool GameWindow::step() {
   if (world_.soundLedger().muted()) drawMutedSign(scene_->painter(), area_);
   if (world_.paused())
     drawPauseView(scene_->painter(), scene_->text(), scene_->fontFile(world_, kVideoFont), area_);
-  if (wantF12_) saveF12();
   // A paused game's clock stands: the wait for a screenshot counts the pause too.
   if (world_.paused()) pausedSeconds_ += dt;
   bool shotDue = !options_.screenshot.empty() &&
                  world_.time() + pausedSeconds_ - clockStart_ >= options_.screenshotAfter;
+  presented_ = drawFrame(wantF12_ || shotDue);
+  if (wantF12_) saveF12();
   double cpuOwn = threadCpuSeconds() - cpuStart;
   // The picture is read before the present (reading waits for the rasteriser, so it counts with
   // the present) and written once the frame is shown and counted: the PNG is the run's last act,
@@ -645,7 +666,10 @@ bool GameWindow::step() {
   std::string shotError;
   std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
       shotDue ? readScreenshot(renderer_.get(), shotError) : nullptr, &SDL_FreeSurface);
-  SDL_RenderPresent(renderer_.get());
+  if (presented_) {
+    if (!options_.fullRedraw) kept_.beforePresent(renderer_.get());
+    SDL_RenderPresent(renderer_.get());
+  }
   // All threads, present to present: the rasteriser does a frame's pixels inside its present.
   double processNow = processCpuSeconds();
   if (options_.frameStats && !stopped_)
@@ -670,10 +694,43 @@ bool GameWindow::step() {
   return running_;
 }
 
+bool GameWindow::drawFrame(bool screenshot) {
+  // A frame is drawn whole when the back buffer is not known to hold the last one, when the
+  // window changed, and when what it shows must match a whole frame exactly (a screenshot) or
+  // is drawn over the game (the pause view, the video).
+  if (!(area_ == drawnArea_)) wholeNext_ = true;
+  drawnArea_ = area_;
+  if (!options_.fullRedraw) kept_.beforeDraw(renderer_.get());
+  const bool kept = !options_.fullRedraw && kept_.kept();
+  if (kept != wasKept_ || (kept_.failed() && !reportedFailure_)) {
+    if (kept)
+      log("Window: the back buffer keeps the last frame; frames redraw only what changed");
+    else
+      log("Window: the back buffer " +
+          std::string(kept_.failed() ? "does not keep" : "is not known to keep") +
+          " the last frame; frames are drawn whole");
+    reportedFailure_ = kept_.failed();
+    wasKept_ = kept;
+  }
+  const bool whole = !kept || wholeNext_ || screenshot || world_.paused() || videoShowing();
+  wholeNext_ = false;
+  Painter::Drawn d = scene_->painter().finishFrame(whole ? Painter::Redraw::Whole : Painter::Redraw::Changed);
+  if (!stopped_) {
+    (d.whole ? redraws_.whole : d.pixels > 0 ? redraws_.changed : redraws_.unchanged) += 1;
+    if (!d.whole) redraws_.changedPixels += d.pixels;
+    redraws_.pixels += d.pixels;
+    redraws_.target = d.target;
+  }
+  // Nothing new and the window as it was: the last present still shows, and the frame is paced.
+  return d.whole || d.pixels > 0 || (!options_.fullRedraw && kept_.probing());
+}
+
 void GameWindow::pace() {
   const double capStep = 1.0 / std::max(options_.frameCap, 1);
   double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / freq_;
-  if (vsync_ && probedFrames_ < kVsyncProbeFrames) {
+  // A frame that showed nothing new was not presented, so no vsync waited for it.
+  const bool waited = vsync_ && presented_;
+  if (waited && probedFrames_ < kVsyncProbeFrames) {
     // Some drivers accept vsync and never wait for it; the cap takes over there.
     ++probedFrames_;
     if (spent < refreshStep_ * 0.5) ++quickFrames_;
@@ -681,7 +738,7 @@ void GameWindow::pace() {
   }
   if (stopped_ || world_.paused()) {
     SDL_WaitEventTimeout(nullptr, 100);
-  } else if (!vsync_ && spent < capStep) {
+  } else if (!waited && spent < capStep) {
     SDL_Delay(static_cast<Uint32>((capStep - spent) * 1000.0));
   }
 }
@@ -697,6 +754,17 @@ int GameWindow::finish() {
         "%zu drawn, %zu hidden, %.0f pixels blended, %.0f not",
         d.textures, static_cast<double>(d.textureBytes) / (1 << 20), d.uploads, d.decodedAhead, d.drawn,
         d.hidden, d.blendedPixels, d.opaquePixels);
+    lines.emplace_back(line);
+    const size_t frames = redraws_.whole + redraws_.changed + redraws_.unchanged;
+    std::snprintf(
+        line, sizeof line,
+        "Frame stats: %zu frames drawn whole, %zu in part (%.1f%% of the window each on average), %zu "
+        "not at all; %.0f pixels redrawn a frame",
+        redraws_.whole, redraws_.changed,
+        redraws_.changed && redraws_.target > 0
+            ? 100.0 * redraws_.changedPixels / static_cast<double>(redraws_.changed) / redraws_.target
+            : 0.0,
+        redraws_.unchanged, frames ? redraws_.pixels / static_cast<double>(frames) : 0.0);
     lines.emplace_back(line);
     for (const auto& l : lines) {
       log(l);

@@ -25,6 +25,9 @@ struct WindowOptions {
   std::string startScene;   // once the first scene has moved on, load this one instead
   bool frameStats = false;  // log start-up and per-frame timings at exit
   int exitAfterFrames = 0;  // above 0: exit once that many frames have been shown
+  // Every frame drawn whole, even where the back buffer keeps the last frame and only what
+  // changed would be redrawn.
+  bool fullRedraw = false;
 
   // What Esc presses, the first of these objects found, and the scene from which it quits.
   std::vector<std::string> backButtons;

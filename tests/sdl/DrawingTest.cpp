@@ -10,59 +10,13 @@
 
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/SceneRenderer.h"
+#include "sdl/Canvas.h"
 #include "sdl/WindowTestSupport.h"
 
 namespace {
 
-struct Rgba {
-  int r, g, b, a;
-};
-
-// A target surface with a software renderer over it.
-class Canvas {
- public:
-  Canvas(int w, int h) : w_(w), h_(h) {
-    TTF_Init();
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-    if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  }
-  ~Canvas() {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
-    TTF_Quit();
-  }
-  SDL_Renderer* renderer() const { return renderer_; }
-  void read() {
-    pixels_.assign(static_cast<size_t>(w_) * size_t(h_) * 4, 0);
-    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels_.data(), w_ * 4);
-  }
-  Rgba at(int x, int y) const {
-    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * size_t(w_) + size_t(x)) * 4];
-    return {p[0], p[1], p[2], p[3]};
-  }
-  // Bounding box of the pixels in rows y0..y1 that pass `test`: x0, y0, x1, y1 (inclusive), or all -1.
-  template <class F>
-  std::array<int, 4> box(F test, int fromRow = 0, int toRow = -1) const {
-    std::array<int, 4> b{-1, -1, -1, -1};
-    for (int y = fromRow; y <= (toRow < 0 ? h_ - 1 : toRow); ++y)
-      for (int x = 0; x < w_; ++x)
-        if (test(at(x, y))) {
-          if (b[0] < 0) b = {x, y, x, y};
-          b[0] = std::min(b[0], x);
-          b[1] = std::min(b[1], y);
-          b[2] = std::max(b[2], x);
-          b[3] = std::max(b[3], y);
-        }
-    return b;
-  }
-
- private:
-  int w_, h_;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  std::vector<uint8_t> pixels_;
-};
+using windowtest::Canvas;
+using windowtest::Rgba;
 
 // A 20 x 20 picture; `split` paints its left half red and its right half blue.
 void writePicture(const std::string& file, bool split) {
@@ -126,6 +80,7 @@ TEST(Drawing, LayersTintsFlipsAndTurns) {
   windowtest::MiniWorld mw("Draw", kSprites, 90, 160, prepareAssets);
   platform::SceneRenderer scene(canvas.renderer(), [](const std::string& line) { ADD_FAILURE() << line; });
   scene.draw(mw.w(), platform::letterbox(90, 160));
+  scene.painter().finishFrame(platform::Painter::Redraw::Whole);
   canvas.read();
 
   expectNear(canvas.at(45, 30), {0, 0, 0, 255});        // black tint over the red one behind it
@@ -148,6 +103,7 @@ TEST(Drawing, LetterboxKeepsTheBarsBlackAndTheLayoutInPlace) {
   windowtest::MiniWorld mw("Draw", kSprites, area.w, area.h, prepareAssets);
   platform::SceneRenderer scene(canvas.renderer(), [](const std::string& line) { ADD_FAILURE() << line; });
   scene.draw(mw.w(), area);
+  scene.painter().finishFrame(platform::Painter::Redraw::Whole);
   canvas.read();
   expectNear(canvas.at(10, 80), {0, 0, 0, 255});
   expectNear(canvas.at(190, 80), {0, 0, 0, 255});
@@ -170,6 +126,7 @@ TEST(Drawing, TextCapitalsAreTheirSizeTallAndSitOnThePosition) {
   windowtest::MiniWorld mw("Text", scene, 90, 160, prepareAssets);
   platform::SceneRenderer renderer(canvas.renderer(), [](const std::string& line) { ADD_FAILURE() << line; });
   renderer.draw(mw.w(), platform::letterbox(90, 160));
+  renderer.painter().finishFrame(platform::Painter::Redraw::Whole);
   canvas.read();
 
   auto red = [](Rgba p) { return p.r > 200 && p.g < 90 && p.b < 90; };

@@ -236,13 +236,16 @@ TEST(HeldPictures, AtTheSizeTheyAreDrawnAtAndLargerWhenTheWindowGrows) {
   platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
   const std::string file = mw.dir + "/Sprites/Test/Ghost.png";
   r.draw(mw.w(), {0, 0, 90, 160});
+  r.painter().finishFrame(platform::Painter::Redraw::Whole);
   EXPECT_EQ(r.heldSize(file), (PixelSize{150, 150})) << "120 pixels on screen and a quarter more";
   EXPECT_EQ(r.stats().textureBytes, size_t{150 * 150 * 4});
   // Twice the window: the picture is drawn at 240 pixels, more than its own 200.
   r.draw(mw.w(), {0, 0, 180, 320});
+  r.painter().finishFrame(platform::Painter::Redraw::Whole);
   EXPECT_EQ(r.heldSize(file), (PixelSize{200, 200}));
   EXPECT_EQ(r.stats().uploads, 2u);
   r.draw(mw.w(), {0, 0, 90, 160});
+  r.painter().finishFrame(platform::Painter::Redraw::Whole);
   EXPECT_EQ(r.stats().uploads, 2u) << "a smaller window keeps what is held";
 }
 
@@ -255,9 +258,11 @@ TEST(HeldPictures, ASceneChangeLetsGoOfWhatTheNewSceneDoesNotDraw) {
            scene({sprite("Shared", "Ghost", "Front", 0.3f), sprite("New", "Green", "Back", 0.3f)}));
   platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
   r.draw(mw.w(), {0, 0, 90, 160});
+  r.painter().finishFrame(platform::Painter::Redraw::Whole);
   EXPECT_EQ(r.stats().textures, 2u);
   mw.w().loadSceneNow("B");
   r.draw(mw.w(), {0, 0, 90, 160});
+  r.painter().finishFrame(platform::Painter::Redraw::Whole);
   EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Red.png"), PixelSize{});
   EXPECT_NE(r.heldSize(mw.dir + "/Sprites/Test/Ghost.png"), PixelSize{});
   EXPECT_NE(r.heldSize(mw.dir + "/Sprites/Test/Green.png"), PixelSize{});
@@ -287,6 +292,7 @@ TEST(HeldPictures, WhatAnOpaqueCoverHidesIsNeitherDrawnNorLoaded) {
         160, pictures);
     platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
     r.draw(mw.w(), {0, 0, 90, 160});
+    r.painter().finishFrame(platform::Painter::Redraw::Whole);
     EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Red.png") == PixelSize{}, c.hides);
     EXPECT_EQ(r.stats().hidden, c.hides ? 1u : 0u);
     std::array<int, 4> got = canvas.pixel(45, 80);
@@ -304,11 +310,13 @@ TEST(HeldPictures, WhatACoverHidesIsDecodedMeanwhileAndHeldAsIfNeverHidden) {
     windowtest::MiniWorld mw("Draw", scene(objects), 90, 160, pictures);
     platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
     r.draw(mw.w(), {0, 0, 90, 160});
+    r.painter().finishFrame(platform::Painter::Redraw::Whole);
     if (covered) {
       EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Red.png"), PixelSize{})
           << "nothing behind the cover is held";
       mw.w().find("Cover")->setActive(false);
       r.draw(mw.w(), {0, 0, 90, 160});
+      r.painter().finishFrame(platform::Painter::Redraw::Whole);
     }
     return std::make_tuple(r.heldSize(mw.dir + "/Sprites/Test/Red.png"), canvas.pixel(45, 80),
                            r.stats().decodedAhead);
@@ -333,10 +341,12 @@ TEST(HeldPictures, WhatShowsOnceTheCoverGoesIsDecodedMeanwhileAndNothingTheBackg
       90, 160, pictures);
   platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
   r.draw(mw.w(), {0, 0, 90, 160});
+  r.painter().finishFrame(platform::Painter::Redraw::Whole);
   EXPECT_EQ(r.stats().uploads, 1u) << "only the cover is uploaded while it covers";
   mw.w().find("Cover")->setActive(false);
   mw.w().find("Hidden")->setActive(false);
   r.draw(mw.w(), {0, 0, 90, 160});
+  r.painter().finishFrame(platform::Painter::Redraw::Whole);
   EXPECT_EQ(r.stats().decodedAhead, 2u) << "the background and the picture in front of it";
   EXPECT_EQ(r.stats().uploads, 3u);
 }
@@ -378,6 +388,7 @@ TEST(HeldPictures, AnOpaquePictureNotTurnedIsHeldAtTheSizeItSpansAndLaidOnWholeP
     windowtest::MiniWorld mw("Draw", scene({placed(c.picture, c.turn)}), 90, 160, tiles);
     platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
     r.draw(mw.w(), {0, 0, 90, 160});
+    r.painter().finishFrame(platform::Painter::Redraw::Whole);
     EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/" + c.picture + ".png"), c.held);
     if (!c.onWholePixels) continue;
     // From 29.85 to 60.15: laid on columns 30 to 59, the rest the camera's blue.
@@ -405,6 +416,7 @@ TEST(HeldPictures, AnEmptyMarginIsCutOffAndTheRestDrawnWhereItWas) {
   windowtest::MiniWorld mw("Draw", scene({sprite("Spot", "Spot", "Back", 1.0f)}), 90, 160, spot);
   platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
   r.draw(mw.w(), {0, 0, 90, 160});
+  r.painter().finishFrame(platform::Painter::Redraw::Whole);
   EXPECT_EQ(r.heldSize(mw.dir + "/Sprites/Test/Spot.png"), (PixelSize{50, 50}));
   EXPECT_EQ(r.stats().textureBytes, size_t{12 * 12 * 4}) << "the block and a pixel around it";
   EXPECT_NEAR(r.stats().blendedPixels, 12 * 12, 1);
@@ -430,6 +442,7 @@ TEST(HeldPictures, OpaquePicturesAtFullAlphaDrawWithoutBlending) {
                            90, 160, pictures);
   platform::SceneRenderer r(canvas.renderer, [](const std::string& line) { ADD_FAILURE() << line; });
   r.draw(mw.w(), {0, 0, 90, 160});
+  r.painter().finishFrame(platform::Painter::Redraw::Whole);
   // The background fill (90 x 160) and the red 40 x 40 without blending; the faded 20 x 20 with.
   EXPECT_NEAR(r.stats().opaquePixels, 90 * 160 + 40 * 40, 1);
   EXPECT_NEAR(r.stats().blendedPixels, 20 * 20, 1);
