@@ -31,7 +31,10 @@ bool keptInOrder(int n, int m, Same same, int maxChanges, std::vector<char>& kep
   trace.clear();
   std::vector<int> v(static_cast<size_t>(2 * most + 3), 0);
   const int mid = most + 1;
-  auto at = [&](int k) -> int& { return v[static_cast<size_t>(mid + k)]; };
+  auto at = [&](int k) -> int& {
+    const int i = mid + k;
+    return v[static_cast<size_t>(i)];
+  };
   std::vector<size_t> roundStart;
   for (int d = 0; d <= most; ++d) {
     roundStart.push_back(trace.size());

@@ -1,6 +1,5 @@
 #include "platform/sdl/Painter.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -15,22 +14,16 @@ constexpr int kMostChanges = 400;
 // A changed area over this share of the target is drawn whole: clearing it all costs less.
 constexpr double kWholeShare = 0.8;
 
-// Textures are told apart by a number kept on them: SDL may give a new texture the address of
-// one destroyed since, and a new one's user data is always empty.
-uint64_t textureId(SDL_Texture* texture) {
-  static std::atomic<uint64_t> next{0};
-  if (!texture) return 0;
-  auto id = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(texture));
-  if (id == 0) {
-    id = static_cast<uintptr_t>(++next);
-    SDL_SetTextureUserData(texture, reinterpret_cast<void*>(id));
-  }
-  return id;
-}
-
 uint64_t mix(uint64_t h, const void* data, size_t bytes) {
   const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 32;
+  }
+  for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
   return h;
 }
 
@@ -45,6 +38,22 @@ Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {
   SDL_RendererInfo info;
   cutsExactly_ =
       renderer && SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+uint64_t Painter::textureId(SDL_Texture* texture) {
+  // SDL may give a new texture the address of one destroyed since, but a new texture's user
+  // data is always empty: a texture not marked is numbered anew.
+  static char numbered;
+  if (!texture) return 0;
+  if (SDL_GetTextureUserData(texture) == &numbered) {
+    if (auto it = ids_.find(texture); it != ids_.end()) return it->second;
+  } else {
+    SDL_SetTextureUserData(texture, &numbered);
+  }
+  // The numbers of textures long gone go now and then; those still drawn get new ones.
+  constexpr size_t kMostIds = 4096;
+  if (ids_.size() >= kMostIds) ids_.clear();
+  return ids_[texture] = ++nextId_;
 }
 
 void Painter::begin(SDL_Texture* texture, bool blend, bool nearest) {

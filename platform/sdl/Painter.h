@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sdl/Quad.h"
@@ -74,6 +75,7 @@ class Painter {
     }
   };
 
+  uint64_t textureId(SDL_Texture* texture);
   void begin(SDL_Texture* texture, bool blend, bool nearest);
   void vertex(float x, float y, SDL_Color c, float u = 0, float v = 0);
   void index(int i) { now_.indices.push_back(i); }
@@ -95,6 +97,8 @@ class Painter {
   std::vector<int> batchIndices_;
   std::vector<char> keptNow_, keptLast_;
   std::vector<int> trace_;
+  std::unordered_map<const SDL_Texture*, uint64_t> ids_;
+  uint64_t nextId_ = 0;
 };
 
 }  // namespace platform
