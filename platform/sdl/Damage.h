@@ -73,8 +73,9 @@ inline void joinRects(std::vector<SDL_Rect>& rects, int most) {
     return u;
   };
   auto area = [](const SDL_Rect& r) { return static_cast<int64_t>(r.w) * r.h; };
-  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }),
-              rects.end());
+  rects.erase(
+      std::remove_if(rects.begin(), rects.end(), [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }),
+      rects.end());
   // Many small ones (a shower of particles) would take long to pair off: one rectangle holds them.
   constexpr size_t kMany = 48;
   if (rects.size() > kMany) {

@@ -51,7 +51,8 @@ void KeptFrame::beforeDraw(SDL_Renderer* renderer) {
   awaiting_ = false;
   const Read now = read(renderer);
   const Read& last = drawn_[kReads - 1];
-  nextProbe_ = frame_ + (kept() ? kRecheck : kRetry);
+  nextProbe_ = frame_ + (kept() ? kRecheck : retry_);
+  retry_ = std::min(retry_ * 2, kRecheck);
   if (!now.ok || !last.ok) return;  // nothing could be read: nothing learnt
   if (now.hash != last.hash) {
     failed_ = true;
@@ -60,13 +61,18 @@ void KeptFrame::beforeDraw(SDL_Renderer* renderer) {
   const bool telling = !last.oneColour && std::all_of(drawn_, drawn_ + kReads - 1, [&](const Read& r) {
     return r.ok && r.hash != last.hash;
   });
-  if (telling) ++passes_;
+  if (telling) {
+    ++passes_;
+    retry_ = kRetry;
+    if (!kept()) nextProbe_ = frame_ + kRetry;
+  }
 }
 
 void KeptFrame::restart() {
   passes_ = 0;
   reads_ = 0;
   awaiting_ = false;
+  retry_ = kRetry;
   nextProbe_ = frame_ + 1;
 }
 

@@ -29,9 +29,14 @@ class KeptFrame {
   void restart();
 
   static constexpr int kPassesToTrust = 2;
-  static constexpr int kReads = 4;           // frames read before the present, in a row
-  static constexpr uint64_t kRetry = 8;      // frames between probes until it is trusted
-  static constexpr uint64_t kRecheck = 600;  // and once it is
+  static constexpr int kReads = 4;  // frames read before the present, in a row
+  // The first probe comes once the first pictures are up: the first read maps the buffer, a
+  // frame's worth of memory, which would add to the start's peak.
+  static constexpr uint64_t kFirstProbe = 10;
+  // Frames between probes until it is trusted, doubled after each that could not tell (a scene
+  // that shows the same for a while), up to the gap between the checks once it is trusted.
+  static constexpr uint64_t kRetry = 8;
+  static constexpr uint64_t kRecheck = 600;
 
  private:
   struct Read {
@@ -41,7 +46,7 @@ class KeptFrame {
   };
   Read read(SDL_Renderer* renderer);
 
-  uint64_t frame_ = 0, nextProbe_ = 1;
+  uint64_t frame_ = 0, nextProbe_ = kFirstProbe, retry_ = kRetry;
   int reads_ = 0;  // of the probe under way
   Read drawn_[kReads];
   bool awaiting_ = false;

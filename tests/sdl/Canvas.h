@@ -25,7 +25,8 @@ class Canvas {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
       SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
       video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-      window_ = video_ ? SDL_CreateWindow("canvas", 0, 0, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL) : nullptr;
+      window_ =
+          video_ ? SDL_CreateWindow("canvas", 0, 0, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL) : nullptr;
       renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     } else {
       surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -76,6 +77,5 @@ class Canvas {
   SDL_Renderer* renderer_ = nullptr;
   std::vector<uint8_t> pixels_;
 };
-
 
 }  // namespace windowtest

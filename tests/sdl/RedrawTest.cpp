@@ -26,9 +26,9 @@ TEST(ChangedPieces, TheLongestRunKeptInOrder) {
     std::string last, now;  // one letter a piece
     int kept;               // pieces of each frame kept
   } cases[] = {
-      {"abcd", "abcd", 4},  {"abcd", "abXd", 3}, {"abcd", "abXcd", 4}, {"abcd", "acd", 3},
-      {"abcd", "bcda", 3},  {"", "ab", 0},       {"ab", "", 0},        {"aaab", "abaa", 3},
-      {"abcabba", "cbabac", 4},
+      {"abcd", "abcd", 4}, {"abcd", "abXd", 3}, {"abcd", "abXcd", 4},
+      {"abcd", "acd", 3},  {"abcd", "bcda", 3}, {"", "ab", 0},
+      {"ab", "", 0},       {"aaab", "abaa", 3}, {"abcabba", "cbabac", 4},
   };
   std::vector<int> trace;
   for (const Case& c : cases) {
@@ -49,16 +49,18 @@ TEST(ChangedPieces, TheLongestRunKeptInOrder) {
   }
   // Past the limit of changes the frame is not compared at all.
   std::vector<char> a, b;
-  EXPECT_FALSE(platform::keptInOrder(8, 8, [](int, int) { return false; }, 15, a, b, trace));
-  EXPECT_TRUE(platform::keptInOrder(8, 8, [](int, int) { return false; }, 16, a, b, trace));
+  EXPECT_FALSE(platform::keptInOrder(
+      8, 8, [](int, int) { return false; }, 15, a, b, trace));
+  EXPECT_TRUE(platform::keptInOrder(
+      8, 8, [](int, int) { return false; }, 16, a, b, trace));
 }
 
 TEST(ChangedPieces, RectanglesJoinedCoverAllAndOverlapNone) {
   const std::vector<std::vector<SDL_Rect>> cases = {
-      {{0, 0, 10, 10}, {5, 5, 10, 10}},                                   // overlapping: one
-      {{0, 0, 10, 10}, {10, 0, 10, 10}},                                  // touching: two
+      {{0, 0, 10, 10}, {5, 5, 10, 10}},   // overlapping: one
+      {{0, 0, 10, 10}, {10, 0, 10, 10}},  // touching: two
       {{0, 0, 4, 4}, {100, 0, 4, 4}, {0, 100, 4, 4}, {100, 100, 4, 4}, {50, 50, 4, 4}, {52, 52, 1, 1}},
-      {{0, 0, 0, 5}, {3, 3, -1, 2}},                                      // empty ones go
+      {{0, 0, 0, 5}, {3, 3, -1, 2}},  // empty ones go
   };
   for (size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE(c);
@@ -95,7 +97,8 @@ TEST(ChangedRedraw, MatchesWholeFramesThroughTheMenuAndPlay) {
   windowtest::EnterMenu(g);
   constexpr int kW = 540, kH = 960;
   Canvas changed(kW, kH, Canvas::Kind::OpenGl), whole(kW, kH, Canvas::Kind::OpenGl);
-  if (!changed.renderer() || !whole.renderer()) GTEST_SKIP() << "no OpenGL without a display: " << SDL_GetError();
+  if (!changed.renderer() || !whole.renderer())
+    GTEST_SKIP() << "no OpenGL without a display: " << SDL_GetError();
   auto quiet = [](const std::string&) {};
   platform::SceneRenderer a(changed.renderer(), quiet), b(whole.renderer(), quiet);
   const platform::Viewport area = platform::letterbox(kW, kH);
@@ -135,8 +138,8 @@ TEST(ChangedRedraw, OnlyWhereTheBufferIsSeenToKeepTheLastFrame) {
     bool moving;  // false: every frame is the same, so no probe can tell
     bool trusted, failed;
   } cases[] = {
-      {Present::Kept, true, true, false},     {Present::Kept, false, false, false},
-      {Present::Cleared, true, false, true},  {Present::Previous, true, false, true},
+      {Present::Kept, true, true, false},      {Present::Kept, false, false, false},
+      {Present::Cleared, true, false, true},   {Present::Previous, true, false, true},
       {Present::TwoBefore, true, false, true},
   };
   constexpr int kW = 90, kH = 160;
@@ -149,7 +152,7 @@ TEST(ChangedRedraw, OnlyWhereTheBufferIsSeenToKeepTheLastFrame) {
     platform::KeptFrame kept;
     std::vector<SDL_Texture*> shown;  // what each present showed
     int inPart = 0;
-    for (int f = 0; f < 60; ++f) {
+    for (int f = 0; f < 80; ++f) {
       for (Painter* p : {&painter, &full}) {
         p->clear({0, 0, 0, 255});
         p->fill({40, 80, 120, 255}, {0, 0, kW, kH});
@@ -166,8 +169,8 @@ TEST(ChangedRedraw, OnlyWhereTheBufferIsSeenToKeepTheLastFrame) {
       kept.beforePresent(target.renderer());
       SDL_RenderPresent(target.renderer());
       // The buffer now holds what this kind of present leaves there.
-      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(target.pixels().data()), kW, kH,
-                                                          32, kW * 4, SDL_PIXELFORMAT_RGBA32);
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(target.pixels().data()), kW,
+                                                          kH, 32, kW * 4, SDL_PIXELFORMAT_RGBA32);
       shown.push_back(SDL_CreateTextureFromSurface(target.renderer(), s));
       SDL_FreeSurface(s);
       const size_t back = c.present == Present::Previous ? 2 : c.present == Present::TwoBefore ? 3 : 0;
@@ -184,7 +187,7 @@ TEST(ChangedRedraw, OnlyWhereTheBufferIsSeenToKeepTheLastFrame) {
     EXPECT_EQ(kept.kept(), c.trusted);
     EXPECT_EQ(kept.failed(), c.failed);
     if (c.trusted)
-      EXPECT_GT(inPart, 30);
+      EXPECT_GT(inPart, 40);
     else
       EXPECT_EQ(inPart, 0);
   }
