@@ -129,6 +129,55 @@ TEST(ChangedRedraw, MatchesWholeFramesThroughTheMenuAndPlay) {
   EXPECT_GT(inPart, frames / 2) << unchanged << " unchanged";
 }
 
+SDL_Texture* oneColour(SDL_Renderer* r, Uint8 red, Uint8 green, Uint8 blue) {
+  std::vector<Uint32> px(64, static_cast<Uint32>(red) | static_cast<Uint32>(green) << 8 |
+                                 static_cast<Uint32>(blue) << 16 | 0xff000000u);
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 8, 8);
+  if (t) SDL_UpdateTexture(t, nullptr, px.data(), 8 * 4);
+  return t;
+}
+
+TEST(ChangedRedraw, NothingWhenNothingChangedAndANewTextureIsNewWhereverItLives) {
+  Canvas canvas(40, 40, Canvas::Kind::OpenGl);
+  if (!canvas.renderer()) GTEST_SKIP() << "no OpenGL without a display: " << SDL_GetError();
+  Painter painter(canvas.renderer());
+  platform::Quad q;
+  q[0] = {{10, 10}, 0, 0};
+  q[1] = {{30, 10}, 1, 0};
+  q[2] = {{30, 30}, 1, 1};
+  q[3] = {{10, 30}, 0, 1};
+  auto frame = [&](SDL_Texture* t) {
+    painter.clear({0, 0, 0, 255});
+    painter.quad(t, q, {255, 255, 255, 255}, false);
+    return painter.finishFrame(Painter::Redraw::Changed);
+  };
+  SDL_Texture* red = oneColour(canvas.renderer(), 255, 0, 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_TRUE(frame(red).whole) << "no last frame";
+  Painter::Drawn same = frame(red);
+  EXPECT_FALSE(same.whole);
+  EXPECT_EQ(same.pixels, 0);
+  // SDL may put a new texture where the old one was, and does within a few tries: its pixels
+  // are still new.
+  const auto redAt = reinterpret_cast<uintptr_t>(red);
+  SDL_DestroyTexture(red);
+  SDL_Texture* blue = nullptr;
+  for (int tries = 0; tries < 64; ++tries) {
+    if (blue) SDL_DestroyTexture(blue);
+    blue = oneColour(canvas.renderer(), 0, 0, 255);
+    ASSERT_NE(blue, nullptr);
+    if (reinterpret_cast<uintptr_t>(blue) == redAt) break;
+  }
+  SCOPED_TRACE(reinterpret_cast<uintptr_t>(blue) == redAt ? "at the old one's address" : "elsewhere");
+  Painter::Drawn d = frame(blue);
+  EXPECT_GT(d.pixels, 0);
+  canvas.read();
+  EXPECT_EQ(canvas.at(20, 20).b, 255);
+  EXPECT_EQ(canvas.at(20, 20).r, 0);
+  EXPECT_EQ(canvas.at(5, 5).b, 0);
+  SDL_DestroyTexture(blue);
+}
+
 // What a present leaves in the buffer the next frame is drawn into.
 enum class Present { Kept, Cleared, Previous, TwoBefore };
 
