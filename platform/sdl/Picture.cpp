@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
+
+#include "platform/sdl/PackedPicture.h"
 
 namespace platform {
 
@@ -42,6 +45,23 @@ uint8_t toByte(float v) {
   if (v >= 255.0f) return 255;
   const int whole = static_cast<int>(v);
   return static_cast<uint8_t>(v - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
+}
+
+// The picture's packed pixels when they are there and made from it as it is now; null otherwise,
+// and the PNG is read instead.
+SDL_Surface* readPacked(const std::string& file) {
+#ifdef __EMSCRIPTEN__
+  (void)file;
+  return nullptr;
+#else
+  const std::string packed = packedPictureFile(file);
+  std::error_code ec;
+  if (packed.empty() || !std::filesystem::exists(packed, ec)) return nullptr;
+  const uintmax_t pngBytes = std::filesystem::file_size(file, ec);
+  if (ec) return nullptr;
+  std::string error;
+  return readPackedPicture(packed, pngBytes, error);
+#endif
 }
 
 }  // namespace
@@ -235,7 +255,8 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize 
     d.error = "given up";
     return true;
   };
-  SDL_Surface* loaded = IMG_Load(file.c_str());
+  SDL_Surface* loaded = readPacked(file);
+  if (!loaded) loaded = IMG_Load(file.c_str());
   if (!loaded) {
     d.error = IMG_GetError();
     return d;
