@@ -119,14 +119,14 @@ class SoundOpener {
 
 class GameWindow {
  public:
-  // `soundCloser` is where the sound device closes (see finishSound); none: in place.
-  GameWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame,
-             [[maybe_unused]] std::jthread* soundCloser = nullptr)
-      : world_(world), options_(options), perFrame_(std::move(perFrame)) {
+  GameWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame)
+      : world_(world), options_(options), perFrame_(std::move(perFrame)) {}
 #if VANTRY_WINDOW_THREADS
-    soundCloser_ = soundCloser;
+  // `soundCloser` is where the sound device closes (see finishSound).
+  GameWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame,
+             std::jthread* soundCloser)
+      : soundCloser_(soundCloser), world_(world), options_(options), perFrame_(std::move(perFrame)) {}
 #endif
-  }
 
   // Opens the window; false (with the exit code kept for finish) when it cannot.
   bool start();
