@@ -35,6 +35,31 @@ platform::WindowOptions windowOptions(const app::CommandLine& cl, const app::Gam
   wo.exitAfterFrames = cl.exitAfterFrames;
   return wo;
 }
+
+#ifndef __EMSCRIPTEN__
+int runInWindow(const app::CommandLine& cl) {
+  // Made first, so it goes last: the sound device's closing, which waits for it to drain, runs
+  // on beside the game's own shutdown.
+  platform::WindowLibraries libraries;
+  app::GameApp game(cl.app);
+  game.boot();
+  platform::WindowOptions wo = windowOptions(cl, game);
+  std::unique_ptr<app::Autoplayer> autoplayer;
+  if (cl.autoplay > 0) autoplayer = std::make_unique<app::Autoplayer>(game, cl.autoplay, std::cout);
+  int rc = platform::runWindow(
+      game.world(), wo,
+      [&] {
+        if (autoplayer && !autoplayer->tick()) game.world().requestQuit();
+      },
+      libraries);
+  game.quit();
+  if (autoplayer) {
+    std::cout << "autoplay: " << autoplayer->stagesPlayed() << " stages played\n";
+    if (rc == 0 && autoplayer->stagesPlayed() < cl.autoplay) rc = 1;  // the window was closed early
+  }
+  return rc;
+}
+#endif
 }  // namespace
 #endif
 
@@ -97,27 +122,14 @@ int main(int argc, char** argv) {
   cl.app.headless = true;
 #endif
   try {
+#ifdef VANTRY_HAS_WINDOW
+    if (!cl.app.headless) return runInWindow(cl);
+#endif
     app::GameApp game(cl.app);
     game.boot();
-    if (cl.app.headless) {
-      if (cl.autoplay > 0) return app::runAutoplay(game, cl.autoplay, std::cout, nullptr);
-      app::HeadlessDriver driver(game);
-      return driver.run(std::cin, std::cout);
-    }
-#ifdef VANTRY_HAS_WINDOW
-    platform::WindowOptions wo = windowOptions(cl, game);
-    std::unique_ptr<app::Autoplayer> autoplayer;
-    if (cl.autoplay > 0) autoplayer = std::make_unique<app::Autoplayer>(game, cl.autoplay, std::cout);
-    int rc = platform::runWindow(game.world(), wo, [&] {
-      if (autoplayer && !autoplayer->tick()) game.world().requestQuit();
-    });
-    game.quit();
-    if (autoplayer) {
-      std::cout << "autoplay: " << autoplayer->stagesPlayed() << " stages played\n";
-      if (rc == 0 && autoplayer->stagesPlayed() < cl.autoplay) rc = 1;  // the window was closed early
-    }
-    return rc;
-#endif
+    if (cl.autoplay > 0) return app::runAutoplay(game, cl.autoplay, std::cout, nullptr);
+    app::HeadlessDriver driver(game);
+    return driver.run(std::cin, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "vantry: " << e.what() << "\n";
     return 1;

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
+
+#include "platform/sdl/PackedPicture.h"
 
 namespace platform {
 
@@ -34,7 +38,31 @@ struct Taps {
   }
 };
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f))); }
+// Clamped to 0..255 and rounded half away from zero, as lround does, without its call: the
+// fraction of a float below 256 is exact.
+uint8_t toByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  const int whole = static_cast<int>(v);
+  return static_cast<uint8_t>(v - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
+}
+
+// The picture's packed pixels when they are there and made from it as it is now; null otherwise,
+// and the PNG is read instead.
+SDL_Surface* readPacked(const std::string& file) {
+#ifdef __EMSCRIPTEN__
+  (void)file;
+  return nullptr;
+#else
+  const std::string packed = packedPictureFile(file);
+  std::error_code ec;
+  if (packed.empty() || !std::filesystem::exists(packed, ec)) return nullptr;
+  const uintmax_t pngBytes = std::filesystem::file_size(file, ec);
+  if (ec) return nullptr;
+  std::string error;
+  return readPackedPicture(packed, pngBytes, error);
+#endif
+}
 
 }  // namespace
 
@@ -115,6 +143,48 @@ bool uniformPicture(SDL_Surface* surface, SDL_Color& colour) {
   return true;
 }
 
+namespace {
+
+// One source row shrunk across into `out`: per output pixel colour times coverage, coverage and
+// plain colour (for pixels with none), or the colour alone for pictures without alpha.
+void shrinkRow(const uint8_t* line, int bpp, const Taps& across, float* out) {
+  const float* wx = across.weight.data();
+  const int ch = bpp == 4 ? 7 : 3;
+  const size_t w = across.first.size();
+  for (size_t ox = 0; ox < w; ++ox) {
+    const int n = across.count[ox];
+    const uint8_t* p = line + static_cast<ptrdiff_t>(across.first[ox]) * bpp;
+    float* r = out + ox * static_cast<size_t>(ch);
+    if (bpp == 3) {
+      float c0 = 0, c1 = 0, c2 = 0;
+      for (int k = 0; k < n; ++k, p += 3) {
+        c0 += wx[k] * p[0];
+        c1 += wx[k] * p[1];
+        c2 += wx[k] * p[2];
+      }
+      r[0] = c0;
+      r[1] = c1;
+      r[2] = c2;
+    } else {
+      float a[7] = {};
+      for (int k = 0; k < n; ++k, p += 4) {
+        float cover = wx[k] * p[3];
+        a[0] += cover * p[0];
+        a[1] += cover * p[1];
+        a[2] += cover * p[2];
+        a[3] += cover;
+        a[4] += wx[k] * p[0];
+        a[5] += wx[k] * p[1];
+        a[6] += wx[k] * p[2];
+      }
+      std::copy(a, a + 7, r);
+    }
+    wx += n;
+  }
+}
+
+}  // namespace
+
 SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h, const std::atomic<bool>* stop) {
   if (!source || w <= 0 || h <= 0 || w > source->w || h > source->h) return nullptr;
   Uint32 format = source->format->format;
@@ -123,11 +193,13 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h, const std::atomic<
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!out) return nullptr;
   Taps across(source->w, w), down(source->h, h);
-  // Per output pixel: colour times coverage, coverage, and plain colour (for pixels with none);
-  // pictures without alpha need the colour only.
   const int ch = bpp == 4 ? 7 : 3;
   const size_t width = static_cast<size_t>(w) * static_cast<size_t>(ch);
-  std::vector<float> row(width), acc(width);
+  // Neighbouring output rows share the source rows at their edges: each source row is shrunk
+  // across once and kept in a slot of its own while the rows that need it are made.
+  const int slots = *std::max_element(down.count.begin(), down.count.end());
+  std::vector<float> rows(width * static_cast<size_t>(slots)), acc(width);
+  std::vector<int> rowIn(static_cast<size_t>(slots), -1);
   size_t downAt = 0;
   for (int oy = 0; oy < h; ++oy) {
     if (stop && stop->load(std::memory_order_relaxed)) {
@@ -138,39 +210,12 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int w, int h, const std::atomic<
     for (int t = 0; t < down.count[static_cast<size_t>(oy)]; ++t) {
       const float wy = down.weight[downAt + static_cast<size_t>(t)];
       const int sy = down.first[static_cast<size_t>(oy)] + t;
-      const auto* line =
-          static_cast<const uint8_t*>(source->pixels) + static_cast<ptrdiff_t>(sy) * source->pitch;
-      // The source row shrunk across, then added in with its share of the output row.
-      const float* wx = across.weight.data();
-      for (int ox = 0; ox < w; ++ox) {
-        const int n = across.count[static_cast<size_t>(ox)];
-        const uint8_t* p = line + static_cast<ptrdiff_t>(across.first[static_cast<size_t>(ox)]) * bpp;
-        float* r = &row[static_cast<size_t>(ox) * static_cast<size_t>(ch)];
-        if (bpp == 3) {
-          float c0 = 0, c1 = 0, c2 = 0;
-          for (int k = 0; k < n; ++k, p += 3) {
-            c0 += wx[k] * p[0];
-            c1 += wx[k] * p[1];
-            c2 += wx[k] * p[2];
-          }
-          r[0] = c0;
-          r[1] = c1;
-          r[2] = c2;
-        } else {
-          float a[7] = {};
-          for (int k = 0; k < n; ++k, p += 4) {
-            float cover = wx[k] * p[3];
-            a[0] += cover * p[0];
-            a[1] += cover * p[1];
-            a[2] += cover * p[2];
-            a[3] += cover;
-            a[4] += wx[k] * p[0];
-            a[5] += wx[k] * p[1];
-            a[6] += wx[k] * p[2];
-          }
-          std::copy(a, a + 7, r);
-        }
-        wx += n;
+      const size_t slot = static_cast<size_t>(sy % slots);
+      float* row = &rows[slot * width];
+      if (rowIn[slot] != sy) {
+        shrinkRow(static_cast<const uint8_t*>(source->pixels) + static_cast<ptrdiff_t>(sy) * source->pitch,
+                  bpp, across, row);
+        rowIn[slot] = sy;
       }
       for (size_t i = 0; i < width; ++i) acc[i] += wy * row[i];
     }
@@ -210,7 +255,8 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize 
     d.error = "given up";
     return true;
   };
-  SDL_Surface* loaded = IMG_Load(file.c_str());
+  SDL_Surface* loaded = readPacked(file);
+  if (!loaded) loaded = IMG_Load(file.c_str());
   if (!loaded) {
     d.error = IMG_GetError();
     return d;
@@ -286,6 +332,12 @@ void decodePictures(std::vector<PictureJob>& jobs, size_t threads, const std::at
   std::vector<size_t> todo;
   for (size_t i = 0; i < jobs.size(); ++i)
     if (!jobs[i].decoded) todo.push_back(i);
+  // The largest first: the batch is done when its longest picture is, so that one starts at once.
+  auto pixels = [&](size_t i) {
+    const PixelSize& s = jobs[i].source;
+    return static_cast<int64_t>(s.w) * s.h;
+  };
+  std::stable_sort(todo.begin(), todo.end(), [&](size_t a, size_t b) { return pixels(a) > pixels(b); });
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < todo.size();) {

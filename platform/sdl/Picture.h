@@ -51,10 +51,11 @@ struct DecodedPicture {
   std::string error;
 };
 
-// Reads an image file and shrinks it to `want` when that is smaller (zero: its own size), with
-// an area average that weighs colour by coverage, so edges keep their colour. A picture that
-// turns out opaque is shrunk to `opaqueWant` instead when that is given and smaller than the
-// file: it is drawn pixel for pixel (see drawnOneToOne). Safe off the main thread.
+// Reads an image file (from its packed pixels when they go with it, see PackedPicture.h) and
+// shrinks it to `want` when that is smaller (zero: its own size), with an area average that
+// weighs colour by coverage, so edges keep their colour. A picture that turns out opaque is
+// shrunk to `opaqueWant` instead when that is given and smaller than the file: it is drawn pixel
+// for pixel (see drawnOneToOne). Safe off the main thread.
 // Once `stop` is set it gives up between its steps and in the middle of a shrink, with no surface.
 DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize opaqueWant = {},
                              const std::atomic<bool>* stop = nullptr);

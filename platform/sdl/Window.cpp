@@ -122,6 +122,12 @@ class GameWindow {
  public:
   GameWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame)
       : world_(world), options_(options), perFrame_(std::move(perFrame)) {}
+#if VANTRY_WINDOW_THREADS
+  // `soundCloser` is where the sound device closes (see finishSound).
+  GameWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame,
+             std::jthread* soundCloser)
+      : soundCloser_(soundCloser), world_(world), options_(options), perFrame_(std::move(perFrame)) {}
+#endif
 
   // Opens the window; false (with the exit code kept for finish) when it cannot.
   bool start();
@@ -161,8 +167,9 @@ class GameWindow {
   bool drawFrame(bool screenshot);
 
 #if VANTRY_WINDOW_THREADS
-  // First, so that it is joined last: after the window has gone, before SDL shuts down.
-  std::jthread soundCloser_;
+  // Kept by the libraries (WindowLibraries), so the closing goes on past the window, beside what
+  // the program does after it, and is joined before SDL shuts down.
+  std::jthread* soundCloser_ = nullptr;
 #endif
   engine::World& world_;
   const WindowOptions& options_;
@@ -351,15 +358,18 @@ void GameWindow::finishSound() {
   std::vector<std::string> lines;
   std::unique_ptr<AudioDevice> opened = soundOpener_.take(lines);
 #if VANTRY_WINDOW_THREADS
-  // Closing a device waits for it to drain; that runs beside the rest of the shutdown.
-  soundCloser_ = std::jthread([a = std::move(audio_), b = std::move(opened)]() mutable {
-    a.reset();
-    b.reset();
-  });
-#else
+  // Closing a device waits for it to drain (two of its buffers); that runs beside the rest of the
+  // shutdown.
+  if (soundCloser_) {
+    *soundCloser_ = std::jthread([a = std::move(audio_), b = std::move(opened)]() mutable {
+      a.reset();
+      b.reset();
+    });
+    return;
+  }
+#endif
   audio_.reset();
   opened.reset();
-#endif
 }
 
 void GameWindow::measure() {
@@ -778,7 +788,23 @@ int GameWindow::finish() {
 
 }  // namespace
 
+struct WindowLibraries::Held {
+  SdlLibraries sdl;
+#if VANTRY_WINDOW_THREADS
+  std::jthread soundCloser;  // after `sdl`, so it is joined before SDL shuts down
+#endif
+};
+
+WindowLibraries::WindowLibraries() : held_(std::make_unique<Held>()) {}
+WindowLibraries::~WindowLibraries() = default;
+
 int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame) {
+  WindowLibraries libraries;
+  return runWindow(world, options, std::move(perFrame), libraries);
+}
+
+int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame,
+              WindowLibraries& libraries) {
 #ifdef __GLIBC__
   // Pictures are decoded on helper threads in buffers of megabytes that live for a moment. A
   // fixed threshold maps each one on its own and hands it back when freed, where the adaptive
@@ -788,7 +814,7 @@ int runWindow(engine::World& world, const WindowOptions& options, std::function<
   // allocations the helpers make for a moment at the start.
   mallopt(M_ARENA_MAX, 1);
 #endif
-  SdlLibraries sdl;
+  const SdlLibraries& sdl = libraries.held_->sdl;
   if (!sdl.ok) {
     world.log().warn("Window: SDL cannot start: " + sdl.error);
     return 1;
@@ -796,7 +822,11 @@ int runWindow(engine::World& world, const WindowOptions& options, std::function<
   if (!sdl.padError.empty()) world.log().write("Window: no gamepads: " + sdl.padError);
   int rc = 0;
   {
+#if VANTRY_WINDOW_THREADS
+    GameWindow window(world, options, std::move(perFrame), &libraries.held_->soundCloser);
+#else
     GameWindow window(world, options, std::move(perFrame));
+#endif
     rc = window.run();
   }
   return rc;

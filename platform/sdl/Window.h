@@ -1,6 +1,7 @@
 #pragma once
 // The game in a window: SDL2 video, input and sound over the engine's world.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,27 @@ struct WindowOptions {
 // Runs frames until the window closes or the world asks to quit; `perFrame` runs
 // before each frame (autoplay). Returns the process exit code.
 int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame = {});
+
+// SDL and its image and font libraries, up for as long as this lives, and the closing of the
+// sound device, which waits for it to drain and runs on past the window until this goes. A
+// program with more to do once the window is gone (its own shutdown) makes one before the window
+// and keeps it to the end; runWindow without one makes its own.
+class WindowLibraries {
+ public:
+  WindowLibraries();
+  ~WindowLibraries();
+  WindowLibraries(const WindowLibraries&) = delete;
+  WindowLibraries& operator=(const WindowLibraries&) = delete;
+  struct Held;
+
+ private:
+  friend int runWindow(engine::World&, const WindowOptions&, std::function<void()>, WindowLibraries&);
+  std::unique_ptr<Held> held_;
+};
+
+// runWindow on libraries started already.
+int runWindow(engine::World& world, const WindowOptions& options, std::function<void()> perFrame,
+              WindowLibraries& libraries);
 
 #ifdef __EMSCRIPTEN__
 // In a browser: starts the frames as the page's animation-frame callback and returns at once;

@@ -1,4 +1,5 @@
 // Checks the generated art and sound, and the generator's determinism, incrementality and errors.
+#include <SDL_image.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -11,11 +12,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/sdl/PackedPicture.h"
 #include "support/Files.h"
 
 extern char** environ;
@@ -317,6 +320,43 @@ TEST_F(AssetGenSample, SecondRunRedrawsNothingAndAChangedEntryRedrawsOnlyItself)
   RunResult fourth = runGenerator({"--out", out.string(), recipe_.string()});
   EXPECT_EQ(drawnCount(fourth.out), 1) << fourth.out;
   EXPECT_TRUE(fs::exists(egg));
+}
+
+// Pictures under a packed prefix get a packed copy that reads back as their PNG decodes; the
+// copy follows the option: made when asked, kept while asked, gone once no longer asked.
+TEST_F(AssetGenSample, PackedCopiesOfThePicturesAskedForFollowTheOption) {
+  fs::path out = dir_.path() / "out";
+  const fs::path png = out / "Sprites" / "UI" / "ButtonPlay.png",
+                 packed = out / "Sprites" / "UI" / "ButtonPlay.pixels";
+  RunResult first = runGenerator({"--packed", "Sprites/UI/", "--out", out.string(), recipe_.string()});
+  ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_TRUE(fs::exists(packed));
+  EXPECT_FALSE(fs::exists(out / "Sprites" / "Eggs" / "Golden.pixels")) << "not under the prefix";
+  std::string error;
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> fromPng(IMG_Load(png.string().c_str()),
+                                                                   &SDL_FreeSurface),
+      fromPacked(platform::readPackedPicture(packed.string(), fs::file_size(png), error), &SDL_FreeSurface);
+  ASSERT_NE(fromPng, nullptr);
+  ASSERT_NE(fromPacked, nullptr) << error;
+  ASSERT_EQ(fromPacked->format->format, fromPng->format->format);
+  ASSERT_EQ(fromPacked->h, fromPng->h);
+  for (int y = 0; y < fromPng->h; ++y)
+    ASSERT_EQ(std::memcmp(static_cast<const uint8_t*>(fromPng->pixels) + y * fromPng->pitch,
+                          static_cast<const uint8_t*>(fromPacked->pixels) + y * fromPacked->pitch,
+                          static_cast<size_t>(fromPng->w) * fromPng->format->BytesPerPixel),
+              0)
+        << "row " << y;
+
+  RunResult again = runGenerator({"--packed", "Sprites/UI/", "--out", out.string(), recipe_.string()});
+  EXPECT_EQ(drawnCount(again.out), 0) << again.out;
+  fs::remove(packed);
+  RunResult lost = runGenerator({"--packed", "Sprites/UI/", "--out", out.string(), recipe_.string()});
+  EXPECT_EQ(drawnCount(lost.out), 1) << lost.out;
+  EXPECT_TRUE(fs::exists(packed));
+  RunResult dropped = runGenerator({"--out", out.string(), recipe_.string()});
+  EXPECT_EQ(drawnCount(dropped.out), 1) << dropped.out;
+  EXPECT_FALSE(fs::exists(packed));
+  EXPECT_TRUE(fs::exists(png));
 }
 
 TEST_F(AssetGenSample, PruneRemovesOnlyOutputsNoRecipeMakes) {

@@ -92,6 +92,22 @@ TEST(ShrinkPicture, AveragesByCoverageSoEdgesKeepTheirColour) {
   EXPECT_EQ(platform::shrinkPicture(s.get(), 8, 1), nullptr) << "growing is not shrinking";
 }
 
+// Rows shared by two output rows (a shrink by one and a half) count in both, each with its share;
+// every source row differs, so a row taken for its neighbour shows.
+TEST(ShrinkPicture, RowsAtTheEdgesOfTwoOutputRowsCountInBoth) {
+  for (Uint32 format : {SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_RGBA32}) {
+    Surface s = surface(2, 6, format);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 2; ++x) put(s.get(), x, y, {uint8_t(30 * y), uint8_t(x * 200), 7, 255});
+    Surface out(platform::shrinkPicture(s.get(), 1, 4), &SDL_FreeSurface);
+    ASSERT_NE(out, nullptr);
+    const int want[] = {10, 50, 100, 140};
+    for (int y = 0; y < 4; ++y)
+      EXPECT_EQ(at(out.get(), 0, y), (std::array<int, 4>{want[y], 100, 7, 255}))
+          << "row " << y << " format " << format;
+  }
+}
+
 class PictureFiles : public ::testing::Test {
  protected:
   std::filesystem::path dir =

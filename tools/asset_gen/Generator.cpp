@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/sdl/PackedPicture.h"
 #include "tools/asset_gen/Fonts.h"
 #include "tools/asset_gen/Kinds.h"
 #include "tools/asset_gen/OggWriter.h"
@@ -98,6 +99,20 @@ std::vector<std::string> outputPaths(const Job& j) {
 std::vector<std::string> outputFiles(const Job& j) {
   std::vector<std::string> files;
   for (const auto& p : outputPaths(j)) files.push_back(p + "." + j.kind->extension);
+  return files;
+}
+
+bool packedPath(const std::string& path, const Options& opt) {
+  return std::any_of(opt.packed.begin(), opt.packed.end(),
+                     [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
+}
+
+// What an entry writes: its outputs and, for pictures under a packed prefix, their packed copies.
+std::vector<std::string> writtenFiles(const Job& j, const Options& opt) {
+  std::vector<std::string> files = outputFiles(j);
+  if (j.kind->output != Output::Sprite) return files;
+  for (const auto& p : outputPaths(j))
+    if (packedPath(p, opt)) files.push_back(p + ".pixels");
   return files;
 }
 
@@ -244,19 +259,23 @@ struct Environment {
   std::string sprites;  // the fonts
 };
 
-std::string stampHash(const Job& j, const Environment& env) {
+std::string stampHash(const Job& j, const Environment& env, const Options& opt) {
   std::string key = std::to_string(kGeneratorVersion) + "|" + j.kind->name + "|" +
                     std::to_string(j.kind->version) + "|" + j.entry.dump() + "|" +
                     (j.kind->output == Output::Sprite ? env.sprites : "");
+  // A packed copy asked for or no longer asked for redraws the entry, so its files follow.
+  const std::vector<std::string> written = writtenFiles(j, opt);
+  for (size_t i = outputFiles(j).size(); i < written.size(); ++i)
+    key += "|" + written[i] + ":" + std::to_string(platform::kPackedPictureVersion);
   if (j.kind->file) key += "|" + fileFingerprint(j.kind->file(Params(j.entry)));
   return hex(hashString(key));
 }
 
-bool upToDate(const Job& j, const fs::path& out) {
-  std::ifstream st(stampPath(out, j.path));
+bool upToDate(const Job& j, const Options& opt) {
+  std::ifstream st(stampPath(opt.out, j.path));
   std::string h;
   bool fresh = std::getline(st, h) && h == j.hash;
-  for (const auto& f : outputFiles(j)) fresh = fresh && fs::exists(out / f);
+  for (const auto& f : writtenFiles(j, opt)) fresh = fresh && fs::exists(opt.out / f);
   return fresh;
 }
 
@@ -270,8 +289,8 @@ Plan planJobs(std::vector<Job>& jobs, const Options& opt, const Environment& env
   for (auto& j : jobs) {
     if (!matchesOnly(j, opt)) continue;
     ++plan.selected;
-    j.hash = stampHash(j, env);
-    if (!opt.force && upToDate(j, opt.out)) {
+    j.hash = stampHash(j, env, opt);
+    if (!opt.force && upToDate(j, opt)) {
       j.skipped = true;
       ++plan.upToDate;
     } else {
@@ -299,6 +318,8 @@ std::string drawJob(const Job& j, const Options& opt, const fs::path& tmpDir) {
     Picture pic = j.kind->sprite(p, ctx);
     finishPicture(pic.canvas, p);
     for (const auto& f : outs) savePng(opt.out / f, pic);
+    for (const auto& p : outputPaths(j))
+      if (packedPath(p, opt)) savePacked(opt.out / (p + ".png"), opt.out / (p + ".pixels"));
   } else if (j.kind->output == Output::Sound) {
     Sound s = j.kind->sound(p, ctx);
     if (s.frames() == 0) throw std::runtime_error("the sound came out empty");
@@ -310,6 +331,7 @@ std::string drawJob(const Job& j, const Options& opt, const fs::path& tmpDir) {
     for (const auto& f : outs) writeFileAtomic(opt.out / f, std::vector<uint8_t>(data.begin(), data.end()));
   }
   // Files the entry wrote before and writes no more (a sound that changed format) go.
+  outs = writtenFiles(j, opt);
   {
     std::ifstream old(stampPath(opt.out, j.path));
     std::string line;

@@ -15,6 +15,8 @@ struct Options {
   bool prune = false;  // delete outputs that no recipe makes any more
   bool quiet = false;
   std::string only;  // substring filter on resource paths
+  // Resource path prefixes whose pictures get a packed copy beside the PNG, for fast loading.
+  std::vector<std::string> packed;
 };
 
 // Returns the process exit code; prints progress and errors.

@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
+#include "platform/sdl/PackedPicture.h"
 #include "tools/asset_gen/Params.h"
 #include "tools/asset_gen/Process.h"
 
@@ -55,6 +59,29 @@ void savePng(const fs::path& target, const Picture& pic) {
   SDL_FreeSurface(s);
   if (rc != 0) throw std::runtime_error("cannot write " + tmp.string() + ": " + IMG_GetError());
   fs::rename(tmp, target);
+}
+
+void savePacked(const fs::path& png, const fs::path& target) {
+  // Read back from the PNG, so that the packed pixels are the ones the game would decode.
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> s(IMG_Load(png.string().c_str()),
+                                                             &SDL_FreeSurface);
+  if (!s) throw std::runtime_error("cannot read " + png.string() + ": " + IMG_GetError());
+  Uint32 format = s->format->format;
+  if (format != SDL_PIXELFORMAT_RGB24 && format != SDL_PIXELFORMAT_RGBA32) {
+    s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!s) throw std::runtime_error(std::string("surface conversion failed: ") + SDL_GetError());
+    format = SDL_PIXELFORMAT_RGBA32;
+  }
+  const int channels = format == SDL_PIXELFORMAT_RGB24 ? 3 : 4;
+  const size_t row = static_cast<size_t>(s->w) * static_cast<size_t>(channels);
+  std::vector<uint8_t> pixels(row * static_cast<size_t>(s->h));
+  for (int y = 0; y < s->h; ++y)
+    std::memcpy(&pixels[row * static_cast<size_t>(y)],
+                static_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch, row);
+  std::string error;
+  if (!platform::writePackedPicture(target.string(), pixels.data(), s->w, s->h, channels, fs::file_size(png),
+                                    error))
+    throw std::runtime_error(error);
 }
 
 fs::path clipartRoot() { return "/usr/share/openclipart/svg"; }

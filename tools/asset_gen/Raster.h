@@ -20,6 +20,10 @@ Canvas loadPng(const std::filesystem::path& file);
 // leaves half a picture.
 void savePng(const std::filesystem::path& target, const Picture& pic);
 
+// Writes the pixels of the PNG `png` as they decode from it to `target`, packed for fast loading
+// (platform/sdl/PackedPicture.h). Throws naming the file when it cannot.
+void savePacked(const std::filesystem::path& png, const std::filesystem::path& target);
+
 // The public-domain clip art library the recipes draw from (Debian's openclipart-svg).
 std::filesystem::path clipartRoot();
 

@@ -17,6 +17,8 @@ void usage() {
       "  --force        redraw everything, ignoring the stamps\n"
       "  --prune        delete outputs that no recipe makes any more\n"
       "  --quiet        print errors only\n"
+      "  --packed PATH  pictures whose resource path starts with PATH also get a packed copy for fast\n"
+      "                 loading (repeatable)\n"
       "  --sheet FILE   lay the animal pictures already in --out FOLDER out on one labelled PNG and exit\n");
 }
 }  // namespace
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
       opt.prune = true;
     else if (a == "--quiet")
       opt.quiet = true;
+    else if (a == "--packed")
+      opt.packed.push_back(value("--packed"));
     else if (a == "--sheet")
       sheet = value("--sheet");
     else if (a == "--help" || a == "-h") {
