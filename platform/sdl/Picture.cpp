@@ -1,13 +1,13 @@
 #include "platform/sdl/Picture.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "platform/sdl/PngFile.h"
 
 namespace platform {
 
@@ -210,11 +210,8 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize 
     d.error = "given up";
     return true;
   };
-  SDL_Surface* loaded = IMG_Load(file.c_str());
-  if (!loaded) {
-    d.error = IMG_GetError();
-    return d;
-  }
+  SDL_Surface* loaded = readPng(file, d.error);
+  if (!loaded) return d;
   if (givenUp(loaded)) return d;
   d.source = {loaded->w, loaded->h};
   bool mayShowThrough = loaded->format->Amask != 0 || SDL_HasColorKey(loaded) || loaded->format->palette;

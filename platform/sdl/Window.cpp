@@ -1,7 +1,6 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <malloc.h>
 #ifdef __EMSCRIPTEN__
@@ -24,6 +23,7 @@
 #include "platform/sdl/KeyFocus.h"
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/PauseView.h"
+#include "platform/sdl/PngFile.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/Screenshot.h"
 #include "platform/sdl/SoftwareThreads.h"
@@ -47,7 +47,7 @@ constexpr const char* kVideoFont = "Fonts/DejaVuSans-Bold";
 constexpr int kVsyncProbeFrames = 60;
 constexpr const char* kIconSprite = "Sprites/Eggs/Golden";
 
-// SDL and its image and font libraries, up for as long as the window is.
+// SDL and its font library, up for as long as the window is.
 struct SdlLibraries {
   bool ok = false;
   std::string error;
@@ -55,10 +55,6 @@ struct SdlLibraries {
   SdlLibraries() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = SDL_GetError();
-      return;
-    }
-    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
-      error = IMG_GetError();
       return;
     }
     if (TTF_Init() != 0) {
@@ -71,7 +67,6 @@ struct SdlLibraries {
   }
   ~SdlLibraries() {
     if (TTF_WasInit()) TTF_Quit();
-    IMG_Quit();
     SDL_Quit();
   }
 };
@@ -254,10 +249,10 @@ bool GameWindow::create() {
 void GameWindow::setIcon() {
   auto sprite = world_.resources().sprite(kIconSprite);
   if (!sprite || sprite->file.empty()) return;
-  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> egg(IMG_Load(sprite->file.c_str()),
-                                                               &SDL_FreeSurface);
+  std::string why;
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> egg(readPng(sprite->file, why), &SDL_FreeSurface);
   if (!egg) {
-    warn("Window: no icon (" + std::string(IMG_GetError()) + ")");
+    warn("Window: no icon (" + why + ")");
     return;
   }
   // Desktops want a square icon: the egg stands centred on a clear square.
