@@ -6,8 +6,8 @@
 #include <png.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <climits>
+#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -177,7 +177,8 @@ bool writePng(SDL_Surface* surface, const std::string& file, std::string& error)
   const Uint32 f = surface->format->format;
   if (f != SDL_PIXELFORMAT_RGB24 && f != SDL_PIXELFORMAT_RGBA32) {
     const bool alpha = SDL_ISPIXELFORMAT_ALPHA(f) || surface->format->palette;
-    converted.reset(SDL_ConvertSurfaceFormat(surface, alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24, 0));
+    converted.reset(
+        SDL_ConvertSurfaceFormat(surface, alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24, 0));
     if (!converted) {
       error = SDL_GetError();
       return false;
@@ -194,7 +195,8 @@ bool writePng(SDL_Surface* surface, const std::string& file, std::string& error)
     error = "out of memory";
     return false;
   }
-  const int colour = source->format->format == SDL_PIXELFORMAT_RGB24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+  const int colour =
+      source->format->format == SDL_PIXELFORMAT_RGB24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
   if (!writeRows(w, out.get(), source, colour)) {
     error = w.failure.message;
     return false;

@@ -97,7 +97,8 @@ TEST_F(PngFiles, EveryLayoutComesOutAsTheEightBitPixelsItHolds) {
        {Rgba{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}},
        false},
       {{"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, PNG_INTERLACE_NONE, {}, {}},
-       {{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0}, {9, 0, 10, 0, 11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 16, 0}},
+       {{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0},
+        {9, 0, 10, 0, 11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 16, 0}},
        {Rgba{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}},
        true},
       {{"grey8", PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE, {}, {}},
@@ -176,7 +177,8 @@ TEST_F(PngFiles, TheGamesPicturesComeOutAsSdlImageReadsThem) {
 
 TEST_F(PngFiles, BrokenOrMissingFilesAreErrors) {
   Surface good(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
-  for (int i = 0; i < 64 * 64; ++i) static_cast<Uint32*>(good->pixels)[i] = static_cast<Uint32>(i * 2654435761u);
+  for (int i = 0; i < 64 * 64; ++i)
+    static_cast<Uint32*>(good->pixels)[i] = static_cast<Uint32>(i * 2654435761u);
   const fs::path whole = dir / "whole.png";
   std::string error;
   ASSERT_TRUE(platform::writePng(good.get(), whole.string(), error)) << error;
