@@ -1,7 +1,6 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 #include <malloc.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -18,6 +17,7 @@
 #include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/BackKey.h"
 #include "platform/sdl/Focus.h"
+#include "platform/sdl/FontLibrary.h"
 #include "platform/sdl/FrameStats.h"
 #include "platform/sdl/Gamepads.h"
 #include "platform/sdl/KeyFocus.h"
@@ -47,7 +47,7 @@ constexpr const char* kVideoFont = "Fonts/DejaVuSans-Bold";
 constexpr int kVsyncProbeFrames = 60;
 constexpr const char* kIconSprite = "Sprites/Eggs/Golden";
 
-// SDL and its font library, up for as long as the window is.
+// SDL, up for as long as the window is; its font library from the first text drawn.
 struct SdlLibraries {
   bool ok = false;
   std::string error;
@@ -57,16 +57,12 @@ struct SdlLibraries {
       error = SDL_GetError();
       return;
     }
-    if (TTF_Init() != 0) {
-      error = TTF_GetError();
-      return;
-    }
     // Without game controllers the keyboard and the pointer still play.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) padError = SDL_GetError();
     ok = true;
   }
   ~SdlLibraries() {
-    if (TTF_WasInit()) TTF_Quit();
+    stopFontLibrary();
     SDL_Quit();
   }
 };
