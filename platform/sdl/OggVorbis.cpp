@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 // The decoder is a single header with its implementation inside, read as a system header.
@@ -58,7 +61,13 @@ size_t OggReader::read(int16_t* out, size_t frames) {
 
 bool OggStream::open(const std::string& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes;
+  // Made its size once: grown by doubling, a piece of music would hold twice its size for a
+  // moment, and room it never fills for the rest of the run.
+  std::error_code sized;
+  const auto size = std::filesystem::file_size(file, sized);
+  if (!sized && size <= static_cast<std::uintmax_t>(INT_MAX)) bytes.reserve(static_cast<size_t>(size));
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) {
     error = "cannot read " + file;
     return false;

@@ -1,7 +1,5 @@
 #include "platform/sdl/Picture.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/sdl/PackedPicture.h"
+#include "platform/sdl/PngFile.h"
 
 namespace platform {
 
@@ -256,11 +255,8 @@ DecodedPicture decodePicture(const std::string& file, PixelSize want, PixelSize 
     return true;
   };
   SDL_Surface* loaded = readPacked(file);
-  if (!loaded) loaded = IMG_Load(file.c_str());
-  if (!loaded) {
-    d.error = IMG_GetError();
-    return d;
-  }
+  if (!loaded) loaded = readPng(file, d.error);
+  if (!loaded) return d;
   if (givenUp(loaded)) return d;
   d.source = {loaded->w, loaded->h};
   bool mayShowThrough = loaded->format->Amask != 0 || SDL_HasColorKey(loaded) || loaded->format->palette;

@@ -1,10 +1,10 @@
 #include "platform/sdl/Screenshot.h"
 
-#include <SDL_image.h>
-
 #include <ctime>
 #include <filesystem>
 #include <memory>
+
+#include "platform/sdl/PngFile.h"
 
 namespace platform {
 
@@ -36,8 +36,9 @@ bool writeScreenshot(SDL_Surface* shot, const std::string& file, std::string& er
   std::error_code ec;
   auto parent = std::filesystem::path(file).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (IMG_SavePNG(shot, file.c_str()) != 0) {
-    error = "cannot write " + file + ": " + IMG_GetError();
+  std::string why;
+  if (!writePng(shot, file, why)) {
+    error = "cannot write " + file + ": " + why;
     return false;
   }
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sdl/FontLibrary.h"
 #include "platform/sdl/Quad.h"
 
 namespace platform {
@@ -27,19 +28,28 @@ TextCache::~TextCache() {
   for (auto& [k, l] : labels_)
     if (l.texture) SDL_DestroyTexture(l.texture);
   for (auto& [k, f] : fonts_)
-    if (f) TTF_CloseFont(f);
+    if (f) ttf_->closeFont(f);
 }
 
 TTF_Font* TextCache::font(const std::string& file, int px, int outline) {
   std::string key = file + '\x1f' + std::to_string(px) + '\x1f' + std::to_string(outline);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(file.c_str(), px);
+  if (!ttf_) {
+    std::string why;
+    ttf_ = fontLibrary(why);
+    if (!ttf_) {
+      if (!ttfFailed_) log_("Text: " + why + "; no text is drawn");
+      ttfFailed_ = true;
+      return fonts_[key] = nullptr;
+    }
+  }
+  TTF_Font* f = ttf_->openFont(file.c_str(), px);
   if (!f) {
-    log_("Text: cannot open font " + file + ": " + TTF_GetError());
+    log_("Text: cannot open font " + file + ": " + SDL_GetError());
   } else {
-    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    if (outline > 0) TTF_SetFontOutline(f, outline);
+    ttf_->setFontHinting(f, TTF_HINTING_LIGHT);
+    if (outline > 0) ttf_->setFontOutline(f, outline);
   }
   fonts_[key] = f;
   return f;
@@ -52,7 +62,8 @@ float TextCache::capRatio(const std::string& file) {
   float ratio = 0.72f;
   if (TTF_Font* f = font(file, 200, 0)) {
     int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-    if (TTF_GlyphMetrics32(f, 'H', &minx, &maxx, &miny, &maxy, &adv) == 0 && maxy > 0) ratio = maxy / 200.0f;
+    if (ttf_->glyphMetrics32(f, 'H', &minx, &maxx, &miny, &maxy, &adv) == 0 && maxy > 0)
+      ratio = maxy / 200.0f;
   }
   capRatios_[file] = ratio;
   return ratio;
@@ -87,14 +98,14 @@ const TextCache::Label* TextCache::label(const std::string& fontFile, float lett
     int wrapAlign = align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                     : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                 : TTF_WRAPPED_ALIGN_CENTER;
-    TTF_SetFontWrappedAlign(f, wrapAlign);
+    ttf_->setFontWrappedAlign(f, wrapAlign);
     // Wrap length 0 breaks lines at newlines only.
-    SDL_Surface* body = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), fc, 0);
+    SDL_Surface* body = ttf_->renderUtf8BlendedWrapped(f, text.c_str(), fc, 0);
     SDL_Surface* out = body;
     if (body && outlined) {
       if (TTF_Font* of = font(fontFile, px, outlinePx)) {
-        TTF_SetFontWrappedAlign(of, wrapAlign);
-        SDL_Surface* ring = TTF_RenderUTF8_Blended_Wrapped(of, text.c_str(), oc, 0);
+        ttf_->setFontWrappedAlign(of, wrapAlign);
+        SDL_Surface* ring = ttf_->renderUtf8BlendedWrapped(of, text.c_str(), oc, 0);
         if (ring) {
           SDL_SetSurfaceBlendMode(body, SDL_BLENDMODE_BLEND);
           SDL_Rect at{outlinePx, outlinePx, body->w, body->h};
@@ -109,7 +120,7 @@ const TextCache::Label* TextCache::label(const std::string& fontFile, float lett
       lab.w = out->w;
       lab.h = out->h;
       int pad = out == body ? 0 : outlinePx;
-      lab.capCentre = static_cast<float>(pad + TTF_FontAscent(f)) - 0.5f * letterPx;
+      lab.capCentre = static_cast<float>(pad + ttf_->fontAscent(f)) - 0.5f * letterPx;
       SDL_FreeSurface(out);
       if (lab.texture) {
         SDL_SetTextureBlendMode(lab.texture, SDL_BLENDMODE_BLEND);

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+struct FontLibrary;
+
 enum class TextAlign { Left, Center, Right };
 TextAlign parseAlign(const std::string& s);
 
@@ -48,6 +50,8 @@ class TextCache {
   SDL_Renderer* renderer_;
   LogFn log_;
   uint64_t frame_ = 0;
+  const FontLibrary* ttf_ = nullptr;  // once the first font is asked for
+  bool ttfFailed_ = false;
   std::map<std::string, TTF_Font*> fonts_;  // null: cannot be opened
   std::map<std::string, float> capRatios_;
   std::map<std::string, Label> labels_;

@@ -1,8 +1,6 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 #include <malloc.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -19,12 +17,14 @@
 #include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/BackKey.h"
 #include "platform/sdl/Focus.h"
+#include "platform/sdl/FontLibrary.h"
 #include "platform/sdl/FrameStats.h"
 #include "platform/sdl/Gamepads.h"
 #include "platform/sdl/KeptFrame.h"
 #include "platform/sdl/KeyFocus.h"
 #include "platform/sdl/Layout.h"
 #include "platform/sdl/PauseView.h"
+#include "platform/sdl/PngFile.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/Screenshot.h"
 #include "platform/sdl/SoftwareThreads.h"
@@ -48,7 +48,7 @@ constexpr const char* kVideoFont = "Fonts/DejaVuSans-Bold";
 constexpr int kVsyncProbeFrames = 60;
 constexpr const char* kIconSprite = "Sprites/Eggs/Golden";
 
-// SDL and its image and font libraries, up for as long as the window is.
+// SDL, up for as long as the window is; its font library from the first text drawn.
 struct SdlLibraries {
   bool ok = false;
   std::string error;
@@ -58,21 +58,12 @@ struct SdlLibraries {
       error = SDL_GetError();
       return;
     }
-    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
-      error = IMG_GetError();
-      return;
-    }
-    if (TTF_Init() != 0) {
-      error = TTF_GetError();
-      return;
-    }
     // Without game controllers the keyboard and the pointer still play.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) padError = SDL_GetError();
     ok = true;
   }
   ~SdlLibraries() {
-    if (TTF_WasInit()) TTF_Quit();
-    IMG_Quit();
+    stopFontLibrary();
     SDL_Quit();
   }
 };
@@ -273,10 +264,10 @@ bool GameWindow::create() {
 void GameWindow::setIcon() {
   auto sprite = world_.resources().sprite(kIconSprite);
   if (!sprite || sprite->file.empty()) return;
-  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> egg(IMG_Load(sprite->file.c_str()),
-                                                               &SDL_FreeSurface);
+  std::string why;
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> egg(readPng(sprite->file, why), &SDL_FreeSurface);
   if (!egg) {
-    warn("Window: no icon (" + std::string(IMG_GetError()) + ")");
+    warn("Window: no icon (" + why + ")");
     return;
   }
   // Desktops want a square icon: the egg stands centred on a clear square.

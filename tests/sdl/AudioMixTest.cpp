@@ -337,6 +337,29 @@ TEST(LoadPcm, ReadsAsTheDeviceWantsIt) {
   std::remove(notSound.c_str());
 }
 
+// Music played as it is decoded comes from the file's bytes held in memory: the samples the file
+// holds, and a file that cannot be read is an error.
+TEST(OggStream, PlaysWhatTheFileHolds) {
+  const std::string music = std::string(VANTRY_BINARY_DIR) + "/assets/Sounds/Music/Menu.ogg";
+  platform::OggReader file;
+  platform::OggStream stream;
+  std::string error;
+  ASSERT_TRUE(file.open(music, error)) << error;
+  ASSERT_TRUE(stream.open(music, error)) << error;
+  EXPECT_EQ(stream.reader().frames(), file.frames());
+  std::vector<int16_t> want(4096 * static_cast<size_t>(file.channels()));
+  ASSERT_EQ(file.read(want.data(), 4096), 4096u);
+  size_t got = 0;
+  const int16_t* have = stream.read(4096, got);
+  ASSERT_EQ(got, 4096u);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), have));
+
+  platform::OggStream missing;
+  error.clear();
+  EXPECT_FALSE(missing.open(music + ".missing", error));
+  EXPECT_FALSE(error.empty());
+}
+
 TEST(SoftLimiter, TurnsDownAtOnceAndComesBackSlowly) {
   platform::SoftLimiter limiter;
   std::vector<float> loud(100, 1.7f), quiet(4800, 0.1f);
