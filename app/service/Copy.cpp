@@ -19,9 +19,11 @@ struct Table {
   int count;          // columns
 };
 
-// Copied row by row; standing and stage_counts are counted again instead.
+// Copied row by row; standing, day_stages and stage_counts are counted again instead.
 const Table kTables[] = {
     {"tree", "key, value", "key", 2},
+    // Each installation's credential as stored (its token's hash, never the token) and its player.
+    {"installs", "credential, player, created", "credential", 3},
     {"batches", "id, received, events", "id", 3},
     {"players",
      "player, first_day, last_day, last_seen, stage, videos, version, country, first_version, "

@@ -134,16 +134,20 @@ void moveCount(Sql& sql, const char* table, const std::vector<const char*>& key,
   sql.run(deltas ? deltaInsert(add) : add, params);
 }
 
-// Players by last day (for who stopped) and, apart, by stage alone (small, for everything else).
+// Players by last day (for who stopped), by last day and stage alone (the same, small, for the
+// page without filters) and by stage alone (small, for everything else).
 void moveStanding(Sql& sql, unsigned shard, const std::optional<Standing>& from, const Standing& to) {
   if (from && *from == to) return;
   const std::string n = std::to_string(shard);
   auto full = [&](const Standing& s) {
     return SqlParams{s.lastDay, std::to_string(s.stage), s.version, s.country, n};
   };
+  auto daily = [&](const Standing& s) { return SqlParams{s.lastDay, std::to_string(s.stage), n}; };
   auto brief = [&](const Standing& s) { return SqlParams{std::to_string(s.stage), s.version, s.country, n}; };
   moveCount(sql, "standing", {"last_day", "stage", "version", "country", "shard"},
             from ? std::optional(full(*from)) : std::nullopt, full(to));
+  moveCount(sql, "day_stages", {"last_day", "stage", "shard"},
+            from ? std::optional(daily(*from)) : std::nullopt, daily(to));
   moveCount(sql, "stage_counts", {"stage", "version", "country", "shard"},
             from ? std::optional(brief(*from)) : std::nullopt, brief(to));
 }
@@ -223,6 +227,16 @@ void createRollupTables(Sql& sql, bool postgres) {
     sql.run("CREATE TABLE standing_delta (LIKE standing)");
     sql.run("CREATE TABLE stage_counts_delta (LIKE stage_counts)");
   }
+  createDayStages(sql, postgres);
+}
+
+void createDayStages(Sql& sql, bool postgres) {
+  const std::string text = postgres ? "TEXT COLLATE \"C\"" : "TEXT";
+  sql.run("CREATE TABLE IF NOT EXISTS day_stages (last_day " + text +
+          " NOT NULL, stage BIGINT NOT NULL, shard INTEGER NOT NULL, players BIGINT NOT NULL, PRIMARY KEY "
+          "(last_day, stage, shard))" +
+          std::string(postgres ? "" : " WITHOUT ROWID"));
+  if (postgres) sql.run("CREATE TABLE IF NOT EXISTS day_stages_delta (LIKE day_stages)");
 }
 
 void foldDeltas(Storage& storage) {
@@ -237,6 +251,7 @@ void foldDeltas(Storage& storage) {
        {"new_players", "active", "sessions", "seconds", "videos", "d1", "d7", "d30", "events"},
        false},
       {"standing", {"last_day", "stage", "version", "country", "shard"}, {"players"}, true},
+      {"day_stages", {"last_day", "stage", "shard"}, {"players"}, true},
       {"stage_counts", {"stage", "version", "country", "shard"}, {"players"}, true},
   };
   storage.write([&](Sql& sql) {
@@ -416,6 +431,18 @@ void recountStanding(Sql& sql) {
         "CAST($4 AS INTEGER), CAST($5 AS BIGINT))",
         {std::to_string(std::get<0>(k)), std::get<1>(k), std::get<2>(k), std::to_string(std::get<3>(k)),
          std::to_string(n)});
+  countDayStages(sql, false);
+}
+
+void countDayStages(Sql& sql, bool withDeltas) {
+  sql.run("DELETE FROM day_stages");
+  if (withDeltas) sql.run("DELETE FROM day_stages_delta");
+  const std::string standing =
+      withDeltas ? "(SELECT * FROM standing UNION ALL SELECT * FROM standing_delta) AS standing" : "standing";
+  sql.run(
+      "INSERT INTO day_stages (last_day, stage, shard, players) SELECT last_day, stage, 0, SUM(players) "
+      "FROM " +
+      standing + " GROUP BY last_day, stage HAVING SUM(players) > 0");
 }
 
 void noteCountry(Sql& sql, const std::string& player) {

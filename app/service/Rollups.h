@@ -8,8 +8,9 @@
 //                seconds, videos watched, events; and of the players who began that day, how many
 //                came back on the 1st, 7th and 30th day after
 //   standing     players by last day seen, stage reached, version and country
+//   day_stages   the same by last day and stage alone, for the page without filters
 // A player's day counts under the version and country of its first event that day. Where several
-// writers run at once (PostgreSQL) the counts of daily, standing and stage_counts are appended to
+// writers run at once (PostgreSQL) the counts of daily, standing, day_stages and stage_counts are appended to
 // <table>_delta instead, added into the tables by foldDeltas() and read as table plus deltas
 // (`shard` is always 0: a layout kept for counters spread over rows).
 #include <nlohmann/json.hpp>
@@ -26,8 +27,12 @@ inline constexpr long long kMaxCount = 9223372036854775807LL;
 long long saturatingAdd(long long a, long long b);
 
 void createRollupTables(Sql& sql, bool postgres);
+// The players by last day and stage (and on PostgreSQL its table of changes), where they are missing.
+void createDayStages(Sql& sql, bool postgres);
+// Counts them again from standing (`withDeltas`: and the changes appended to it).
+void countDayStages(Sql& sql, bool withDeltas);
 
-// PostgreSQL: adds the appended changes into daily, standing and stage_counts, in one transaction.
+// PostgreSQL: adds the appended changes into the counting tables, in one transaction.
 void foldDeltas(Storage& storage);
 
 // Adds a stored batch, every event received at `received` ("YYYY-MM-DDTHH:MM:SSZ").
@@ -36,7 +41,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<nlohm
 // A player's country changed in the tree (users/<player>/Location/country): the standing follows.
 void noteCountry(Sql& sql, const std::string& player);
 
-// Counts the players by stage (standing, stage_counts) again from the players table, in this
+// Counts the players by stage (standing, day_stages, stage_counts) again from the players table, in this
 // engine's layout (a copy from the other engine).
 void recountStanding(Sql& sql);
 
