@@ -388,7 +388,8 @@ struct Standings {
 
 Standings readStandings(Sql& sql, const DashboardFilters& f, long long today, bool toToday,
                         const TableOf& from) {
-  const std::string recent = isoDay(today - kGoneDays), week = isoDay(today - 6), month = isoDay(today - 29);
+  const std::string recent = isoDay(today - kGoneDays), week = isoDay(today - (kWeekDays - 1)),
+                    month = isoDay(today - (kMonthDays - 1));
   SqlParams params{week, recent, toToday ? std::min(month, recent) : recent};
   const std::string filters = filterSql(f, params);
   Standings out;
@@ -543,16 +544,24 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
       d.days.push_back(f);
     }
     d.dau = d.days.empty() ? 0 : d.days.back().active;
-    // Up to today the week and the month are the players last seen since their first day; a range
-    // that ends earlier counts who came on which day.
+    // Up to today the week and the month are the players last seen since their first day; for a
+    // range that ends earlier, the changes summed up to its last day, or, filtered, who came on
+    // which day.
     const bool toToday = filters.to >= d.today;
     const Standings standings = readStandings(sql, filters, today, toToday, from);
     if (toToday) {
       d.wau = standings.week;
       d.mau = standings.month;
+    } else if (filters.version.empty() && filters.country.empty()) {
+      const auto rows = sql.query("SELECT SUM(week), SUM(month) FROM " + from("actives") + " WHERE day <= $1",
+                                  {filters.to});
+      if (!rows.empty()) {
+        d.wau = number(rows[0][0]);
+        d.mau = number(rows[0][1]);
+      }
     } else {
-      d.wau = activeBetween(sql, filters, isoDay(last - 6), filters.to);
-      d.mau = activeBetween(sql, filters, isoDay(last - 29), filters.to);
+      d.wau = activeBetween(sql, filters, isoDay(last - (kWeekDays - 1)), filters.to);
+      d.mau = activeBetween(sql, filters, isoDay(last - (kMonthDays - 1)), filters.to);
     }
 
     // Unfiltered, the few entries of the last minutes in the index by moment; filtered, the day as

@@ -165,6 +165,36 @@ std::string treeCountry(Sql& sql, const std::string& player) {
   return countryIn(rows.empty() ? std::nullopt : rows[0][0]);
 }
 
+// The windows of 7 and of 30 days that a player's day `day` newly counts in, after the player's
+// previous day `previous` (none: a new player): those ending from max(day, previous + N) to
+// day + N - 1, kept as +1 where they begin and -1 the day after they end.
+using ActiveChanges = std::map<long long, std::pair<long long, long long>>;  // day -> week, month
+void noteActiveDay(ActiveChanges& changes, long long day, std::optional<long long> previous,
+                   long long players = 1) {
+  for (const long long n : {kWeekDays, kMonthDays}) {
+    const long long begin = previous ? std::max(day, *previous + n) : day, end = day + n;
+    if (begin >= end) continue;
+    auto at = [&](long long d) -> long long& {
+      auto& both = changes[d];
+      return n == kWeekDays ? both.first : both.second;
+    };
+    at(begin) = saturatingAdd(at(begin), players);
+    at(end) = saturatingAdd(at(end), -players);
+  }
+}
+
+void addActives(Sql& sql, const ActiveChanges& changes) {
+  static const std::string statement =
+      "INSERT INTO actives (day, shard, week, month) VALUES ($1, 0, CAST($2 AS BIGINT), CAST($3 AS BIGINT)) "
+      "ON "
+      "CONFLICT (day, shard) DO UPDATE SET week = actives.week + excluded.week, month = actives.month + "
+      "excluded.month";
+  const std::string& text = sql.concurrentWriters() ? deltaInsert(statement) : statement;
+  for (const auto& [day, both] : changes)
+    if (both.first != 0 || both.second != 0)
+      sql.run(text, {isoDay(day), std::to_string(both.first), std::to_string(both.second)});
+}
+
 struct Reported {
   std::optional<long long> stage, videos;
   std::string version;
@@ -227,16 +257,24 @@ void createRollupTables(Sql& sql, bool postgres) {
     sql.run("CREATE TABLE standing_delta (LIKE standing)");
     sql.run("CREATE TABLE stage_counts_delta (LIKE stage_counts)");
   }
-  createDayStages(sql, postgres);
+  createDayTables(sql, postgres);
 }
 
-void createDayStages(Sql& sql, bool postgres) {
+void createDayTables(Sql& sql, bool postgres) {
   const std::string text = postgres ? "TEXT COLLATE \"C\"" : "TEXT";
+  const std::string rowid = postgres ? "" : " WITHOUT ROWID";
   sql.run("CREATE TABLE IF NOT EXISTS day_stages (last_day " + text +
           " NOT NULL, stage BIGINT NOT NULL, shard INTEGER NOT NULL, players BIGINT NOT NULL, PRIMARY KEY "
           "(last_day, stage, shard))" +
-          std::string(postgres ? "" : " WITHOUT ROWID"));
-  if (postgres) sql.run("CREATE TABLE IF NOT EXISTS day_stages_delta (LIKE day_stages)");
+          rowid);
+  sql.run("CREATE TABLE IF NOT EXISTS actives (day " + text +
+          " NOT NULL, shard INTEGER NOT NULL, week BIGINT NOT NULL, month BIGINT NOT NULL, PRIMARY KEY (day, "
+          "shard))" +
+          rowid);
+  if (postgres) {
+    sql.run("CREATE TABLE IF NOT EXISTS day_stages_delta (LIKE day_stages)");
+    sql.run("CREATE TABLE IF NOT EXISTS actives_delta (LIKE actives)");
+  }
 }
 
 void foldDeltas(Storage& storage) {
@@ -252,6 +290,7 @@ void foldDeltas(Storage& storage) {
        false},
       {"standing", {"last_day", "stage", "version", "country", "shard"}, {"players"}, true},
       {"day_stages", {"last_day", "stage", "shard"}, {"players"}, true},
+      {"actives", {"day", "shard"}, {"week", "month"}, false},
       {"stage_counts", {"stage", "version", "country", "shard"}, {"players"}, true},
   };
   storage.write([&](Sql& sql) {
@@ -346,6 +385,11 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
       add.newPlayers = add.active = add.sessions = 1;
       add.videos = videos;
       addDaily(sql, shard, day, r.version, country, add);
+      if (const auto number = dayOf(day)) {
+        ActiveChanges changes;
+        noteActiveDay(changes, *number, std::nullopt);
+        addActives(sql, changes);
+      }
       moveStanding(sql, shard, std::nullopt, to);
       continue;
     }
@@ -365,6 +409,11 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
       sql.run("INSERT INTO player_days (day, player) VALUES ($1, $2) ON CONFLICT (day, player) DO NOTHING",
               {day, player});
       const auto first = dayOf(firstDay), today = dayOf(day);
+      if (today) {
+        ActiveChanges changes;
+        noteActiveDay(changes, *today, dayOf(lastDay));
+        addActives(sql, changes);
+      }
       if (first && today) {
         DailyAdd back;
         const long long after = *today - *first;
@@ -432,6 +481,25 @@ void recountStanding(Sql& sql) {
         {std::to_string(std::get<0>(k)), std::get<1>(k), std::get<2>(k), std::to_string(std::get<3>(k)),
          std::to_string(n)});
   countDayStages(sql, false);
+}
+
+void countActives(Sql& sql, bool withDeltas) {
+  sql.run("DELETE FROM actives");
+  if (withDeltas) sql.run("DELETE FROM actives_delta");
+  // Each player's days with the day before it, counted by the pair: a few rows a day.
+  ActiveChanges changes;
+  for (const auto& r : sql.query("SELECT day, previous, COUNT(*) FROM (SELECT day, LAG(day) OVER (PARTITION "
+                                 "BY player ORDER BY day) AS "
+                                 "previous FROM player_days) AS days GROUP BY day, previous")) {
+    const auto day = dayOf(r[0].value_or(""));
+    if (day) noteActiveDay(changes, *day, r[1] ? dayOf(*r[1]) : std::nullopt, toNumber(r[2]));
+  }
+  for (const auto& [day, both] : changes)
+    if (both.first != 0 || both.second != 0)
+      sql.run(
+          "INSERT INTO actives (day, shard, week, month) VALUES ($1, 0, CAST($2 AS BIGINT), CAST($3 AS "
+          "BIGINT))",
+          {isoDay(day), std::to_string(both.first), std::to_string(both.second)});
 }
 
 void countDayStages(Sql& sql, bool withDeltas) {

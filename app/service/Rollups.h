@@ -9,6 +9,8 @@
 //                came back on the 1st, 7th and 30th day after
 //   standing     players by last day seen, stage reached, version and country
 //   day_stages   the same by last day and stage alone, for the page without filters
+//   actives      by day, the changes to the players active in the 7 and the 30 days up to it: a
+//                window's players are the changes summed up to its last day (noteActiveDay)
 // A player's day counts under the version and country of its first event that day. Where several
 // writers run at once (PostgreSQL) the counts of daily, standing, day_stages and stage_counts are appended to
 // <table>_delta instead, added into the tables by foldDeltas() and read as table plus deltas
@@ -23,14 +25,17 @@ namespace service {
 
 inline constexpr long long kSessionGapSeconds = 30 * 60;  // the game's visit timeout
 inline constexpr long long kMaxCount = 9223372036854775807LL;
+inline constexpr long long kWeekDays = 7, kMonthDays = 30;  // the weekly and monthly actives' windows
 
 long long saturatingAdd(long long a, long long b);
 
 void createRollupTables(Sql& sql, bool postgres);
-// The players by last day and stage (and on PostgreSQL its table of changes), where they are missing.
-void createDayStages(Sql& sql, bool postgres);
-// Counts them again from standing (`withDeltas`: and the changes appended to it).
+// day_stages and actives (and on PostgreSQL their tables of changes), where they are missing.
+void createDayTables(Sql& sql, bool postgres);
+// Counts day_stages again from standing (`withDeltas`: and the changes appended to it).
 void countDayStages(Sql& sql, bool withDeltas);
+// Counts actives again from player_days (`withDeltas`: the changes appended to it go).
+void countActives(Sql& sql, bool withDeltas);
 
 // PostgreSQL: adds the appended changes into the counting tables, in one transaction.
 void foldDeltas(Storage& storage);

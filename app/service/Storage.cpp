@@ -117,10 +117,12 @@ void addInstalls(Sql& sql, bool postgres) {
           " UNIQUE, created TEXT NOT NULL)");
 }
 
-// Version 6: the players by last day and stage alone, counted from the fuller table.
-void addDayStages(Sql& sql, bool postgres) {
-  createDayStages(sql, postgres);
+// Version 6: the players by last day and stage alone, counted from the fuller table, and the
+// weekly and monthly actives of every day, from who came on which day.
+void addDayTables(Sql& sql, bool postgres) {
+  createDayTables(sql, postgres);
   countDayStages(sql, postgres);
+  countActives(sql, postgres);
 }
 
 }  // namespace
@@ -140,7 +142,7 @@ void migrateSchema(Storage& storage, bool postgres) {
       if (step == 3) addBatchesAndRollups(sql, postgres);
       if (step == 4 && postgres) partitionEvents(sql);
       if (step == 5) addInstalls(sql, postgres);
-      if (step == 6) addDayStages(sql, postgres);
+      if (step == 6) addDayTables(sql, postgres);
       sql.run("DELETE FROM schema_version");
       sql.run("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(step)});
     });

@@ -36,6 +36,12 @@ std::optional<Caller> caller(service::Access& access, const std::string& token) 
   return access.identify(head);
 }
 
+// The page up to today, and for a week that ended long ago.
+std::string views(service::Storage& storage, std::time_t now, const std::string& today) {
+  return servicetest::figuresOf(service::gatherDashboard(storage, now, {"2019-12-31", today, "", ""})) +
+         servicetest::figuresOf(service::gatherDashboard(storage, now, {"2019-12-31", "2020-01-06", "", ""}));
+}
+
 TEST(StorageEngines, ACopyThereAndBackKeepsTheSignUpsAndTheFigures) {
   servicetest::TempDir dir;
   const service::Config config;
@@ -57,7 +63,7 @@ TEST(StorageEngines, ACopyThereAndBackKeepsTheSignUpsAndTheFigures) {
       service::addToRollups(sql, "2020-01-01T10:00:00Z", {event("BBB2222", 4)});
       service::addToRollups(sql, today + "T00:00:01Z", {event("AAA1111", 2), event("CCC3333", 9)});
     });
-    figures = servicetest::figuresOf(service::gatherDashboard(*storage, now, {"2019-12-31", today, "", ""}));
+    figures = views(*storage, now, today);
   }
   const auto scratch = servicetest::PgScratch::make();
   const std::string there = scratch ? scratch->location() : (dir.path() / "there.sqlite3").string();
@@ -85,8 +91,7 @@ TEST(StorageEngines, ACopyThereAndBackKeepsTheSignUpsAndTheFigures) {
     EXPECT_EQ(fresh->kind, Caller::Kind::Install);
     EXPECT_FALSE(fresh->player);
     EXPECT_FALSE(caller(access, "vi1_" + std::string(64, '0'))) << "an unknown token stays unknown";
-    EXPECT_EQ(servicetest::figuresOf(service::gatherDashboard(*storage, now, {"2019-12-31", today, "", ""})),
-              figures);
+    EXPECT_EQ(views(*storage, now, today), figures);
   }
 }
 

@@ -212,8 +212,40 @@ TEST(Rollups, EachChartIsAlsoCsvAndFormulasStayText) {
   }
 }
 
+// The weekly and monthly actives of a range that ends before today, summed from their changes,
+// against who came on which day counted over the player-days, for every last day from before the
+// first player to long after the last.
+TEST(Rollups, TheWeekAndMonthOfAnyPastDayAreWhoCameInThem) {
+  for (const auto& place : places()) {
+    SCOPED_TRACE(place.location.substr(0, 10));
+    Month m(place.location);
+    // C: two days in a row, then back after 31 days; D: once, the day after B's last.
+    for (const long long day : {12, 13, 44}) m.add(at(day, "09:00:00"), {event("C", "STAGE", 1, "1.0")});
+    m.add(at(31, "23:59:59"), {event("D", "STAGE", 1, "1.0")});
+    const auto now = static_cast<std::time_t>((kDay0 + 60) * 86400 + 12 * 3600);
+    for (long long last = -1; last <= 52; ++last) {
+      SCOPED_TRACE(last);
+      auto cameIn = [&](long long days) {
+        long long n = -1;
+        m.storage->read([&](service::Sql& sql) {
+          n = std::stoll(
+              sql.query("SELECT COUNT(DISTINCT player) FROM player_days WHERE day >= $1 AND day <= $2",
+                        {service::isoDay(kDay0 + last - days + 1), service::isoDay(kDay0 + last)})[0][0]
+                  .value_or("-1"));
+        });
+        return n;
+      };
+      const auto d = service::gatherDashboard(
+          *m.storage, now, {service::isoDay(kDay0 + last - 3), service::isoDay(kDay0 + last), "", ""});
+      EXPECT_EQ(d.wau, cameIn(7));
+      EXPECT_EQ(d.mau, cameIn(30));
+    }
+  }
+}
+
 // A database of the layout before the players by last day and stage were kept apart: the upgrade
-// counts them from the fuller table (and its changes not yet added up), and the page reads as it did.
+// counts them from the fuller table (and its changes not yet added up), the weekly and monthly
+// actives from who came on which day, and the page reads as it did.
 TEST(Rollups, AnUpgradeCountsThePlayersByDayAndStageFromTheirStanding) {
   servicetest::TempDir dir;
   auto all = places();
@@ -225,15 +257,21 @@ TEST(Rollups, AnUpgradeCountsThePlayersByDayAndStageFromTheirStanding) {
     const std::time_t now = static_cast<std::time_t>((kDay0 + 31) * 86400 + 12 * 3600);
     m.add(service::isoDay(kDay0 + 31) + "T10:00:00Z", {event("C", "STAGE", 5, "2.0")});
     auto view = [&] {
-      return servicetest::figuresOf(service::gatherDashboard(
-          *m.storage, now, {service::isoDay(kDay0), service::isoDay(kDay0 + 31), "", ""}));
+      std::string out;
+      for (const long long last : {31, 8})
+        out += servicetest::figuresOf(service::gatherDashboard(
+            *m.storage, now, {service::isoDay(kDay0), service::isoDay(kDay0 + last), "", ""}));
+      return out;
     };
     const std::string before = view();
     // The week: B (day 30) and C; the month: A (day 7) as well.
     ASSERT_NE(before.find("wau 2, mau 3"), std::string::npos) << before;
+    ASSERT_NE(before.find("wau 2, mau 2"), std::string::npos) << before;  // up to day 8: A and B
     m.storage->write([](service::Sql& sql) {
-      sql.run("DROP TABLE day_stages");
-      if (sql.concurrentWriters()) sql.run("DROP TABLE day_stages_delta");
+      for (const std::string table : {"day_stages", "actives"}) {
+        sql.run("DROP TABLE " + table);
+        if (sql.concurrentWriters()) sql.run("DROP TABLE " + table + "_delta");
+      }
       sql.run("UPDATE schema_version SET version = 5");
     });
     m.storage.reset();
