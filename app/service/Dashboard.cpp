@@ -66,6 +66,16 @@ long long countOf(Sql& sql, const std::string& query, const SqlParams& params) {
 // A counting table as read: on PostgreSQL the table and its changes not yet added up.
 using TableOf = std::function<std::string(const std::string&)>;
 
+// `values` by `key`, for the caller to add up by key: summed where they are (`inDatabase`, for
+// PostgreSQL, whose rows travel; its numerics do not wrap), else row by row (SQLite's rows do not
+// travel, and its SUM fails past the 64-bit range).
+std::string summedBy(bool inDatabase, const std::string& key, const std::vector<std::string>& values,
+                     const std::string& fromWhere) {
+  std::string out = "SELECT " + key;
+  for (const auto& v : values) out += inDatabase ? ", SUM(" + v + ")" : ", " + v;
+  return out + " FROM " + fromWhere + (inDatabase ? " GROUP BY " + key : "");
+}
+
 // Players who were heard from between two days (both counted), in an earlier window: who came on
 // which day.
 long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& from, const std::string& to) {
@@ -387,18 +397,18 @@ struct Standings {
 };
 
 Standings readStandings(Sql& sql, const DashboardFilters& f, long long today, bool toToday,
-                        const TableOf& from) {
+                        const TableOf& from, bool inDatabase) {
   const std::string recent = isoDay(today - kGoneDays), week = isoDay(today - (kWeekDays - 1)),
                     month = isoDay(today - (kMonthDays - 1));
   SqlParams params{week, recent, toToday ? std::min(month, recent) : recent};
   const std::string filters = filterSql(f, params);
   Standings out;
-  for (const auto& row :
-       sql.query("SELECT stage, SUM(CASE WHEN last_day >= $1 THEN players ELSE 0 END), "
-                 "SUM(CASE WHEN last_day >= $2 THEN players ELSE 0 END), SUM(players) FROM " +
-                     from(filters.empty() ? "day_stages" : "standing") + " WHERE last_day >= $3" + filters +
-                     " GROUP BY stage",
-                 params)) {
+  for (const auto& row : sql.query(
+           summedBy(inDatabase, "stage",
+                    {"CASE WHEN last_day >= $1 THEN players ELSE 0 END",
+                     "CASE WHEN last_day >= $2 THEN players ELSE 0 END", "players"},
+                    from(filters.empty() ? "day_stages" : "standing") + " WHERE last_day >= $3" + filters),
+           params)) {
     addTo(out.recent[number(row[0])], number(row[2]));
     if (!toToday) continue;
     addTo(out.week, number(row[1]));
@@ -505,15 +515,11 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
     std::map<std::string, DayFigures> byDay;
     SqlParams params{filters.from, filters.to};
     const std::string where = filterSql(filters, params);
-    // PostgreSQL sums the day's rows before they travel (numerics, which do not wrap); SQLite's
-    // SUM would fail past the 64-bit range, and its rows do not travel.
-    const char* columns[] = {"new_players", "active", "sessions", "seconds", "videos",
-                             "events",      "d1",     "d7",       "d30"};
-    std::string select = "SELECT day";
-    for (const char* c : columns) select += deltas ? std::string(", SUM(") + c + ")" : std::string(", ") + c;
-    for (const auto& row : sql.query(select + " FROM " + from("daily") + " WHERE day >= $1 AND day <= $2" +
-                                         where + (deltas ? " GROUP BY day" : ""),
-                                     params)) {
+    for (const auto& row : sql.query(
+             summedBy(deltas, "day",
+                      {"new_players", "active", "sessions", "seconds", "videos", "events", "d1", "d7", "d30"},
+                      from("daily") + " WHERE day >= $1 AND day <= $2" + where),
+             params)) {
       DayFigures& f = byDay[row[0].value_or("")];
       addTo(f.newPlayers, number(row[1]));
       addTo(f.active, number(row[2]));
@@ -548,7 +554,7 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
     // range that ends earlier, the changes summed up to its last day, or, filtered, who came on
     // which day.
     const bool toToday = filters.to >= d.today;
-    const Standings standings = readStandings(sql, filters, today, toToday, from);
+    const Standings standings = readStandings(sql, filters, today, toToday, from, deltas);
     if (toToday) {
       d.wau = standings.week;
       d.mau = standings.month;

@@ -104,34 +104,40 @@ struct Standing {
   bool operator==(const Standing&) const = default;
 };
 
-// One player moves from one row of a counting table to another (`from` none: a new player).
+// One player moves from one row of a counting table to another (`from` none: a new player): -1 and
+// +1 in one statement, the row left behind removed once empty where `dropEmpty` (a table whose
+// keys are few may keep its empty rows, a statement less a move).
 void moveCount(Sql& sql, const char* table, const std::vector<const char*>& key,
-               const std::optional<SqlParams>& from, const SqlParams& to) {
+               const std::optional<SqlParams>& from, const SqlParams& to, bool dropEmpty = true) {
   if (from && *from == to) return;
-  std::string columns, values, match;
+  std::string columns, match, rows;
+  SqlParams params;
+  auto row = [&](const SqlParams& at, const char* change) {
+    rows += rows.empty() ? "(" : ", (";
+    for (size_t i = 0; i < key.size(); ++i) {
+      params.push_back(at[i]);
+      const std::string p = "$" + std::to_string(params.size());
+      const bool whole = std::string(key[i]) == "stage" || std::string(key[i]) == "shard";
+      rows += (whole ? "CAST(" + p + " AS BIGINT)" : p) + ", ";
+    }
+    params.emplace_back(change);
+    rows += "CAST($" + std::to_string(params.size()) + " AS BIGINT))";
+  };
   for (size_t i = 0; i < key.size(); ++i) {
-    const std::string at = "$" + std::to_string(i + 1);
     const bool whole = std::string(key[i]) == "stage" || std::string(key[i]) == "shard";
-    const std::string value = whole ? "CAST(" + at + " AS BIGINT)" : at;
-    columns += std::string(key[i]) + ", ";
-    values += value + ", ";
-    match += (i ? " AND " : "") + std::string(key[i]) + " = " + value;
+    const std::string at = "$" + std::to_string(i + 1);
+    columns += (i ? ", " : "") + std::string(key[i]);
+    match += (i ? " AND " : "") + std::string(key[i]) + " = " + (whole ? "CAST(" + at + " AS BIGINT)" : at);
   }
-  const std::string add = "INSERT INTO " + std::string(table) + " (" + columns + "players) VALUES (" +
-                          values + "CAST($" + std::to_string(key.size() + 1) + " AS BIGINT)) ON CONFLICT (" +
-                          columns.substr(0, columns.size() - 2) + ") DO UPDATE SET players = " + table +
+  if (from) row(*from, "-1");
+  row(to, "1");
+  const std::string add = "INSERT INTO " + std::string(table) + " (" + columns + ", players) VALUES " + rows +
+                          " ON CONFLICT (" + columns + ") DO UPDATE SET players = " + table +
                           ".players + excluded.players";
   const bool deltas = sql.concurrentWriters();
-  if (from) {
-    SqlParams params = *from;
-    params.emplace_back("-1");
-    sql.run(deltas ? deltaInsert(add) : add, params);
-    if (!deltas)
-      sql.run("DELETE FROM " + std::string(table) + " WHERE " + match + " AND players <= 0", *from);
-  }
-  SqlParams params = to;
-  params.emplace_back("1");
   sql.run(deltas ? deltaInsert(add) : add, params);
+  if (from && !deltas && dropEmpty)
+    sql.run("DELETE FROM " + std::string(table) + " WHERE " + match + " AND players <= 0", *from);
 }
 
 // Players by last day (for who stopped), by last day and stage alone (the same, small, for the
@@ -147,7 +153,7 @@ void moveStanding(Sql& sql, unsigned shard, const std::optional<Standing>& from,
   moveCount(sql, "standing", {"last_day", "stage", "version", "country", "shard"},
             from ? std::optional(full(*from)) : std::nullopt, full(to));
   moveCount(sql, "day_stages", {"last_day", "stage", "shard"},
-            from ? std::optional(daily(*from)) : std::nullopt, daily(to));
+            from ? std::optional(daily(*from)) : std::nullopt, daily(to), false);
   moveCount(sql, "stage_counts", {"stage", "version", "country", "shard"},
             from ? std::optional(brief(*from)) : std::nullopt, brief(to));
 }
