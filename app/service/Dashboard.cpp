@@ -388,60 +388,67 @@ DashboardFilters readFilters(const std::map<std::string, std::string>& query, st
 
 namespace {
 
-// The players by last day, read once: by stage, those seen in the last kGoneDays days (the rest
-// have stopped) and, when the range ends today, the actives of its 7 and 30 days. Without filters
-// from the rows by day and stage alone (a few thousand, whatever the number of players).
+// The players by last day: by stage, those seen in the last kGoneDays days (the rest have
+// stopped) and, when the range ends today, the actives of its 7 and 30 days. Without filters from
+// the rows by day and stage alone (a few thousand, whatever the number of players), in one read;
+// filtered, PostgreSQL reads the month's rows once, and SQLite, whose GROUP BY sorts them, sums
+// the month apart and groups only the last days.
 struct Standings {
   std::map<long long, long long> recent;  // stage -> players seen since kGoneDays ago
   long long week = 0, month = 0;
 };
 
 Standings readStandings(Sql& sql, const DashboardFilters& f, long long today, bool toToday,
-                        const TableOf& from, bool inDatabase) {
+                        const TableOf& from, bool postgres) {
   const std::string recent = isoDay(today - kGoneDays), week = isoDay(today - (kWeekDays - 1)),
                     month = isoDay(today - (kMonthDays - 1));
-  SqlParams params{week, recent, toToday ? std::min(month, recent) : recent};
+  const bool apart = !postgres && !(f.version.empty() && f.country.empty());
+  SqlParams params{week, recent, toToday && !apart ? std::min(month, recent) : recent};
   const std::string filters = filterSql(f, params);
+  const std::string table = from(filters.empty() ? "day_stages" : "standing");
   Standings out;
-  for (const auto& row : sql.query(
-           summedBy(inDatabase, "stage",
-                    {"CASE WHEN last_day >= $1 THEN players ELSE 0 END",
-                     "CASE WHEN last_day >= $2 THEN players ELSE 0 END", "players"},
-                    from(filters.empty() ? "day_stages" : "standing") + " WHERE last_day >= $3" + filters),
-           params)) {
+  for (const auto& row :
+       sql.query("SELECT stage, SUM(CASE WHEN last_day >= $1 THEN players ELSE 0 END), "
+                 "SUM(CASE WHEN last_day >= $2 THEN players ELSE 0 END), SUM(players) FROM " +
+                     table + " WHERE last_day >= $3" + filters + " GROUP BY stage",
+                 params)) {
     addTo(out.recent[number(row[0])], number(row[2]));
-    if (!toToday) continue;
+    if (!toToday || apart) continue;
     addTo(out.week, number(row[1]));
     addTo(out.month, number(row[3]));
+  }
+  if (toToday && apart) {
+    SqlParams sums{week, month};
+    const auto rows =
+        sql.query("SELECT SUM(CASE WHEN last_day >= $1 THEN players ELSE 0 END), SUM(players) FROM " + table +
+                      " WHERE last_day >= $2" + filterSql(f, sums),
+                  sums);
+    if (!rows.empty()) {
+      out.week = number(rows[0][0]);
+      out.month = number(rows[0][1]);
+    }
   }
   return out;
 }
 
-// Stages, countries and versions from the players by stage, summed by each in one read; who
-// stopped is everyone but the players seen in the last days.
+// Stages, countries and versions from the players by stage (and, without filters, the versions and
+// countries to choose from) in one read; who stopped is everyone but the players seen in the last
+// days.
 void readStages(Sql& sql, const DashboardFilters& filters, const Standings& standings, const TableOf& from,
                 DashboardData& d) {
   SqlParams params;
   const std::string where = " WHERE 1 = 1" + filterSql(filters, params);
-  const auto sums = sql.query("WITH counts AS (SELECT stage, version, country, players FROM " +
-                                  from("stage_counts") + where +
-                                  ") SELECT 0, CAST(stage AS TEXT), SUM(players) FROM counts GROUP BY stage "
-                                  "UNION ALL SELECT 1, version, SUM(players) FROM counts GROUP BY version "
-                                  "UNION ALL SELECT 2, country, SUM(players) FROM counts GROUP BY country",
-                              params);
   StageGroups groups;
   std::map<long long, long long> byStage;
   std::map<std::string, long long> countries, versions;
-  for (const auto& row : sums) {
-    const long long kind = number(row[0]), players = number(row[2]);
-    if (kind == 0) {
-      const long long stage = number(row[1]);
-      addTo(d.players, players);
-      groups.top = std::max(groups.top, stage);
-      addTo(byStage[stage], players);
-    } else {
-      addTo((kind == 1 ? versions : countries)[row[1].value_or("")], players);
-    }
+  for (const auto& row :
+       sql.query("SELECT stage, version, country, players FROM " + from("stage_counts") + where, params)) {
+    const long long stage = number(row[0]), players = number(row[3]);
+    addTo(d.players, players);
+    groups.top = std::max(groups.top, stage);
+    addTo(byStage[stage], players);
+    addTo(versions[row[1].value_or("")], players);
+    addTo(countries[row[2].value_or("")], players);
   }
   groups.width = groups.top / kStageBars + (groups.top % kStageBars != 0);
   d.stages = d.stops = groups.bars();
