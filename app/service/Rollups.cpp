@@ -201,6 +201,15 @@ void addActives(Sql& sql, const ActiveChanges& changes) {
       sql.run(text, {isoDay(day), std::to_string(both.first), std::to_string(both.second)});
 }
 
+// A player's first event of `day`, after `previous` (none: a new player).
+void addActiveDay(Sql& sql, const std::string& day, const std::optional<std::string>& previous) {
+  const auto number = dayOf(day);
+  if (!number) return;
+  ActiveChanges changes;
+  noteActiveDay(changes, *number, previous ? dayOf(*previous) : std::nullopt);
+  addActives(sql, changes);
+}
+
 struct Reported {
   std::optional<long long> stage, videos;
   std::string version;
@@ -391,11 +400,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
       add.newPlayers = add.active = add.sessions = 1;
       add.videos = videos;
       addDaily(sql, shard, day, r.version, country, add);
-      if (const auto number = dayOf(day)) {
-        ActiveChanges changes;
-        noteActiveDay(changes, *number, std::nullopt);
-        addActives(sql, changes);
-      }
+      addActiveDay(sql, day, std::nullopt);
       moveStanding(sql, shard, std::nullopt, to);
       continue;
     }
@@ -415,11 +420,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
       sql.run("INSERT INTO player_days (day, player) VALUES ($1, $2) ON CONFLICT (day, player) DO NOTHING",
               {day, player});
       const auto first = dayOf(firstDay), today = dayOf(day);
-      if (today) {
-        ActiveChanges changes;
-        noteActiveDay(changes, *today, dayOf(lastDay));
-        addActives(sql, changes);
-      }
+      addActiveDay(sql, day, lastDay);
       if (first && today) {
         DailyAdd back;
         const long long after = *today - *first;
