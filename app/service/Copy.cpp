@@ -19,7 +19,7 @@ struct Table {
   int count;          // columns
 };
 
-// Copied row by row; standing, day_stages, stage_counts and actives are counted again instead.
+// Copied row by row; standing, day_stages, stage_counts and both actives are counted again instead.
 const Table kTables[] = {
     {"tree", "key, value", "key", 2},
     // Each installation's credential as stored (its token's hash, never the token) and its player.

@@ -76,22 +76,6 @@ std::string summedBy(bool inDatabase, const std::string& key, const std::vector<
   return out + " FROM " + fromWhere + (inDatabase ? " GROUP BY " + key : "");
 }
 
-// Players who were heard from between two days (both counted), in an earlier window: who came on
-// which day.
-long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& from, const std::string& to) {
-  SqlParams params{from, to};
-  const std::string filters = filterSql(f, params, "p.");
-  if (filters.empty())
-    return countOf(sql, "SELECT COUNT(DISTINCT player) FROM player_days WHERE day >= $1 AND day <= $2",
-                   params);
-  return countOf(
-      sql,
-      "SELECT COUNT(DISTINCT d.player) FROM player_days d JOIN players p ON p.player = d.player WHERE "
-      "d.day >= $1 AND d.day <= $2" +
-          filters,
-      params);
-}
-
 // Stage groups of equal width, at most kStageBars of them, from 1 to the highest stage.
 struct StageGroups {
   long long top = 0, width = 1;
@@ -558,23 +542,24 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
     }
     d.dau = d.days.empty() ? 0 : d.days.back().active;
     // Up to today the week and the month are the players last seen since their first day; for a
-    // range that ends earlier, the changes summed up to its last day, or, filtered, who came on
-    // which day.
+    // range that ends earlier, the changes summed up to its last day (filtered, those kept under
+    // the players' current version and country).
     const bool toToday = filters.to >= d.today;
     const Standings standings = readStandings(sql, filters, today, toToday, from, deltas);
     if (toToday) {
       d.wau = standings.week;
       d.mau = standings.month;
-    } else if (filters.version.empty() && filters.country.empty()) {
-      const auto rows = sql.query("SELECT SUM(week), SUM(month) FROM " + from("actives") + " WHERE day <= $1",
-                                  {filters.to});
+    } else {
+      SqlParams params{filters.to};
+      const std::string filtered = filterSql(filters, params);
+      const auto rows =
+          sql.query("SELECT SUM(week), SUM(month) FROM " +
+                        from(filtered.empty() ? "actives" : "split_actives") + " WHERE day <= $1" + filtered,
+                    params);
       if (!rows.empty()) {
         d.wau = number(rows[0][0]);
         d.mau = number(rows[0][1]);
       }
-    } else {
-      d.wau = activeBetween(sql, filters, isoDay(last - (kWeekDays - 1)), filters.to);
-      d.mau = activeBetween(sql, filters, isoDay(last - (kMonthDays - 1)), filters.to);
     }
 
     // Unfiltered, the few entries of the last minutes in the index by moment; filtered, the day as

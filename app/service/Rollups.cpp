@@ -189,25 +189,66 @@ void noteActiveDay(ActiveChanges& changes, long long day, std::optional<long lon
   }
 }
 
-void addActives(Sql& sql, const ActiveChanges& changes) {
-  static const std::string statement =
-      "INSERT INTO actives (day, shard, week, month) VALUES ($1, 0, CAST($2 AS BIGINT), CAST($3 AS BIGINT)) "
-      "ON "
-      "CONFLICT (day, shard) DO UPDATE SET week = actives.week + excluded.week, month = actives.month + "
-      "excluded.month";
-  const std::string& text = sql.concurrentWriters() ? deltaInsert(statement) : statement;
-  for (const auto& [day, both] : changes)
-    if (both.first != 0 || both.second != 0)
-      sql.run(text, {isoDay(day), std::to_string(both.first), std::to_string(both.second)});
+// A player's version and country, under which their share of split_actives is kept.
+struct Kind {
+  std::string version, country;
+  bool operator==(const Kind&) const = default;
+};
+
+// Adds `changes` (times `sign`) to actives, or with `kind` to split_actives, a few days a
+// statement (so that there are only a few statement texts to keep prepared).
+void addActives(Sql& sql, const ActiveChanges& changes, const std::optional<Kind>& kind, long long sign = 1) {
+  constexpr size_t kDaysAStatement = 4;
+  const std::string table = kind ? "split_actives" : "actives";
+  const std::string key = kind ? "day, version, country, shard" : "day, shard";
+  std::vector<std::pair<long long, std::pair<long long, long long>>> rows;
+  for (const auto& change : changes)
+    if (change.second.first != 0 || change.second.second != 0) rows.push_back(change);
+  for (size_t done = 0; done < rows.size(); done += kDaysAStatement) {
+    std::string values;
+    SqlParams params;
+    for (size_t i = done; i < std::min(rows.size(), done + kDaysAStatement); ++i) {
+      auto p = [&](SqlValue v) {
+        params.push_back(std::move(v));
+        return "$" + std::to_string(params.size());
+      };
+      values += std::string(values.empty() ? "(" : ", (") + p(isoDay(rows[i].first)) + ", ";
+      if (kind) values += p(kind->version) + ", " + p(kind->country) + ", ";
+      values += "0, CAST(" + p(std::to_string(sign * rows[i].second.first)) + " AS BIGINT), CAST(" +
+                p(std::to_string(sign * rows[i].second.second)) + " AS BIGINT))";
+    }
+    const std::string statement = "INSERT INTO " + table + " (" + key + ", week, month) VALUES " + values +
+                                  " ON CONFLICT (" + key + ") DO UPDATE SET week = " + table +
+                                  ".week + excluded.week, month = " + table + ".month + excluded.month";
+    sql.run(sql.concurrentWriters() ? deltaInsert(statement) : statement, params);
+  }
 }
 
-// A player's first event of `day`, after `previous` (none: a new player).
-void addActiveDay(Sql& sql, const std::string& day, const std::optional<std::string>& previous) {
+// A player's first event of `day`, after `previous` (none: a new player), as `kind`.
+void addActiveDay(Sql& sql, const std::string& day, const std::optional<std::string>& previous,
+                  const Kind& kind) {
   const auto number = dayOf(day);
   if (!number) return;
   ActiveChanges changes;
   noteActiveDay(changes, *number, previous ? dayOf(*previous) : std::nullopt);
-  addActives(sql, changes);
+  addActives(sql, changes, std::nullopt);
+  addActives(sql, changes, kind);
+}
+
+// A player's version or country changed: their whole share of split_actives, counted again from
+// their own days, moves from the old kind to the new (the totals in actives stay as they are).
+void moveActives(Sql& sql, const std::string& player, const Kind& from, const Kind& to) {
+  if (from == to) return;
+  ActiveChanges changes;
+  std::optional<long long> previous;
+  for (const auto& row : sql.query("SELECT day FROM player_days WHERE player = $1 ORDER BY day", {player})) {
+    const auto day = dayOf(row[0].value_or(""));
+    if (!day) continue;
+    noteActiveDay(changes, *day, previous);
+    previous = day;
+  }
+  addActives(sql, changes, from, -1);
+  addActives(sql, changes, to);
 }
 
 struct Reported {
@@ -221,6 +262,18 @@ void lockPlayer(Sql& sql, const std::string& player) {
 }
 
 }  // namespace
+
+std::string dayNumberSql(const std::string& column) {
+  auto part = [&](int from, int length) {
+    return "CAST(substr(" + column + ", " + std::to_string(from) + ", " + std::to_string(length) +
+           ") AS INTEGER)";
+  };
+  // Days from the civil date, the year counted from March so that a leap day ends it.
+  const std::string month = part(6, 2);
+  const std::string year = "(" + part(1, 4) + " - CASE WHEN " + month + " <= 2 THEN 1 ELSE 0 END)";
+  return "(365 * " + year + " + " + year + " / 4 - " + year + " / 100 + " + year + " / 400 + (153 * ((" +
+         month + " + 9) % 12) + 2) / 5 + " + part(9, 2) + " - 719469)";
+}
 
 long long saturatingAdd(long long a, long long b) {
   long long out = 0;
@@ -286,9 +339,17 @@ void createDayTables(Sql& sql, bool postgres) {
           " NOT NULL, shard INTEGER NOT NULL, week BIGINT NOT NULL, month BIGINT NOT NULL, PRIMARY KEY (day, "
           "shard))" +
           rowid);
+  sql.run("CREATE TABLE IF NOT EXISTS split_actives (day " + text + " NOT NULL, version " + text +
+          " NOT NULL, country " + text +
+          " NOT NULL, shard INTEGER NOT NULL, week BIGINT NOT NULL, month BIGINT NOT NULL, PRIMARY KEY "
+          "(version, country, day, shard))" +
+          rowid);
+  // A player's own days, read again when their version or country changes.
+  sql.run("CREATE INDEX IF NOT EXISTS player_days_by_player ON player_days (player, day)");
   if (postgres) {
     sql.run("CREATE TABLE IF NOT EXISTS day_stages_delta (LIKE day_stages)");
     sql.run("CREATE TABLE IF NOT EXISTS actives_delta (LIKE actives)");
+    sql.run("CREATE TABLE IF NOT EXISTS split_actives_delta (LIKE split_actives)");
   }
 }
 
@@ -306,6 +367,7 @@ void foldDeltas(Storage& storage) {
       {"standing", {"last_day", "stage", "version", "country", "shard"}, {"players"}, true},
       {"day_stages", {"last_day", "stage", "shard"}, {"players"}, true},
       {"actives", {"day", "shard"}, {"week", "month"}, false},
+      {"split_actives", {"version", "country", "day", "shard"}, {"week", "month"}, false},
       {"stage_counts", {"stage", "version", "country", "shard"}, {"players"}, true},
   };
   storage.write([&](Sql& sql) {
@@ -400,7 +462,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
       add.newPlayers = add.active = add.sessions = 1;
       add.videos = videos;
       addDaily(sql, shard, day, r.version, country, add);
-      addActiveDay(sql, day, std::nullopt);
+      addActiveDay(sql, day, std::nullopt, {r.version, country});
       moveStanding(sql, shard, std::nullopt, to);
       continue;
     }
@@ -413,6 +475,8 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
     const std::string version = r.version.empty() ? old[5].value_or("") : r.version;
     if (country.empty()) country = old[6].value_or("");
     std::string dayVersion = old[9].value_or(""), dayCountry = old[10].value_or("");
+    // Before today's day is added: what moves is what the player's days so far were kept under.
+    moveActives(sql, player, {old[5].value_or(""), old[6].value_or("")}, {version, country});
     if (lastDay < day) {
       dayVersion = version;
       dayCountry = country;
@@ -420,7 +484,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
       sql.run("INSERT INTO player_days (day, player) VALUES ($1, $2) ON CONFLICT (day, player) DO NOTHING",
               {day, player});
       const auto first = dayOf(firstDay), today = dayOf(day);
-      addActiveDay(sql, day, lastDay);
+      addActiveDay(sql, day, lastDay, {version, country});
       if (first && today) {
         DailyAdd back;
         const long long after = *today - *first;
@@ -491,22 +555,47 @@ void recountStanding(Sql& sql) {
 }
 
 void countActives(Sql& sql, bool withDeltas) {
-  sql.run("DELETE FROM actives");
-  if (withDeltas) sql.run("DELETE FROM actives_delta");
-  // Each player's days with the day before it, counted by the pair: a few rows a day.
-  ActiveChanges changes;
-  for (const auto& r : sql.query("SELECT day, previous, COUNT(*) FROM (SELECT day, LAG(day) OVER (PARTITION "
-                                 "BY player ORDER BY day) AS "
-                                 "previous FROM player_days) AS days GROUP BY day, previous")) {
-    const auto day = dayOf(r[0].value_or(""));
-    if (day) noteActiveDay(changes, *day, r[1] ? dayOf(*r[1]) : std::nullopt, toNumber(r[2]));
+  for (const std::string table : {"actives", "split_actives"}) {
+    sql.run("DELETE FROM " + table);
+    if (withDeltas) sql.run("DELETE FROM " + table + "_delta");
   }
-  for (const auto& [day, both] : changes)
-    if (both.first != 0 || both.second != 0)
-      sql.run(
-          "INSERT INTO actives (day, shard, week, month) VALUES ($1, 0, CAST($2 AS BIGINT), CAST($3 AS "
-          "BIGINT))",
-          {isoDay(day), std::to_string(both.first), std::to_string(both.second)});
+  // Each player's days with the day before it, under the player's version and country; each gives
+  // +1 where its windows begin and -1 after they end, summed by day and kind in the database (a
+  // few rows a day and kind travel, not the player-days).
+  const std::string n = dayNumberSql("day");
+  const std::string days =
+      "SELECT x.n, x.previous, COALESCE(p.version, '') AS version, COALESCE(p.country, '') AS "
+      "country, COUNT(*) AS players FROM (SELECT player, " +
+      n + " AS n, LAG(" + n +
+      ") OVER (PARTITION BY player ORDER BY day) AS previous FROM player_days) AS x LEFT JOIN "
+      "players p ON p.player = x.player GROUP BY x.n, x.previous, p.version, p.country";
+  auto begin = [](long long window) {
+    const std::string w = std::to_string(window);
+    return "CASE WHEN previous IS NULL OR previous + " + w + " < n THEN n ELSE previous + " + w + " END";
+  };
+  const std::string week = std::to_string(kWeekDays), month = std::to_string(kMonthDays);
+  // The four changes of each day: the week's begin and end, the month's begin and end.
+  const std::string changes =
+      "SELECT CASE k.i WHEN 1 THEN " + begin(kWeekDays) + " WHEN 2 THEN n + " + week + " WHEN 3 THEN " +
+      begin(kMonthDays) + " ELSE n + " + month +
+      " END AS at, version, country, CASE k.i WHEN 1 THEN players WHEN 2 THEN -players "
+      "ELSE 0 END AS week, CASE k.i WHEN 3 THEN players WHEN 4 THEN -players ELSE 0 END "
+      "AS month FROM (" +
+      days +
+      ") AS days CROSS JOIN (SELECT 1 AS i UNION ALL SELECT 2 UNION ALL SELECT 3 UNION "
+      "ALL SELECT 4) AS k";
+  ActiveChanges total;
+  std::map<std::pair<std::string, std::string>, ActiveChanges> split;
+  for (const auto& r : sql.query("SELECT at, version, country, SUM(week), SUM(month) FROM (" + changes +
+                                 ") AS changes GROUP BY at, version, country")) {
+    const long long day = toNumber(r[0]), week = toNumber(r[3]), month = toNumber(r[4]);
+    for (auto* to : {&total[day], &split[{r[1].value_or(""), r[2].value_or("")}][day]}) {
+      to->first = saturatingAdd(to->first, week);
+      to->second = saturatingAdd(to->second, month);
+    }
+  }
+  addActives(sql, total, std::nullopt);
+  for (const auto& [kind, changes] : split) addActives(sql, changes, Kind{kind.first, kind.second});
 }
 
 void countDayStages(Sql& sql, bool withDeltas) {
@@ -532,6 +621,7 @@ void noteCountry(Sql& sql, const std::string& player) {
   Standing to = from;
   to.country = country;
   moveStanding(sql, 0, from, to);
+  moveActives(sql, player, {from.version, from.country}, {to.version, to.country});
   sql.run("UPDATE players SET country = $2 WHERE player = $1", {player, country});
 }
 

@@ -11,10 +11,13 @@
 //   day_stages   the same by last day and stage alone, for the page without filters
 //   actives      by day, the changes to the players active in the 7 and the 30 days up to it: a
 //                window's players are the changes summed up to its last day (noteActiveDay)
-// A player's day counts under the version and country of its first event that day. Where several
-// writers run at once (PostgreSQL) the counts of daily, standing, day_stages and stage_counts are appended to
-// <table>_delta instead, added into the tables by foldDeltas() and read as table plus deltas
-// (`shard` is always 0: a layout kept for counters spread over rows).
+//   split_actives  the same by the players' current version and country, for the filters: a
+//                player whose version or country changes takes their share along
+// A player's day counts under the version and country of its first event that day (split_actives
+// aside). Where several writers run at once (PostgreSQL) the counts of daily, standing,
+// day_stages, stage_counts and both actives are appended to <table>_delta instead, added into the
+// tables by foldDeltas() and read as table plus deltas (`shard` is always 0: a layout kept for
+// counters spread over rows).
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -34,7 +37,8 @@ void createRollupTables(Sql& sql, bool postgres);
 void createDayTables(Sql& sql, bool postgres);
 // Counts day_stages again from standing (`withDeltas`: and the changes appended to it).
 void countDayStages(Sql& sql, bool withDeltas);
-// Counts actives again from player_days (`withDeltas`: the changes appended to it go).
+// Counts actives and split_actives again from player_days and the players' current version and country
+// (`withDeltas`: the changes appended to them go).
 void countActives(Sql& sql, bool withDeltas);
 
 // PostgreSQL: adds the appended changes into the counting tables, in one transaction.
@@ -53,5 +57,7 @@ void recountStanding(Sql& sql);
 // Day numbers (days since 1970-01-01) and their "YYYY-MM-DD" text; nothing for a malformed day.
 std::optional<long long> dayOf(const std::string& isoDay);
 std::string isoDay(long long day);
+// The day number of a "YYYY-MM-DD" column, in SQL that both engines run.
+std::string dayNumberSql(const std::string& column);
 
 }  // namespace service

@@ -36,10 +36,13 @@ std::optional<Caller> caller(service::Access& access, const std::string& token) 
   return access.identify(head);
 }
 
-// The page up to today, and for a week that ended long ago.
+// The page up to today, and for a week that ended long ago, also of one version.
 std::string views(service::Storage& storage, std::time_t now, const std::string& today) {
   return servicetest::figuresOf(service::gatherDashboard(storage, now, {"2019-12-31", today, "", ""})) +
-         servicetest::figuresOf(service::gatherDashboard(storage, now, {"2019-12-31", "2020-01-06", "", ""}));
+         servicetest::figuresOf(
+             service::gatherDashboard(storage, now, {"2019-12-31", "2020-01-06", "", ""})) +
+         servicetest::figuresOf(
+             service::gatherDashboard(storage, now, {"2019-12-31", "2020-01-06", "1.0", ""}));
 }
 
 TEST(StorageEngines, ACopyThereAndBackKeepsTheSignUpsAndTheFigures) {
@@ -57,13 +60,15 @@ TEST(StorageEngines, ACopyThereAndBackKeepsTheSignUpsAndTheFigures) {
     auto owner = caller(access, bound);
     ASSERT_TRUE(owner && access.own(*owner, "AAA1111"));
     auto event = [](const char* user, long long stage) {
-      return nlohmann::json{{"type", "event"}, {"user", user}, {"param", "STAGE"}, {"value", stage}};
+      return nlohmann::json{
+          {"type", "event"}, {"user", user}, {"param", "STAGE"}, {"value", stage}, {"version", "1.0"}};
     };
     storage->write([&](service::Sql& sql) {
       service::addToRollups(sql, "2020-01-01T10:00:00Z", {event("BBB2222", 4)});
       service::addToRollups(sql, today + "T00:00:01Z", {event("AAA1111", 2), event("CCC3333", 9)});
     });
     figures = views(*storage, now, today);
+    ASSERT_NE(figures.find("wau 1, mau 1"), std::string::npos) << "BBB2222 in 1.0's past week" << figures;
   }
   const auto scratch = servicetest::PgScratch::make();
   const std::string there = scratch ? scratch->location() : (dir.path() / "there.sqlite3").string();

@@ -11,6 +11,7 @@
 #include "app/service/Retention.h"
 #include "app/service/Rollups.h"
 #include "app/service/Storage.h"
+#include "app/service/TreeStore.h"
 #include "support/DashboardFigures.h"
 #include "support/PgScratch.h"
 #include "support/ServiceProcess.h"
@@ -65,6 +66,17 @@ struct Month {
   }
   std::unique_ptr<service::Storage> storage;
 };
+
+// G begins on day 2 in PT on 1.0, is back on day 5 and updates to 2.0 that day, and moves to BR
+// on day 20 (a new location saved, no event).
+void addMover(Month& m) {
+  service::TreeStore tree(*m.storage);
+  tree.set({"users", "G", "Location", "country"}, "PT");
+  m.add(at(2, "09:00:00"), {event("G", "STAGE", 1, "1.0")});
+  m.add(at(5, "09:00:00"), {event("G", "STAGE", 2, "1.0")});
+  m.add(at(5, "09:10:00"), {event("G", "STAGE", 3, "2.0")});
+  tree.set({"users", "G", "Location", "country"}, "BR");
+}
 
 TEST(Rollups, AMonthOfTwoPlayersAddsUpAsCountedByHand) {
   for (const auto& place : places()) {
@@ -135,6 +147,38 @@ TEST(Rollups, FiltersTakeADaysVersionAndTheRangeAsked) {
     EXPECT_EQ(f.from, "1970-01-12");
     const auto wide = service::readFilters({{"from", "1990-01-01"}, {"to", "2025-01-01"}}, 86400 * 20089);
     EXPECT_EQ(wide.from, "2024-01-02") << "at most a year and a day";
+  }
+}
+
+// The filters take a player's latest version and country, also for a range that ended long ago:
+// G's days count under 2.0 and BR only, A's under 2.0, B's under 1.0.
+TEST(Rollups, APastRangeFilteredCountsAPlayerUnderTheirLatestVersionAndCountry) {
+  for (const auto& place : places()) {
+    SCOPED_TRACE(place.location.substr(0, 10));
+    Month m(place.location);
+    addMover(m);
+    struct Case {
+      long long last;
+      std::string version, country;
+      long long wau, mau;
+    };
+    const std::vector<Case> cases = {
+        {8, "", "", 3, 3},       {8, "1.0", "", 1, 1},   {8, "2.0", "", 2, 2},   {8, "", "PT", 0, 0},
+        {8, "", "BR", 1, 1},     {8, "2.0", "BR", 1, 1}, {8, "1.0", "BR", 0, 0}, {3, "2.0", "", 2, 2},
+        {4, "", "BR", 1, 1},     {1, "", "BR", 0, 0},    {12, "2.0", "", 1, 2},  {5, "1.0", "", 1, 1},
+        {30, "2.0", "BR", 0, 1},
+    };
+    for (const bool folded : {false, true}) {
+      if (folded && std::string(m.storage->engine()) != "postgresql") continue;
+      if (folded) service::foldDeltas(*m.storage);
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.last) + " " + c.version + " " + c.country + (folded ? " folded" : ""));
+        const auto d =
+            m.view({service::isoDay(kDay0), service::isoDay(kDay0 + c.last), c.version, c.country});
+        EXPECT_EQ(d.wau, c.wau);
+        EXPECT_EQ(d.mau, c.mau);
+      }
+    }
   }
 }
 
@@ -213,32 +257,61 @@ TEST(Rollups, EachChartIsAlsoCsvAndFormulasStayText) {
 }
 
 // The weekly and monthly actives of a range that ends before today, summed from their changes,
-// against who came on which day counted over the player-days, for every last day from before the
-// first player to long after the last.
+// against who came on which day counted over the player-days (of the players of that latest
+// version and country), for every last day from before the first player to long after the last.
 TEST(Rollups, TheWeekAndMonthOfAnyPastDayAreWhoCameInThem) {
   for (const auto& place : places()) {
     SCOPED_TRACE(place.location.substr(0, 10));
     Month m(place.location);
-    // C: two days in a row, then back after 31 days; D: once, the day after B's last.
-    for (const long long day : {12, 13, 44}) m.add(at(day, "09:00:00"), {event("C", "STAGE", 1, "1.0")});
+    addMover(m);
+    // C: two days in a row, then back after 31 days on a new version; D: once, the day after B's last.
+    for (const long long day : {12, 13}) m.add(at(day, "09:00:00"), {event("C", "STAGE", 1, "1.0")});
+    m.add(at(44, "09:00:00"), {event("C", "STAGE", 1, "2.0")});
     m.add(at(31, "23:59:59"), {event("D", "STAGE", 1, "1.0")});
     const auto now = static_cast<std::time_t>((kDay0 + 60) * 86400 + 12 * 3600);
+    const std::vector<std::pair<std::string, std::string>> filters = {{"", ""},   {"1.0", ""},   {"2.0", ""},
+                                                                      {"", "BR"}, {"2.0", "BR"}, {"", "PT"}};
     for (long long last = -1; last <= 52; ++last) {
-      SCOPED_TRACE(last);
-      auto cameIn = [&](long long days) {
-        long long n = -1;
-        m.storage->read([&](service::Sql& sql) {
-          n = std::stoll(
-              sql.query("SELECT COUNT(DISTINCT player) FROM player_days WHERE day >= $1 AND day <= $2",
-                        {service::isoDay(kDay0 + last - days + 1), service::isoDay(kDay0 + last)})[0][0]
-                  .value_or("-1"));
-        });
-        return n;
-      };
-      const auto d = service::gatherDashboard(
-          *m.storage, now, {service::isoDay(kDay0 + last - 3), service::isoDay(kDay0 + last), "", ""});
-      EXPECT_EQ(d.wau, cameIn(7));
-      EXPECT_EQ(d.mau, cameIn(30));
+      for (const auto& filter : filters) {
+        const std::string &version = filter.first, &country = filter.second;
+        SCOPED_TRACE(std::to_string(last) + " " + version + " " + country);
+        auto cameIn = [&](long long days) {
+          long long n = -1;
+          m.storage->read([&](service::Sql& sql) {
+            n = std::stoll(sql.query("SELECT COUNT(DISTINCT d.player) FROM player_days d JOIN players p ON "
+                                     "p.player = d.player WHERE d.day >= $1 AND d.day <= $2 AND ($3 = '' OR "
+                                     "p.version = $3) AND ($4 = '' OR p.country = $4)",
+                                     {service::isoDay(kDay0 + last - days + 1), service::isoDay(kDay0 + last),
+                                      version, country})[0][0]
+                               .value_or("-1"));
+          });
+          return n;
+        };
+        const auto d = service::gatherDashboard(
+            *m.storage, now,
+            {service::isoDay(kDay0 + last - 3), service::isoDay(kDay0 + last), version, country});
+        EXPECT_EQ(d.wau, cameIn(7));
+        EXPECT_EQ(d.mau, cameIn(30));
+      }
+    }
+  }
+}
+
+// Day numbers worked out by the database, across leap days and centuries, as dayOf gives them.
+TEST(Rollups, TheDatabaseNumbersDaysAsTheServiceDoes) {
+  for (const auto& place : places()) {
+    SCOPED_TRACE(place.location.substr(0, 10));
+    const auto storage = service::openStorage(place.location);
+    for (const char* day :
+         {"1970-01-01", "1999-12-31", "2000-02-29", "2000-03-01", "2024-02-28", "2024-02-29", "2024-03-01",
+          "2025-01-01", "2025-12-31", "2100-02-28", "2100-03-01"}) {
+      SCOPED_TRACE(day);
+      storage->read([&](service::Sql& sql) {
+        const auto rows =
+            sql.query("SELECT " + service::dayNumberSql("CAST($1 AS TEXT)"), {std::string(day)});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], std::optional(std::to_string(service::dayOf(day).value_or(-1))));
+      });
     }
   }
 }
@@ -253,25 +326,31 @@ TEST(Rollups, AnUpgradeCountsThePlayersByDayAndStageFromTheirStanding) {
   for (const auto& place : all) {
     SCOPED_TRACE(place.location.substr(0, 10));
     Month m(place.location);
+    addMover(m);
     // Seen today, so that the week and the month are counted from the players by last day.
     const std::time_t now = static_cast<std::time_t>((kDay0 + 31) * 86400 + 12 * 3600);
     m.add(service::isoDay(kDay0 + 31) + "T10:00:00Z", {event("C", "STAGE", 5, "2.0")});
     auto view = [&] {
       std::string out;
       for (const long long last : {31, 8})
-        out += servicetest::figuresOf(service::gatherDashboard(
-            *m.storage, now, {service::isoDay(kDay0), service::isoDay(kDay0 + last), "", ""}));
+        for (const auto& [version, country] : std::vector<std::pair<std::string, std::string>>{
+                 {"", ""}, {"2.0", ""}, {"", "BR"}, {"1.0", "PT"}})
+          out += servicetest::figuresOf(service::gatherDashboard(
+              *m.storage, now, {service::isoDay(kDay0), service::isoDay(kDay0 + last), version, country}));
       return out;
     };
     const std::string before = view();
-    // The week: B (day 30) and C; the month: A (day 7) as well.
-    ASSERT_NE(before.find("wau 2, mau 3"), std::string::npos) << before;
-    ASSERT_NE(before.find("wau 2, mau 2"), std::string::npos) << before;  // up to day 8: A and B
+    // The week: B (day 30) and C; the month: A (day 7) and G (day 5) as well. Up to day 8: A, B
+    // and G, and of 2.0 A and G.
+    ASSERT_NE(before.find("wau 2, mau 4"), std::string::npos) << before;
+    ASSERT_NE(before.find("wau 3, mau 3"), std::string::npos) << before;
+    ASSERT_NE(before.find("wau 2, mau 2"), std::string::npos) << before;
     m.storage->write([](service::Sql& sql) {
-      for (const std::string table : {"day_stages", "actives"}) {
+      for (const std::string table : {"day_stages", "actives", "split_actives"}) {
         sql.run("DROP TABLE " + table);
         if (sql.concurrentWriters()) sql.run("DROP TABLE " + table + "_delta");
       }
+      sql.run("DROP INDEX player_days_by_player");
       sql.run("UPDATE schema_version SET version = 5");
     });
     m.storage.reset();
