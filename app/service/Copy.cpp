@@ -19,9 +19,11 @@ struct Table {
   int count;          // columns
 };
 
-// Copied row by row; standing and stage_counts are counted again instead.
+// Copied row by row; standing, day_stages, stage_counts and both actives are counted again instead.
 const Table kTables[] = {
     {"tree", "key, value", "key", 2},
+    // Each installation's credential as stored (its token's hash, never the token) and its player.
+    {"installs", "credential, player, created", "credential", 3},
     {"batches", "id, received, events", "id", 3},
     {"players",
      "player, first_day, last_day, last_seen, stage, videos, version, country, first_version, "
@@ -161,6 +163,7 @@ void copyDatabase(const std::string& from, const std::string& to, std::FILE* pro
   target->write([&](Sql& sql) {
     if (postgres) sql.run("SELECT setval('events_id', COALESCE((SELECT MAX(id) FROM events), 0) + 1, false)");
     recountStanding(sql);
+    countActives(sql, false);
   });
   shown.end();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // `vantry-service copy FROM TO`: everything one database holds into another, empty one, of either
-// engine: the tree, every event with its id and received time, the batch ids taken and the
-// rollups (the players by stage counted again in the target's own layout).
+// engine: the tree, the installations' credentials (as stored: hashes), every event with its id and
+// received time, the batch ids taken and the rollups (the players by stage counted again in the
+// target's own layout).
 #include <cstdio>
 #include <string>
 

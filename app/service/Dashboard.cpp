@@ -29,10 +29,14 @@ constexpr int kRetentionDays[3] = {1, 7, 30};
 
 std::string utc(std::time_t t, const char* format) { return formatTime(t, format, true); }
 
+// A sum the database made may pass the 64-bit range (PostgreSQL adds bigints as numerics): it
+// stops at the largest number, as the sums made here do.
 long long number(const SqlValue& v) {
   if (!v) return 0;
   try {
     return std::stoll(*v);
+  } catch (const std::out_of_range&) {
+    return v->starts_with('-') ? -kMaxCount - 1 : kMaxCount;
   } catch (const std::exception&) {
     return 0;
   }
@@ -62,36 +66,14 @@ long long countOf(Sql& sql, const std::string& query, const SqlParams& params) {
 // A counting table as read: on PostgreSQL the table and its changes not yet added up.
 using TableOf = std::function<std::string(const std::string&)>;
 
-// Players who were heard from between two days (both counted), in an earlier window: who came on
-// which day.
-long long activeBetween(Sql& sql, const DashboardFilters& f, const std::string& from, const std::string& to) {
-  SqlParams params{from, to};
-  const std::string filters = filterSql(f, params, "p.");
-  if (filters.empty())
-    return countOf(sql, "SELECT COUNT(DISTINCT player) FROM player_days WHERE day >= $1 AND day <= $2",
-                   params);
-  return countOf(
-      sql,
-      "SELECT COUNT(DISTINCT d.player) FROM player_days d JOIN players p ON p.player = d.player WHERE "
-      "d.day >= $1 AND d.day <= $2" +
-          filters,
-      params);
-}
-
-// The active players of the 7 and of the 30 days up to `last`. Up to today that is every player
-// last seen since the first day: both from one read of the players counted by their last day (a
-// row a day, version, country and stage, whatever the number of players).
-std::pair<long long, long long> weeklyAndMonthly(Sql& sql, const DashboardFilters& f, long long last,
-                                                 const std::string& today, const TableOf& table) {
-  const std::string week = isoDay(last - 6), month = isoDay(last - 29);
-  if (f.to < today) return {activeBetween(sql, f, week, f.to), activeBetween(sql, f, month, f.to)};
-  SqlParams params{week, month};
-  const auto rows = sql.query(
-      "SELECT COALESCE(SUM(CASE WHEN last_day >= $1 THEN players ELSE 0 END), 0), "
-      "COALESCE(SUM(players), 0) FROM " +
-          table("standing") + " WHERE last_day >= $2" + filterSql(f, params),
-      params);
-  return rows.empty() ? std::pair{0LL, 0LL} : std::pair{number(rows[0][0]), number(rows[0][1])};
+// `values` by `key`, for the caller to add up by key: summed where they are (`inDatabase`, for
+// PostgreSQL, whose rows travel; its numerics do not wrap), else row by row (SQLite's rows do not
+// travel, and its SUM fails past the 64-bit range).
+std::string summedBy(bool inDatabase, const std::string& key, const std::vector<std::string>& values,
+                     const std::string& fromWhere) {
+  std::string out = "SELECT " + key;
+  for (const auto& v : values) out += inDatabase ? ", SUM(" + v + ")" : ", " + v;
+  return out + " FROM " + fromWhere + (inDatabase ? " GROUP BY " + key : "");
 }
 
 // Stage groups of equal width, at most kStageBars of them, from 1 to the highest stage.
@@ -390,40 +372,77 @@ DashboardFilters readFilters(const std::map<std::string, std::string>& query, st
 
 namespace {
 
-// Stages, countries and versions from the players by stage; who stopped is everyone but the
-// players seen in the last days, which are few rows of the standing.
-void readStages(Sql& sql, const DashboardFilters& filters, long long today, const TableOf& from,
+// The players by last day: by stage, those seen in the last kGoneDays days (the rest have
+// stopped) and, when the range ends today, the actives of its 7 and 30 days. Without filters from
+// the rows by day and stage alone (a few thousand, whatever the number of players), in one read;
+// filtered, PostgreSQL reads the month's rows once, and SQLite, whose GROUP BY sorts them, sums
+// the month apart and groups only the last days.
+struct Standings {
+  std::map<long long, long long> recent;  // stage -> players seen since kGoneDays ago
+  long long week = 0, month = 0;
+};
+
+Standings readStandings(Sql& sql, const DashboardFilters& f, long long today, bool toToday,
+                        const TableOf& from, bool postgres) {
+  const std::string recent = isoDay(today - kGoneDays), week = isoDay(today - (kWeekDays - 1)),
+                    month = isoDay(today - (kMonthDays - 1));
+  const bool apart = !postgres && !(f.version.empty() && f.country.empty());
+  SqlParams params{week, recent, toToday && !apart ? std::min(month, recent) : recent};
+  const std::string filters = filterSql(f, params);
+  const std::string table = from(filters.empty() ? "day_stages" : "standing");
+  Standings out;
+  for (const auto& row :
+       sql.query("SELECT stage, SUM(CASE WHEN last_day >= $1 THEN players ELSE 0 END), "
+                 "SUM(CASE WHEN last_day >= $2 THEN players ELSE 0 END), SUM(players) FROM " +
+                     table + " WHERE last_day >= $3" + filters + " GROUP BY stage",
+                 params)) {
+    addTo(out.recent[number(row[0])], number(row[2]));
+    if (!toToday || apart) continue;
+    addTo(out.week, number(row[1]));
+    addTo(out.month, number(row[3]));
+  }
+  if (toToday && apart) {
+    SqlParams sums{week, month};
+    const auto rows =
+        sql.query("SELECT SUM(CASE WHEN last_day >= $1 THEN players ELSE 0 END), SUM(players) FROM " + table +
+                      " WHERE last_day >= $2" + filterSql(f, sums),
+                  sums);
+    if (!rows.empty()) {
+      out.week = number(rows[0][0]);
+      out.month = number(rows[0][1]);
+    }
+  }
+  return out;
+}
+
+// Stages, countries and versions from the players by stage (and, without filters, the versions and
+// countries to choose from) in one read; who stopped is everyone but the players seen in the last
+// days.
+void readStages(Sql& sql, const DashboardFilters& filters, const Standings& standings, const TableOf& from,
                 DashboardData& d) {
-  SqlParams countParams;
-  const std::string countWhere = filterSql(filters, countParams);
-  const auto counts = sql.query(
-      "SELECT stage, version, country, players FROM " + from("stage_counts") + " WHERE 1 = 1" + countWhere,
-      countParams);
-  SqlParams recentParams{isoDay(today - kGoneDays)};
-  const auto recent = sql.query("SELECT stage, players FROM " + from("standing") + " WHERE last_day >= $1" +
-                                    filterSql(filters, recentParams),
-                                recentParams);
+  SqlParams params;
+  const std::string where = " WHERE 1 = 1" + filterSql(filters, params);
   StageGroups groups;
+  std::map<long long, long long> byStage;
   std::map<std::string, long long> countries, versions;
-  for (const auto& row : counts) {
-    const long long players = number(row[3]);
+  for (const auto& row :
+       sql.query("SELECT stage, version, country, players FROM " + from("stage_counts") + where, params)) {
+    const long long stage = number(row[0]), players = number(row[3]);
     addTo(d.players, players);
-    groups.top = std::max(groups.top, number(row[0]));
+    groups.top = std::max(groups.top, stage);
+    addTo(byStage[stage], players);
     addTo(versions[row[1].value_or("")], players);
     addTo(countries[row[2].value_or("")], players);
   }
   groups.width = groups.top / kStageBars + (groups.top % kStageBars != 0);
   d.stages = d.stops = groups.bars();
-  for (const auto& row : counts) {
-    const long long stage = number(row[0]);
+  for (const auto& [stage, players] : byStage) {
     if (stage < 1) continue;
-    addTo(d.stages[groups.of(stage)].count, number(row[3]));
-    addTo(d.stops[groups.of(stage)].count, number(row[3]));
+    addTo(d.stages[groups.of(stage)].count, players);
+    addTo(d.stops[groups.of(stage)].count, players);
   }
-  for (const auto& row : recent) {
-    const long long stage = number(row[0]);
-    if (stage >= 1 && stage <= groups.top) addTo(d.stops[groups.of(stage)].count, -number(row[1]));
-  }
+  for (const auto& [stage, players] : standings.recent)
+    if (stage >= 1 && stage <= groups.top) addTo(d.stops[groups.of(stage)].count, -players);
   d.funnel = d.stages;
   long long reaching = 0;
   for (size_t i = d.funnel.size(); i-- > 0;) {
@@ -434,6 +453,18 @@ void readStages(Sql& sql, const DashboardFilters& filters, long long today, cons
   }
   d.countries = largestFirst(countries, "unknown");
   d.versions = largestFirst(versions, "unknown");
+  // Every version and country seen, to choose from: without filters the ones just summed.
+  if (filters.version.empty() && filters.country.empty()) {
+    for (const auto& kv : versions) d.versionChoices.push_back(kv.first);
+    for (const auto& kv : countries) d.countryChoices.push_back(kv.first);
+    return;
+  }
+  for (const auto& row : sql.query("SELECT 1, version FROM " + from("stage_counts") +
+                                   " GROUP BY version UNION ALL SELECT 2, country FROM " +
+                                   from("stage_counts") + " GROUP BY country"))
+    (number(row[0]) == 1 ? d.versionChoices : d.countryChoices).push_back(row[1].value_or(""));
+  std::sort(d.versionChoices.begin(), d.versionChoices.end());
+  std::sort(d.countryChoices.begin(), d.countryChoices.end());
 }
 
 // The last lines received, newest first.
@@ -475,11 +506,11 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
     std::map<std::string, DayFigures> byDay;
     SqlParams params{filters.from, filters.to};
     const std::string where = filterSql(filters, params);
-    for (const auto& row :
-         sql.query("SELECT day, new_players, active, sessions, seconds, videos, events, d1, d7, d30 "
-                   "FROM " +
-                       from("daily") + " WHERE day >= $1 AND day <= $2" + where,
-                   params)) {
+    for (const auto& row : sql.query(
+             summedBy(deltas, "day",
+                      {"new_players", "active", "sessions", "seconds", "videos", "events", "d1", "d7", "d30"},
+                      from("daily") + " WHERE day >= $1 AND day <= $2" + where),
+             params)) {
       DayFigures& f = byDay[row[0].value_or("")];
       addTo(f.newPlayers, number(row[1]));
       addTo(f.active, number(row[2]));
@@ -510,7 +541,26 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
       d.days.push_back(f);
     }
     d.dau = d.days.empty() ? 0 : d.days.back().active;
-    std::tie(d.wau, d.mau) = weeklyAndMonthly(sql, filters, last, d.today, from);
+    // Up to today the week and the month are the players last seen since their first day; for a
+    // range that ends earlier, the changes summed up to its last day (filtered, those kept under
+    // the players' current version and country).
+    const bool toToday = filters.to >= d.today;
+    const Standings standings = readStandings(sql, filters, today, toToday, from, deltas);
+    if (toToday) {
+      d.wau = standings.week;
+      d.mau = standings.month;
+    } else {
+      SqlParams params{filters.to};
+      const std::string filtered = filterSql(filters, params);
+      const auto rows =
+          sql.query("SELECT SUM(week), SUM(month) FROM " +
+                        from(filtered.empty() ? "actives" : "split_actives") + " WHERE day <= $1" + filtered,
+                    params);
+      if (!rows.empty()) {
+        d.wau = number(rows[0][0]);
+        d.mau = number(rows[0][1]);
+      }
+    }
 
     // Unfiltered, the few entries of the last minutes in the index by moment; filtered, the day as
     // well, so that the count reads only the index of the last days for that version or country.
@@ -522,13 +572,7 @@ DashboardData gatherDashboard(Storage& storage, std::time_t now, const Dashboard
         sql, "SELECT COUNT(*) FROM players WHERE last_seen >= $1" + sinceDay + filterSql(filters, online),
         online);
 
-    readStages(sql, filters, today, from, d);
-    for (const auto& row :
-         sql.query("SELECT DISTINCT version FROM " + from("stage_counts") + " ORDER BY version"))
-      d.versionChoices.push_back(row[0].value_or(""));
-    for (const auto& row :
-         sql.query("SELECT DISTINCT country FROM " + from("stage_counts") + " ORDER BY country"))
-      d.countryChoices.push_back(row[0].value_or(""));
+    readStages(sql, filters, standings, from, d);
 
     readNewest(sql, d);
   });

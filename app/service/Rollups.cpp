@@ -104,46 +104,56 @@ struct Standing {
   bool operator==(const Standing&) const = default;
 };
 
-// One player moves from one row of a counting table to another (`from` none: a new player).
+// One player moves from one row of a counting table to another (`from` none: a new player): -1 and
+// +1 in one statement, the row left behind removed once empty where `dropEmpty` (a table whose
+// keys are few may keep its empty rows, a statement less a move).
 void moveCount(Sql& sql, const char* table, const std::vector<const char*>& key,
-               const std::optional<SqlParams>& from, const SqlParams& to) {
+               const std::optional<SqlParams>& from, const SqlParams& to, bool dropEmpty = true) {
   if (from && *from == to) return;
-  std::string columns, values, match;
+  std::string columns, match, rows;
+  SqlParams params;
+  auto row = [&](const SqlParams& at, const char* change) {
+    rows += rows.empty() ? "(" : ", (";
+    for (size_t i = 0; i < key.size(); ++i) {
+      params.push_back(at[i]);
+      const std::string p = "$" + std::to_string(params.size());
+      const bool whole = std::string(key[i]) == "stage" || std::string(key[i]) == "shard";
+      rows += (whole ? "CAST(" + p + " AS BIGINT)" : p) + ", ";
+    }
+    params.emplace_back(change);
+    rows += "CAST($" + std::to_string(params.size()) + " AS BIGINT))";
+  };
   for (size_t i = 0; i < key.size(); ++i) {
-    const std::string at = "$" + std::to_string(i + 1);
     const bool whole = std::string(key[i]) == "stage" || std::string(key[i]) == "shard";
-    const std::string value = whole ? "CAST(" + at + " AS BIGINT)" : at;
-    columns += std::string(key[i]) + ", ";
-    values += value + ", ";
-    match += (i ? " AND " : "") + std::string(key[i]) + " = " + value;
+    const std::string at = "$" + std::to_string(i + 1);
+    columns += (i ? ", " : "") + std::string(key[i]);
+    match += (i ? " AND " : "") + std::string(key[i]) + " = " + (whole ? "CAST(" + at + " AS BIGINT)" : at);
   }
-  const std::string add = "INSERT INTO " + std::string(table) + " (" + columns + "players) VALUES (" +
-                          values + "CAST($" + std::to_string(key.size() + 1) + " AS BIGINT)) ON CONFLICT (" +
-                          columns.substr(0, columns.size() - 2) + ") DO UPDATE SET players = " + table +
+  if (from) row(*from, "-1");
+  row(to, "1");
+  const std::string add = "INSERT INTO " + std::string(table) + " (" + columns + ", players) VALUES " + rows +
+                          " ON CONFLICT (" + columns + ") DO UPDATE SET players = " + table +
                           ".players + excluded.players";
   const bool deltas = sql.concurrentWriters();
-  if (from) {
-    SqlParams params = *from;
-    params.emplace_back("-1");
-    sql.run(deltas ? deltaInsert(add) : add, params);
-    if (!deltas)
-      sql.run("DELETE FROM " + std::string(table) + " WHERE " + match + " AND players <= 0", *from);
-  }
-  SqlParams params = to;
-  params.emplace_back("1");
   sql.run(deltas ? deltaInsert(add) : add, params);
+  if (from && !deltas && dropEmpty)
+    sql.run("DELETE FROM " + std::string(table) + " WHERE " + match + " AND players <= 0", *from);
 }
 
-// Players by last day (for who stopped) and, apart, by stage alone (small, for everything else).
+// Players by last day (for who stopped), by last day and stage alone (the same, small, for the
+// page without filters) and by stage alone (small, for everything else).
 void moveStanding(Sql& sql, unsigned shard, const std::optional<Standing>& from, const Standing& to) {
   if (from && *from == to) return;
   const std::string n = std::to_string(shard);
   auto full = [&](const Standing& s) {
     return SqlParams{s.lastDay, std::to_string(s.stage), s.version, s.country, n};
   };
+  auto daily = [&](const Standing& s) { return SqlParams{s.lastDay, std::to_string(s.stage), n}; };
   auto brief = [&](const Standing& s) { return SqlParams{std::to_string(s.stage), s.version, s.country, n}; };
   moveCount(sql, "standing", {"last_day", "stage", "version", "country", "shard"},
             from ? std::optional(full(*from)) : std::nullopt, full(to));
+  moveCount(sql, "day_stages", {"last_day", "stage", "shard"},
+            from ? std::optional(daily(*from)) : std::nullopt, daily(to), false);
   moveCount(sql, "stage_counts", {"stage", "version", "country", "shard"},
             from ? std::optional(brief(*from)) : std::nullopt, brief(to));
 }
@@ -161,6 +171,86 @@ std::string treeCountry(Sql& sql, const std::string& player) {
   return countryIn(rows.empty() ? std::nullopt : rows[0][0]);
 }
 
+// The windows of 7 and of 30 days that a player's day `day` newly counts in, after the player's
+// previous day `previous` (none: a new player): those ending from max(day, previous + N) to
+// day + N - 1, kept as +1 where they begin and -1 the day after they end.
+using ActiveChanges = std::map<long long, std::pair<long long, long long>>;  // day -> week, month
+void noteActiveDay(ActiveChanges& changes, long long day, std::optional<long long> previous,
+                   long long players = 1) {
+  for (const long long n : {kWeekDays, kMonthDays}) {
+    const long long begin = previous ? std::max(day, *previous + n) : day, end = day + n;
+    if (begin >= end) continue;
+    auto at = [&](long long d) -> long long& {
+      auto& both = changes[d];
+      return n == kWeekDays ? both.first : both.second;
+    };
+    at(begin) = saturatingAdd(at(begin), players);
+    at(end) = saturatingAdd(at(end), -players);
+  }
+}
+
+// A player's version and country, under which their share of split_actives is kept.
+struct Kind {
+  std::string version, country;
+  bool operator==(const Kind&) const = default;
+};
+
+// Adds `changes` (times `sign`) to actives, or with `kind` to split_actives, a few days a
+// statement (so that there are only a few statement texts to keep prepared).
+void addActives(Sql& sql, const ActiveChanges& changes, const std::optional<Kind>& kind, long long sign = 1) {
+  constexpr size_t kDaysAStatement = 4;
+  const std::string table = kind ? "split_actives" : "actives";
+  const std::string key = kind ? "day, version, country, shard" : "day, shard";
+  std::vector<std::pair<long long, std::pair<long long, long long>>> rows;
+  for (const auto& change : changes)
+    if (change.second.first != 0 || change.second.second != 0) rows.push_back(change);
+  for (size_t done = 0; done < rows.size(); done += kDaysAStatement) {
+    std::string values;
+    SqlParams params;
+    for (size_t i = done; i < std::min(rows.size(), done + kDaysAStatement); ++i) {
+      auto p = [&](SqlValue v) {
+        params.push_back(std::move(v));
+        return "$" + std::to_string(params.size());
+      };
+      values += std::string(values.empty() ? "(" : ", (") + p(isoDay(rows[i].first)) + ", ";
+      if (kind) values += p(kind->version) + ", " + p(kind->country) + ", ";
+      values += "0, CAST(" + p(std::to_string(sign * rows[i].second.first)) + " AS BIGINT), CAST(" +
+                p(std::to_string(sign * rows[i].second.second)) + " AS BIGINT))";
+    }
+    const std::string statement = "INSERT INTO " + table + " (" + key + ", week, month) VALUES " + values +
+                                  " ON CONFLICT (" + key + ") DO UPDATE SET week = " + table +
+                                  ".week + excluded.week, month = " + table + ".month + excluded.month";
+    sql.run(sql.concurrentWriters() ? deltaInsert(statement) : statement, params);
+  }
+}
+
+// A player's first event of `day`, after `previous` (none: a new player), as `kind`.
+void addActiveDay(Sql& sql, const std::string& day, const std::optional<std::string>& previous,
+                  const Kind& kind) {
+  const auto number = dayOf(day);
+  if (!number) return;
+  ActiveChanges changes;
+  noteActiveDay(changes, *number, previous ? dayOf(*previous) : std::nullopt);
+  addActives(sql, changes, std::nullopt);
+  addActives(sql, changes, kind);
+}
+
+// A player's version or country changed: their whole share of split_actives, counted again from
+// their own days, moves from the old kind to the new (the totals in actives stay as they are).
+void moveActives(Sql& sql, const std::string& player, const Kind& from, const Kind& to) {
+  if (from == to) return;
+  ActiveChanges changes;
+  std::optional<long long> previous;
+  for (const auto& row : sql.query("SELECT day FROM player_days WHERE player = $1 ORDER BY day", {player})) {
+    const auto day = dayOf(row[0].value_or(""));
+    if (!day) continue;
+    noteActiveDay(changes, *day, previous);
+    previous = day;
+  }
+  addActives(sql, changes, from, -1);
+  addActives(sql, changes, to);
+}
+
 struct Reported {
   std::optional<long long> stage, videos;
   std::string version;
@@ -172,6 +262,18 @@ void lockPlayer(Sql& sql, const std::string& player) {
 }
 
 }  // namespace
+
+std::string dayNumberSql(const std::string& column) {
+  auto part = [&](int from, int length) {
+    return "CAST(substr(" + column + ", " + std::to_string(from) + ", " + std::to_string(length) +
+           ") AS INTEGER)";
+  };
+  // Days from the civil date, the year counted from March so that a leap day ends it.
+  const std::string month = part(6, 2);
+  const std::string year = "(" + part(1, 4) + " - CASE WHEN " + month + " <= 2 THEN 1 ELSE 0 END)";
+  return "(365 * " + year + " + " + year + " / 4 - " + year + " / 100 + " + year + " / 400 + (153 * ((" +
+         month + " + 9) % 12) + 2) / 5 + " + part(9, 2) + " - 719469)";
+}
 
 long long saturatingAdd(long long a, long long b) {
   long long out = 0;
@@ -223,6 +325,32 @@ void createRollupTables(Sql& sql, bool postgres) {
     sql.run("CREATE TABLE standing_delta (LIKE standing)");
     sql.run("CREATE TABLE stage_counts_delta (LIKE stage_counts)");
   }
+  createDayTables(sql, postgres);
+}
+
+void createDayTables(Sql& sql, bool postgres) {
+  const std::string text = postgres ? "TEXT COLLATE \"C\"" : "TEXT";
+  const std::string rowid = postgres ? "" : " WITHOUT ROWID";
+  sql.run("CREATE TABLE IF NOT EXISTS day_stages (last_day " + text +
+          " NOT NULL, stage BIGINT NOT NULL, shard INTEGER NOT NULL, players BIGINT NOT NULL, PRIMARY KEY "
+          "(last_day, stage, shard))" +
+          rowid);
+  sql.run("CREATE TABLE IF NOT EXISTS actives (day " + text +
+          " NOT NULL, shard INTEGER NOT NULL, week BIGINT NOT NULL, month BIGINT NOT NULL, PRIMARY KEY (day, "
+          "shard))" +
+          rowid);
+  sql.run("CREATE TABLE IF NOT EXISTS split_actives (day " + text + " NOT NULL, version " + text +
+          " NOT NULL, country " + text +
+          " NOT NULL, shard INTEGER NOT NULL, week BIGINT NOT NULL, month BIGINT NOT NULL, PRIMARY KEY "
+          "(version, country, day, shard))" +
+          rowid);
+  // A player's own days, read again when their version or country changes.
+  sql.run("CREATE INDEX IF NOT EXISTS player_days_by_player ON player_days (player, day)");
+  if (postgres) {
+    sql.run("CREATE TABLE IF NOT EXISTS day_stages_delta (LIKE day_stages)");
+    sql.run("CREATE TABLE IF NOT EXISTS actives_delta (LIKE actives)");
+    sql.run("CREATE TABLE IF NOT EXISTS split_actives_delta (LIKE split_actives)");
+  }
 }
 
 void foldDeltas(Storage& storage) {
@@ -237,6 +365,9 @@ void foldDeltas(Storage& storage) {
        {"new_players", "active", "sessions", "seconds", "videos", "d1", "d7", "d30", "events"},
        false},
       {"standing", {"last_day", "stage", "version", "country", "shard"}, {"players"}, true},
+      {"day_stages", {"last_day", "stage", "shard"}, {"players"}, true},
+      {"actives", {"day", "shard"}, {"week", "month"}, false},
+      {"split_actives", {"version", "country", "day", "shard"}, {"week", "month"}, false},
       {"stage_counts", {"stage", "version", "country", "shard"}, {"players"}, true},
   };
   storage.write([&](Sql& sql) {
@@ -331,6 +462,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
       add.newPlayers = add.active = add.sessions = 1;
       add.videos = videos;
       addDaily(sql, shard, day, r.version, country, add);
+      addActiveDay(sql, day, std::nullopt, {r.version, country});
       moveStanding(sql, shard, std::nullopt, to);
       continue;
     }
@@ -343,6 +475,8 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
     const std::string version = r.version.empty() ? old[5].value_or("") : r.version;
     if (country.empty()) country = old[6].value_or("");
     std::string dayVersion = old[9].value_or(""), dayCountry = old[10].value_or("");
+    // Before today's day is added: what moves is what the player's days so far were kept under.
+    moveActives(sql, player, {old[5].value_or(""), old[6].value_or("")}, {version, country});
     if (lastDay < day) {
       dayVersion = version;
       dayCountry = country;
@@ -350,6 +484,7 @@ void addToRollups(Sql& sql, const std::string& received, const std::vector<json>
       sql.run("INSERT INTO player_days (day, player) VALUES ($1, $2) ON CONFLICT (day, player) DO NOTHING",
               {day, player});
       const auto first = dayOf(firstDay), today = dayOf(day);
+      addActiveDay(sql, day, lastDay, {version, country});
       if (first && today) {
         DailyAdd back;
         const long long after = *today - *first;
@@ -416,6 +551,62 @@ void recountStanding(Sql& sql) {
         "CAST($4 AS INTEGER), CAST($5 AS BIGINT))",
         {std::to_string(std::get<0>(k)), std::get<1>(k), std::get<2>(k), std::to_string(std::get<3>(k)),
          std::to_string(n)});
+  countDayStages(sql, false);
+}
+
+void countActives(Sql& sql, bool withDeltas) {
+  for (const std::string table : {"actives", "split_actives"}) {
+    sql.run("DELETE FROM " + table);
+    if (withDeltas) sql.run("DELETE FROM " + table + "_delta");
+  }
+  // Each player's days with the day before it, under the player's version and country; each gives
+  // +1 where its windows begin and -1 after they end, summed by day and kind in the database (a
+  // few rows a day and kind travel, not the player-days).
+  const std::string n = dayNumberSql("day");
+  const std::string days =
+      "SELECT x.n, x.previous, COALESCE(p.version, '') AS version, COALESCE(p.country, '') AS "
+      "country, COUNT(*) AS players FROM (SELECT player, " +
+      n + " AS n, LAG(" + n +
+      ") OVER (PARTITION BY player ORDER BY day) AS previous FROM player_days) AS x LEFT JOIN "
+      "players p ON p.player = x.player GROUP BY x.n, x.previous, p.version, p.country";
+  auto begin = [](long long window) {
+    const std::string w = std::to_string(window);
+    return "CASE WHEN previous IS NULL OR previous + " + w + " < n THEN n ELSE previous + " + w + " END";
+  };
+  const std::string week = std::to_string(kWeekDays), month = std::to_string(kMonthDays);
+  // The four changes of each day: the week's begin and end, the month's begin and end.
+  const std::string changes =
+      "SELECT CASE k.i WHEN 1 THEN " + begin(kWeekDays) + " WHEN 2 THEN n + " + week + " WHEN 3 THEN " +
+      begin(kMonthDays) + " ELSE n + " + month +
+      " END AS at, version, country, CASE k.i WHEN 1 THEN players WHEN 2 THEN -players "
+      "ELSE 0 END AS week, CASE k.i WHEN 3 THEN players WHEN 4 THEN -players ELSE 0 END "
+      "AS month FROM (" +
+      days +
+      ") AS days CROSS JOIN (SELECT 1 AS i UNION ALL SELECT 2 UNION ALL SELECT 3 UNION "
+      "ALL SELECT 4) AS k";
+  ActiveChanges total;
+  std::map<std::pair<std::string, std::string>, ActiveChanges> split;
+  for (const auto& r : sql.query("SELECT at, version, country, SUM(week), SUM(month) FROM (" + changes +
+                                 ") AS changes GROUP BY at, version, country")) {
+    const long long day = toNumber(r[0]), week = toNumber(r[3]), month = toNumber(r[4]);
+    for (auto* to : {&total[day], &split[{r[1].value_or(""), r[2].value_or("")}][day]}) {
+      to->first = saturatingAdd(to->first, week);
+      to->second = saturatingAdd(to->second, month);
+    }
+  }
+  addActives(sql, total, std::nullopt);
+  for (const auto& [kind, changes] : split) addActives(sql, changes, Kind{kind.first, kind.second});
+}
+
+void countDayStages(Sql& sql, bool withDeltas) {
+  sql.run("DELETE FROM day_stages");
+  if (withDeltas) sql.run("DELETE FROM day_stages_delta");
+  const std::string standing =
+      withDeltas ? "(SELECT * FROM standing UNION ALL SELECT * FROM standing_delta) AS standing" : "standing";
+  sql.run(
+      "INSERT INTO day_stages (last_day, stage, shard, players) SELECT last_day, stage, 0, SUM(players) "
+      "FROM " +
+      standing + " GROUP BY last_day, stage HAVING SUM(players) > 0");
 }
 
 void noteCountry(Sql& sql, const std::string& player) {
@@ -430,6 +621,7 @@ void noteCountry(Sql& sql, const std::string& player) {
   Standing to = from;
   to.country = country;
   moveStanding(sql, 0, from, to);
+  moveActives(sql, player, {from.version, from.country}, {to.version, to.country});
   sql.run("UPDATE players SET country = $2 WHERE player = $1", {player, country});
 }
 

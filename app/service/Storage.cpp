@@ -13,7 +13,7 @@
 namespace service {
 namespace {
 
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 int storedVersion(Sql& sql) {
   const auto rows = sql.query("SELECT MAX(version) FROM schema_version");
@@ -117,6 +117,14 @@ void addInstalls(Sql& sql, bool postgres) {
           " UNIQUE, created TEXT NOT NULL)");
 }
 
+// Version 6: the players by last day and stage alone, counted from the fuller table, and the
+// weekly and monthly actives of every day, from who came on which day.
+void addDayTables(Sql& sql, bool postgres) {
+  createDayTables(sql, postgres);
+  countDayStages(sql, postgres);
+  countActives(sql, postgres);
+}
+
 }  // namespace
 
 void migrateSchema(Storage& storage, bool postgres) {
@@ -134,6 +142,7 @@ void migrateSchema(Storage& storage, bool postgres) {
       if (step == 3) addBatchesAndRollups(sql, postgres);
       if (step == 4 && postgres) partitionEvents(sql);
       if (step == 5) addInstalls(sql, postgres);
+      if (step == 6) addDayTables(sql, postgres);
       sql.run("DELETE FROM schema_version");
       sql.run("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(step)});
     });
