@@ -1,6 +1,7 @@
 #include "Rollups.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -33,8 +34,11 @@ std::string isoTime(long long seconds) {
   const auto t = static_cast<std::time_t>(seconds);
   std::tm parts{};
   gmtime_r(&t, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  // Four digits of year whatever the year (strftime's %Y gives "1" for the year 1): the days are
+  // compared as text, and the page's date fields read only this form.
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
   return text;
 }
 

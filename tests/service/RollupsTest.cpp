@@ -147,6 +147,8 @@ TEST(Rollups, FiltersTakeADaysVersionAndTheRangeAsked) {
     EXPECT_EQ(f.from, "1970-01-12");
     const auto wide = service::readFilters({{"from", "1990-01-01"}, {"to", "2025-01-01"}}, 86400 * 20089);
     EXPECT_EQ(wide.from, "2024-01-02") << "at most a year and a day";
+    const auto early = service::readFilters({{"from", "0001-01-01"}, {"to", "0001-01-31"}}, 86400 * 40);
+    EXPECT_EQ(early.from + ".." + early.to, "0001-01-01..0001-01-31") << "as the date fields can show it";
   }
 }
 
@@ -313,6 +315,18 @@ TEST(Rollups, TheDatabaseNumbersDaysAsTheServiceDoes) {
         EXPECT_EQ(rows[0][0], std::optional(std::to_string(service::dayOf(day).value_or(-1))));
       });
     }
+  }
+}
+
+// A day is written back as it was read, the early years with their four digits, so that a range
+// the operator gives at the edge of the calendar stays a range the page and its fields can show.
+TEST(Rollups, ADayIsWrittenAsItWasRead) {
+  for (const char* day :
+       {"0001-01-01", "0099-12-31", "0999-03-01", "1970-01-01", "2024-02-29", "9999-12-31"}) {
+    SCOPED_TRACE(day);
+    const auto n = service::dayOf(day);
+    ASSERT_TRUE(n.has_value());
+    EXPECT_EQ(service::isoDay(*n), day);
   }
 }
 
